@@ -1722,7 +1722,6 @@ int melodicRun(EngineState& s, Voice& v, const RunFrameView& view, int k, int n,
     RunFollower follower(Member ? *with.parent : v, v);
     const bool locksMayArrive = Member && follower.same && follower.locks;
     const bool after = Member && with.after;
-    int fed = run.fed;
     // quietFrames, made again after every frame that is not steady: a steady one keeps it. A
     // member takes no steady frames: most of its frames are released ones, and the second frame
     // body cost the member runs more time than the steps it saved them.
@@ -1780,7 +1779,6 @@ int melodicRun(EngineState& s, Voice& v, const RunFrameView& view, int k, int n,
             // others take the set of the frame before, which put would compare with.
             if (updated || k == first) run.put(k, feed, sets);
             else putSame(run, k, feed, sets);
-            fed = k + 1;
         } else {
             mid[k] = side[k] = 0;  // the frame the voice ends at; the filters fill the others
         }
@@ -1793,7 +1791,9 @@ int melodicRun(EngineState& s, Voice& v, const RunFrameView& view, int k, int n,
     }
     v.controlCount = count;
     if constexpr (Kind == 0) settleNoise(v, cache, count);
-    run.fed = fed;
+    // Only a frame that does not sound ends the voice, and it is the run's last: the run fed all
+    // the frames before it (made from k here, not held each frame: the loop had no register for it).
+    run.fed = k > first && !v.active ? k - 1 : k;
     // A run that more frames of the voice follow filters now: they start from its filter memory.
     if (&run == &alone || (k < n && v.active)) {
         FilterRun* one = &run;
