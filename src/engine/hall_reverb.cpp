@@ -163,7 +163,10 @@ inline Eight load8(const float* p) {
     std::memcpy(&v, p, sizeof v);
     return v;
 }
-inline void store8(float* p, Eight v) { std::memcpy(p, &v, sizeof v); }
+// A store typed as floats, not memcpy's store of bytes: then it cannot alias the lines' sizes,
+// masks and pointers, which the run need not read again after it.
+using EightUnaligned = float __attribute__((vector_size(32), aligned(4)));
+inline void store8(float* p, Eight v) { *reinterpret_cast<EightUnaligned*>(p) = v; }
 inline Eight loadAs(const Eight*, const float* p) { return load8(p); }
 inline void storeAs(float* p, Eight v) { store8(p, v); }
 inline Eight splat8(float x) { return Eight{x, x, x, x, x, x, x, x}; }
