@@ -163,7 +163,10 @@ inline Eight load8(const float* p) {
     std::memcpy(&v, p, sizeof v);
     return v;
 }
-inline void store8(float* p, Eight v) { std::memcpy(p, &v, sizeof v); }
+// A store typed as floats, not memcpy's store of bytes: then it cannot alias the lines' sizes,
+// masks and pointers, which the run need not read again after it.
+using EightUnaligned = float __attribute__((vector_size(32), aligned(4)));
+inline void store8(float* p, Eight v) { *reinterpret_cast<EightUnaligned*>(p) = v; }
 inline Eight loadAs(const Eight*, const float* p) { return load8(p); }
 inline void storeAs(float* p, Eight v) { store8(p, v); }
 inline Eight splat8(float x) { return Eight{x, x, x, x, x, x, x, x}; }
@@ -232,11 +235,11 @@ inline void transposeEights(const From& from, To& to, int rowEnd, int colEnd) {
 // step of four where no more are left), else as readFrames. position(k, t) sets t and emit(k, taps)
 // takes it, either width.
 template <bool kHermite, class Position, class Emit>
-[[gnu::always_inline]] inline auto readRun(bool wide, const dsp::DelayLine& line, std::uint32_t w, int c, int end,
-                                           ReadSpan range, Position&& position, Emit&& emit) {
+[[gnu::always_inline]] inline auto readRun(bool wide, const dsp::DelayLine& line, float top, std::uint32_t w, int c,
+                                           int end, ReadSpan range, Position&& position, Emit&& emit) {
     if (wide) {
         float fi = 0;
-        if (const float* base = steadyStretch<kHermite>(line, w, c, end, range, fi)) {
+        if (const float* base = steadyStretch<kHermite>(line, top, w, c, end, range, fi)) {
             int k = c;
             for (; k + 4 < end; k += 8, base += 8) {
                 Eight at;
@@ -256,7 +259,7 @@ template <bool kHermite, class Position, class Emit>
         }
     }
     readFrames<kHermite>(
-        line, w, c, end, range,
+        line, top, w, c, end, range,
         [&](int k) {
             Four at;
             position(k, at);
@@ -321,6 +324,10 @@ void HallCore::build(dsp::FloatArena& arena, bool silent) {
     earlyL_.carve(arena, frames(1873.0 / 48000.0) + 16);
     earlyR_.carve(arena, frames(1873.0 / 48000.0) + 16);
     for (int k = 0; k < kLines; ++k) line_[k].carve(arena, frames(kLineLengths[k] / 48000.0 + 0.004) + 16);
+    predelayTop_ = predelayL_.maxPosition();
+    for (int i = 0; i < 8; ++i) diffTop_[i] = diffuser_[i].maxPosition();
+    earlyTop_ = earlyL_.maxPosition();
+    for (int k = 0; k < kLines; ++k) lineTop_[k] = line_[k].maxPosition();
     smoothCoef_ = dsp::onePole(0.02f, rate_, 16.0f);
     predelayCoef_ = dsp::onePole(0.04f, rate_);
     if (arena.base && silent) restart();
@@ -671,19 +678,17 @@ void HallCore::frameReference(float inLeft, float inRight, float& outLeft, float
         const float* from = line.data + ((line.writeIndex - back) & line.mask);
         for (std::uint32_t f = 0; f < std::uint32_t(kMaxRun) + 4; f += 16) __builtin_prefetch(from + f);
     };
-    const auto behind = [](const dsp::DelayLine& line, float position) {
-        return std::uint32_t(std::clamp(position, 1.0f, line.maxPosition())) + 3;
-    };
+    const auto behind = [](float top, float position) { return std::uint32_t(std::clamp(position, 1.0f, top)) + 3; };
     for (const dsp::DelayLine* line : {&predelayL_, &predelayR_, &earlyL_, &earlyR_}) ahead(*line, 0);  // the writes
     for (int i = 0; i < kLines; ++i) {
         ahead(line_[i], 0);
-        ahead(line_[i], behind(line_[i], length_[i] - 1.0f));
+        ahead(line_[i], behind(lineTop_[i], length_[i] - 1.0f));
     }
-    ahead(predelayL_, behind(predelayL_, predelayNow_));
-    ahead(predelayR_, behind(predelayR_, predelayNow_));
+    ahead(predelayL_, behind(predelayTop_, predelayNow_));
+    ahead(predelayR_, behind(predelayTop_, predelayNow_));
     for (int t = 0; t < 8; ++t) {
-        ahead(earlyL_, behind(earlyL_, earlyLength_ * kEarlyLeft[t]));
-        ahead(earlyR_, behind(earlyR_, earlyLength_ * kEarlyRight[t]));
+        ahead(earlyL_, behind(earlyTop_, earlyLength_ * kEarlyLeft[t]));
+        ahead(earlyR_, behind(earlyTop_, earlyLength_ * kEarlyRight[t]));
     }
     constexpr int kPad = kMaxRun + 4;  // room for a last group of four past the run
     // The control steps and glides of every frame, as frame() takes them, and the filtered inputs.
@@ -918,13 +923,13 @@ void HallCore::frameReference(float inLeft, float inRight, float& outLeft, float
     for (int side = 0; side < 2; ++side) {
         dsp::DelayLine& line = side == 0 ? predelayL_ : predelayR_;
         const ReadSpan range = predelayRange;
-        const int m = writeFirstChunk(line, range, 1.0f, 3, n);
+        const int m = writeFirstChunk(line, predelayTop_, range, 1.0f, 3, n);
         const std::uint32_t w = line.writeIndex;
         for (int c = 0; c < n; c += m) {
             const int end = std::min(n, c + m);
             writeRun(wide, line, w, toPredelay[side], c, end);
             readRun<true>(
-                wide, line, w + 1, c, end, range, [&](int k, auto& at) { at = loadAs(&at, &predelayAt[k]); },
+                wide, line, predelayTop_, w + 1, c, end, range, [&](int k, auto& at) { at = loadAs(&at, &predelayAt[k]); },
                 [&](int k, const auto& taps) { storeAs(&chain[side][0][k], taps); });
         }
         line.writeIndex = (w + std::uint32_t(n)) & line.mask;
@@ -943,7 +948,7 @@ void HallCore::frameReference(float inLeft, float inRight, float& outLeft, float
         dsp::DelayLine& line = diffuser_[j];
         const int side = j / 4, stage = j % 4;
         const ReadSpan range = diffRanges[j];
-        const int m = readFirstChunk(line, range, n);
+        const int m = readFirstChunk(diffTop_[j], range, n);
         const std::uint32_t w = line.writeIndex;
         const float* in = chain[side][stage];
         float* out = chain[side][stage + 1];
@@ -960,10 +965,11 @@ void HallCore::frameReference(float inLeft, float inRight, float& outLeft, float
             if (diffHeld) {
                 const float at = diffLength_[j] - 1.0f;
                 readRun<true>(
-                    wide, line, w, c, end, range, [at](int, auto& to) { to = splatAs(&to, at); }, allPass);
+                    wide, line, diffTop_[j], w, c, end, range, [at](int, auto& to) { to = splatAs(&to, at); }, allPass);
             } else {
                 readRun<true>(
-                    wide, line, w, c, end, range, [&](int k, auto& at) { at = loadAs(&at, &diffAt[j][k]) - 1.0f; },
+                    wide, line, diffTop_[j], w, c, end, range,
+                    [&](int k, auto& at) { at = loadAs(&at, &diffAt[j][k]) - 1.0f; },
                     allPass);
             }
             writeRun(wide, line, w, v, c, end);
@@ -979,7 +985,7 @@ void HallCore::frameReference(float inLeft, float inRight, float& outLeft, float
         dsp::DelayLine& line = side == 0 ? earlyL_ : earlyR_;
         const float* spread = side == 0 ? kEarlyLeft : kEarlyRight;
         const float* in = side == 0 ? a : b;
-        const int m = writeFirstChunk(line,
+        const int m = writeFirstChunk(line, earlyTop_,
                                       earlyHeld ? ReadSpan{earlyLength_, earlyLength_}
                                                 : rangeAt(marks, markCount, [&](int k) { return earlyAt[k]; }),
                                       0.0f, 2, n);
@@ -1002,8 +1008,8 @@ void HallCore::frameReference(float inLeft, float inRight, float& outLeft, float
             alignas(16) float whole[8];
             std::uint32_t offset[8];
             const bool steady =
-                (steadyStretches<false>(line, w + 1, c, end, least[0], most[0], whole, offset) &
-                 steadyStretches<false>(line, w + 1, c, end, least[1], most[1], whole + 4, offset + 4)) == 0xf;
+                (steadyStretches<false>(line, earlyTop_, w + 1, c, end, least[0], most[0], whole, offset) &
+                 steadyStretches<false>(line, earlyTop_, w + 1, c, end, least[1], most[1], whole + 4, offset + 4)) == 0xf;
             const float* base[8];
             for (int t = 0; t < 8; ++t) base[t] = line.data + offset[t];
             if (steady && earlyHeld) {
@@ -1030,7 +1036,7 @@ void HallCore::frameReference(float inLeft, float inRight, float& outLeft, float
             }
             for (int t = 0; t < 8; ++t)
                 readFrames<false>(
-                    line, w + 1, c, end, ReadSpan{least[t / 4][t % 4], most[t / 4][t % 4]},
+                    line, earlyTop_, w + 1, c, end, ReadSpan{least[t / 4][t % 4], most[t / 4][t % 4]},
                     [&](int k) { return load4(&earlyAt[k]) * spread[t]; },
                     [&](int k, Four taps) {
                         const Four before = t == 0 ? splat(0.0f) : load4(&early[side][k]);
@@ -1080,7 +1086,7 @@ void HallCore::frameReference(float inLeft, float inRight, float& outLeft, float
     for (int q = 0; q < kLines / 4; ++q)
         rangesAt(
             marks, markCount, [&](int k) { return load4(&lengthByFrame[k][4 * q]) - 1.0f; }, ranges + 4 * q);
-    for (int i = 0; i < kLines; ++i) m = std::min(m, readFirstChunk(line_[i], ranges[i], n));
+    for (int i = 0; i < kLines; ++i) m = std::min(m, readFirstChunk(lineTop_[i], ranges[i], n));
     std::uint32_t w[kLines];
     for (int i = 0; i < kLines; ++i) w[i] = line_[i].writeIndex;
     Four damp[4];
@@ -1099,7 +1105,7 @@ void HallCore::frameReference(float inLeft, float inRight, float& outLeft, float
         for (int i = 0; i < kLines; ++i) {
             dsp::DelayLine& line = line_[i];
             readRun<true>(
-                wide, line, w[i], c, end, ranges[i], [&](int k, auto& at) { at = loadAs(&at, &lengthAt[i][k]) - 1.0f; },
+                wide, line, lineTop_[i], w[i], c, end, ranges[i], [&](int k, auto& at) { at = loadAs(&at, &lengthAt[i][k]) - 1.0f; },
                 [&](int k, const auto& taps) { storeAs(&byLine[i][k], taps); });
             const std::uint32_t first = (w[i] + std::uint32_t(c)) & line.mask;
             to[i] = first + std::uint32_t(end - c) <= line.size ? line.data + first : byLine[i] + c;

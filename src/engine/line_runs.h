@@ -159,9 +159,11 @@ inline bool sameWhole(FourInts i) {
 
 // DelayLine::read of one line for four consecutive frames: lane j reads at g[j] with the line's
 // write index at w + j. Positions that share their whole part (nearly always: they glide far
-// slower than a sample a frame) read their taps as four plain loads.
-[[gnu::always_inline]] inline Four hermite4(const dsp::DelayLine& line, std::uint32_t w, Four g) {
-    g = between4(g, 1.0f, line.maxPosition());
+// slower than a sample a frame) read their taps as four plain loads. The forms that take `top`
+// take the line's maxPosition() from the caller, who keeps it: the line's size is read back
+// after every store to a float (which may alias it), and its conversion redone.
+[[gnu::always_inline]] inline Four hermite4(const dsp::DelayLine& line, float top, std::uint32_t w, Four g) {
+    g = between4(g, 1.0f, top);
     const FourInts i = __builtin_convertvector(g, FourInts);
     const Four t = g - __builtin_convertvector(i, Four);
     Four ym1, y0, y1, y2;
@@ -184,9 +186,13 @@ inline bool sameWhole(FourInts i) {
                                               t * (1.5f * (y0 - y1) + (y2 - ym1) * 0.5f)));
 }
 
+[[gnu::always_inline]] inline Four hermite4(const dsp::DelayLine& line, std::uint32_t w, Four g) {
+    return hermite4(line, line.maxPosition(), w, g);
+}
+
 // readLinearTaps' read for four consecutive frames, as hermite4.
-[[gnu::always_inline]] inline Four linear4(const dsp::DelayLine& line, std::uint32_t w, Four g) {
-    g = between4(g, 0.0f, line.maxPosition());
+[[gnu::always_inline]] inline Four linear4(const dsp::DelayLine& line, float top, std::uint32_t w, Four g) {
+    g = between4(g, 0.0f, top);
     const FourInts i = __builtin_convertvector(g, FourInts);
     const Four t = g - __builtin_convertvector(i, Four);
     Four y0, y1;
@@ -202,6 +208,9 @@ inline bool sameWhole(FourInts i) {
         }
     }
     return y0 + t * (y1 - y0);
+}
+[[gnu::always_inline]] inline Four linear4(const dsp::DelayLine& line, std::uint32_t w, Four g) {
+    return linear4(line, line.maxPosition(), w, g);
 }
 
 // The least and the most of a run's read positions of one line.
@@ -259,11 +268,11 @@ void rangesAt(const int* marks, int count, Position&& position, ReadSpan* out) {
 // When every position of the frames [c, end) of a run lies in range with one whole part (the
 // run's `range` tells), the clamps and whole parts are the same for all and the taps are plain
 // loads from one stretch of the line: where that stretch starts (the frame c group's oldest
-// tap), with `whole` the shared whole part; else nullptr.
+// tap), with `whole` the shared whole part; else nullptr. `top` the line's maxPosition().
 template <bool kHermite>
-[[gnu::always_inline]] inline const float* steadyStretch(const dsp::DelayLine& line, std::uint32_t w, int c, int end,
-                                                         ReadSpan range, float& whole) {
-    const float lo = kHermite ? 1.0f : 0.0f, hi = line.maxPosition();
+[[gnu::always_inline]] inline const float* steadyStretch(const dsp::DelayLine& line, float top, std::uint32_t w, int c,
+                                                         int end, ReadSpan range, float& whole) {
+    const float lo = kHermite ? 1.0f : 0.0f, hi = top;
     const std::int32_t at = std::int32_t(std::clamp(range.least, lo, hi));
     const bool steady = range.least >= lo && range.most <= hi && at == std::int32_t(range.most);
     const int groups = (end - c + 3) / 4;
@@ -272,14 +281,20 @@ template <bool kHermite>
     whole = float(at);
     return steady && p + span <= line.mask ? line.data + p : nullptr;
 }
+template <bool kHermite>
+[[gnu::always_inline]] inline const float* steadyStretch(const dsp::DelayLine& line, std::uint32_t w, int c, int end,
+                                                         ReadSpan range, float& whole) {
+    return steadyStretch<kHermite>(line, line.maxPosition(), w, c, end, range, whole);
+}
 
 // steadyStretch for four reads of one line side by side, lane j's range from least[j] to
 // most[j]: each steady lane's stretch starts at data + offsets[j] with whole[j] its whole part,
 // in steadyStretch's arithmetic; the bits of the steady lanes come back.
 template <bool kHermite>
-[[gnu::always_inline]] inline int steadyStretches(const dsp::DelayLine& line, std::uint32_t w, int c, int end,
-                                                  Four least, Four most, float* whole, std::uint32_t* offsets) {
-    const float lo = kHermite ? 1.0f : 0.0f, hi = line.maxPosition();
+[[gnu::always_inline]] inline int steadyStretches(const dsp::DelayLine& line, float top, std::uint32_t w, int c,
+                                                  int end, Four least, Four most, float* whole,
+                                                  std::uint32_t* offsets) {
+    const float lo = kHermite ? 1.0f : 0.0f, hi = top;
     const FourInts at = __builtin_convertvector(between4(least, lo, hi), FourInts);
     const FourInts steady = (least >= lo) & (most <= hi) & (at == __builtin_convertvector(most, FourInts));
     const int groups = (end - c + 3) / 4;
@@ -292,16 +307,21 @@ template <bool kHermite>
     std::memcpy(offsets, &p, sizeof p);
     return _mm_movemask_ps(__m128(steady & (reach <= std::int32_t(line.mask))));
 }
+template <bool kHermite>
+[[gnu::always_inline]] inline int steadyStretches(const dsp::DelayLine& line, std::uint32_t w, int c, int end,
+                                                  Four least, Four most, float* whole, std::uint32_t* offsets) {
+    return steadyStretches<kHermite>(line, line.maxPosition(), w, c, end, least, most, whole, offsets);
+}
 
 // One line's reads over the frames [c, end) in groups of four (the last group may reach up to
 // three frames past end): emit(k, taps) for the group from frame k, its positions position(k),
 // the line's write index at w + k. A steady stretch reads as plain loads; otherwise each group
 // reads as hermite4 and linear4 do.
 template <bool kHermite, class Position, class Emit>
-[[gnu::always_inline]] inline void readFrames(const dsp::DelayLine& line, std::uint32_t w, int c, int end, ReadSpan range,
-                                              Position&& position, Emit&& emit) {
+[[gnu::always_inline]] inline void readFrames(const dsp::DelayLine& line, float top, std::uint32_t w, int c, int end,
+                                              ReadSpan range, Position&& position, Emit&& emit) {
     float fi = 0;
-    if (const float* base = steadyStretch<kHermite>(line, w, c, end, range, fi)) {
+    if (const float* base = steadyStretch<kHermite>(line, top, w, c, end, range, fi)) {
         for (int k = c; k < end; k += 4, base += 4) {
             const Four t = position(k) - fi;
             if constexpr (kHermite) emit(k, hermiteStretch(base, t));
@@ -310,9 +330,14 @@ template <bool kHermite, class Position, class Emit>
         return;
     }
     for (int k = c; k < end; k += 4) {
-        if constexpr (kHermite) emit(k, hermite4(line, w + std::uint32_t(k), position(k)));
-        else emit(k, linear4(line, w + std::uint32_t(k), position(k)));
+        if constexpr (kHermite) emit(k, hermite4(line, top, w + std::uint32_t(k), position(k)));
+        else emit(k, linear4(line, top, w + std::uint32_t(k), position(k)));
     }
+}
+template <bool kHermite, class Position, class Emit>
+[[gnu::always_inline]] inline void readFrames(const dsp::DelayLine& line, std::uint32_t w, int c, int end, ReadSpan range,
+                                              Position&& position, Emit&& emit) {
+    readFrames<kHermite>(line, line.maxPosition(), w, c, end, range, position, emit);
 }
 
 // The frames [c, end) of a run written to a line as DelayLine::write writes them, frame k at
@@ -329,15 +354,22 @@ inline void writeFrames(dsp::DelayLine& line, std::uint32_t w, const float* valu
 
 // Frames per chunk for a line read before the frame writes it: every read must lie behind the
 // chunk's own writes, i.e. at least as many samples back as the chunk is long.
+inline int readFirstChunk(float top, ReadSpan range, int n) {
+    return int(std::min<std::int32_t>(std::int32_t(std::clamp(range.least, 1.0f, top)), n));
+}
 inline int readFirstChunk(const dsp::DelayLine& line, ReadSpan range, int n) {
-    return int(std::min<std::int32_t>(std::int32_t(std::clamp(range.least, 1.0f, line.maxPosition())), n));
+    return readFirstChunk(line.maxPosition(), range, n);
 }
 
 // Frames per chunk for a line written before the frame reads it: the chunk's later writes must
 // not wrap round onto the oldest sample an earlier frame of it reads (`reach` taps past the index).
-inline int writeFirstChunk(const dsp::DelayLine& line, ReadSpan range, float lo, std::int32_t reach, int n) {
-    const std::int32_t most = std::int32_t(std::clamp(range.most, lo, line.maxPosition()));
+inline int writeFirstChunk(const dsp::DelayLine& line, float top, ReadSpan range, float lo, std::int32_t reach,
+                           int n) {
+    const std::int32_t most = std::int32_t(std::clamp(range.most, lo, top));
     return int(std::clamp<std::int64_t>(std::int64_t(line.size) - most - reach, 1, n));
+}
+inline int writeFirstChunk(const dsp::DelayLine& line, ReadSpan range, float lo, std::int32_t reach, int n) {
+    return writeFirstChunk(line, line.maxPosition(), range, lo, reach, n);
 }
 
 }  // namespace kelvo::linerun
