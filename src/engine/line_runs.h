@@ -159,9 +159,9 @@ inline bool sameWhole(FourInts i) {
 
 // DelayLine::read of one line for four consecutive frames: lane j reads at g[j] with the line's
 // write index at w + j. Positions that share their whole part (nearly always: they glide far
-// slower than a sample a frame) read their taps as four plain loads. The forms that take `top`
-// take the line's maxPosition() from the caller, who keeps it: the line's size is read back
-// after every store to a float (which may alias it), and its conversion redone.
+// slower than a sample a frame) read their taps as four plain loads. `top` is the line's
+// maxPosition(), kept by the caller: the line's size is read back after every store to a float
+// (which may alias it), and its conversion redone.
 [[gnu::always_inline]] inline Four hermite4(const dsp::DelayLine& line, float top, std::uint32_t w, Four g) {
     g = between4(g, 1.0f, top);
     const FourInts i = __builtin_convertvector(g, FourInts);
@@ -186,10 +186,6 @@ inline bool sameWhole(FourInts i) {
                                               t * (1.5f * (y0 - y1) + (y2 - ym1) * 0.5f)));
 }
 
-[[gnu::always_inline]] inline Four hermite4(const dsp::DelayLine& line, std::uint32_t w, Four g) {
-    return hermite4(line, line.maxPosition(), w, g);
-}
-
 // readLinearTaps' read for four consecutive frames, as hermite4.
 [[gnu::always_inline]] inline Four linear4(const dsp::DelayLine& line, float top, std::uint32_t w, Four g) {
     g = between4(g, 0.0f, top);
@@ -208,9 +204,6 @@ inline bool sameWhole(FourInts i) {
         }
     }
     return y0 + t * (y1 - y0);
-}
-[[gnu::always_inline]] inline Four linear4(const dsp::DelayLine& line, std::uint32_t w, Four g) {
-    return linear4(line, line.maxPosition(), w, g);
 }
 
 // The least and the most of a run's read positions of one line.
@@ -281,11 +274,6 @@ template <bool kHermite>
     whole = float(at);
     return steady && p + span <= line.mask ? line.data + p : nullptr;
 }
-template <bool kHermite>
-[[gnu::always_inline]] inline const float* steadyStretch(const dsp::DelayLine& line, std::uint32_t w, int c, int end,
-                                                         ReadSpan range, float& whole) {
-    return steadyStretch<kHermite>(line, line.maxPosition(), w, c, end, range, whole);
-}
 
 // steadyStretch for four reads of one line side by side, lane j's range from least[j] to
 // most[j]: each steady lane's stretch starts at data + offsets[j] with whole[j] its whole part,
@@ -306,11 +294,6 @@ template <bool kHermite>
     store4(whole, __builtin_convertvector(at, Four));
     std::memcpy(offsets, &p, sizeof p);
     return _mm_movemask_ps(__m128(steady & (reach <= std::int32_t(line.mask))));
-}
-template <bool kHermite>
-[[gnu::always_inline]] inline int steadyStretches(const dsp::DelayLine& line, std::uint32_t w, int c, int end,
-                                                  Four least, Four most, float* whole, std::uint32_t* offsets) {
-    return steadyStretches<kHermite>(line, line.maxPosition(), w, c, end, least, most, whole, offsets);
 }
 
 // One line's reads over the frames [c, end) in groups of four (the last group may reach up to
@@ -334,11 +317,6 @@ template <bool kHermite, class Position, class Emit>
         else emit(k, linear4(line, top, w + std::uint32_t(k), position(k)));
     }
 }
-template <bool kHermite, class Position, class Emit>
-[[gnu::always_inline]] inline void readFrames(const dsp::DelayLine& line, std::uint32_t w, int c, int end, ReadSpan range,
-                                              Position&& position, Emit&& emit) {
-    readFrames<kHermite>(line, line.maxPosition(), w, c, end, range, position, emit);
-}
 
 // The frames [c, end) of a run written to a line as DelayLine::write writes them, frame k at
 // the write index w + k.
@@ -357,9 +335,6 @@ inline void writeFrames(dsp::DelayLine& line, std::uint32_t w, const float* valu
 inline int readFirstChunk(float top, ReadSpan range, int n) {
     return int(std::min<std::int32_t>(std::int32_t(std::clamp(range.least, 1.0f, top)), n));
 }
-inline int readFirstChunk(const dsp::DelayLine& line, ReadSpan range, int n) {
-    return readFirstChunk(line.maxPosition(), range, n);
-}
 
 // Frames per chunk for a line written before the frame reads it: the chunk's later writes must
 // not wrap round onto the oldest sample an earlier frame of it reads (`reach` taps past the index).
@@ -367,9 +342,6 @@ inline int writeFirstChunk(const dsp::DelayLine& line, float top, ReadSpan range
                            int n) {
     const std::int32_t most = std::int32_t(std::clamp(range.most, lo, top));
     return int(std::clamp<std::int64_t>(std::int64_t(line.size) - most - reach, 1, n));
-}
-inline int writeFirstChunk(const dsp::DelayLine& line, ReadSpan range, float lo, std::int32_t reach, int n) {
-    return writeFirstChunk(line, line.maxPosition(), range, lo, reach, n);
 }
 
 }  // namespace kelvo::linerun

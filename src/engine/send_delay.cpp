@@ -333,7 +333,7 @@ void DelayCore::chainFrame(float inLeft, float inRight, float& outLeft, float& o
             most = _mm_max_ps(most, load4(&at[c][k]));
         }
         spans[c] = {std::min({least[0], least[1], least[2], least[3]}), std::max({most[0], most[1], most[2], most[3]})};
-        m = std::min(m, readFirstChunk(*lines[c], spans[c], n));
+        m = std::min(m, readFirstChunk(lines[c]->maxPosition(), spans[c], n));
     }
     const std::uint32_t w[2] = {left_.writeIndex, right_.writeIndex};
     // A group of four takes only the wet lanes its own reads stored.
@@ -345,7 +345,7 @@ void DelayCore::chainFrame(float inLeft, float inRight, float& outLeft, float& o
         const int end = std::min(n, c + m);
         for (int side = 0; side < 2; ++side)
             readFrames<true>(
-                *lines[side], w[side], c, end, spans[side], [&](int k) { return load4(&at[side][k]); },
+                *lines[side], lines[side]->maxPosition(), w[side], c, end, spans[side], [&](int k) { return load4(&at[side][k]); },
                 [&](int k, Four taps) { store4(&wet[side][k], taps); });
         filters.run(wet[0], wet[1], wet[0], wet[1], c, end, designs, segments);
         // Unity for small values, bounded by ±1/0.35 so high feedback settles instead of running away.

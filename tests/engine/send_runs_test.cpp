@@ -330,11 +330,12 @@ void expectStretchesMatch() {
         }
         float whole[4];
         std::uint32_t offsets[4];
-        const int bits = linerun::steadyStretches<kHermite>(line, w, c, end, dsp::load4(least), dsp::load4(most),
-                                                            whole, offsets);
+        const int bits = linerun::steadyStretches<kHermite>(line, line.maxPosition(), w, c, end, dsp::load4(least),
+                                                            dsp::load4(most), whole, offsets);
         for (int j = 0; j < 4; ++j) {
             float one = 0;
-            const float* base = linerun::steadyStretch<kHermite>(line, w, c, end, {least[j], most[j]}, one);
+            const float* base =
+                linerun::steadyStretch<kHermite>(line, line.maxPosition(), w, c, end, {least[j], most[j]}, one);
             ASSERT_EQ(base != nullptr, ((bits >> j) & 1) != 0) << "trial " << trial << " lane " << j;
             if (base == nullptr) continue;
             EXPECT_EQ(base, line.data + offsets[j]) << "trial " << trial << " lane " << j;
