@@ -4,6 +4,7 @@
 #include "engine/line_runs.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -143,6 +144,12 @@ void transposeBlocks(const From& from, To& to, int rowFirst, int rowEnd, int col
 
 using linerun::hermiteStretch;
 using linerun::linearStretch;
+using linerun::FourUints;
+inline FourUints loadUints(const std::uint32_t* p) {
+    FourUints v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
 
 // A width's loads, stores and splats, told by a pointer to one of its vectors, so the run's generic
 // lambdas never take or give a vector of eight themselves.
@@ -231,6 +238,28 @@ inline void transposeEights(const From& from, To& to, int rowEnd, int colEnd) {
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpsabi"
 
+// The reads of frames [c, end) from one steady stretch starting at base, whole part fi, eight
+// frames a step (a last step of four where no more are left).
+template <bool kHermite, class Position, class Emit>
+[[gnu::always_inline]] inline void stretchRun(const float* base, float fi, int c, int end, Position&& position,
+                                              Emit&& emit) {
+    int k = c;
+    for (; k + 4 < end; k += 8, base += 8) {
+        Eight at;
+        position(k, at);
+        const Eight t = at - fi;
+        if constexpr (kHermite) emit(k, hermiteStretch(base, t));
+        else emit(k, linearStretch(base, t));
+    }
+    if (k < end) {
+        Four at;
+        position(k, at);
+        const Four t = at - fi;
+        if constexpr (kHermite) emit(k, hermiteStretch(base, t));
+        else emit(k, linearStretch(base, t));
+    }
+}
+
 // readFrames, where `wide` and every frame reads one steady stretch eight frames a step (a last
 // step of four where no more are left), else as readFrames. position(k, t) sets t and emit(k, taps)
 // takes it, either width.
@@ -240,21 +269,7 @@ template <bool kHermite, class Position, class Emit>
     if (wide) {
         float fi = 0;
         if (const float* base = steadyStretch<kHermite>(line, top, w, c, end, range, fi)) {
-            int k = c;
-            for (; k + 4 < end; k += 8, base += 8) {
-                Eight at;
-                position(k, at);
-                const Eight t = at - fi;
-                if constexpr (kHermite) emit(k, hermiteStretch(base, t));
-                else emit(k, linearStretch(base, t));
-            }
-            if (k < end) {
-                Four at;
-                position(k, at);
-                const Four t = at - fi;
-                if constexpr (kHermite) emit(k, hermiteStretch(base, t));
-                else emit(k, linearStretch(base, t));
-            }
+            stretchRun<kHermite>(base, fi, c, end, position, emit);
             return;
         }
     }
@@ -674,21 +689,50 @@ void HallCore::frameReference(float inLeft, float inRight, float& outLeft, float
     // by force: a helper left out of line has no effect the compiler sees, and its calls go.
     // The cache lines run on from the first sample unwrapped: a reach past the ring's end (rare)
     // asks for memory past it, which a prefetch may, and misses the ring's first samples.
-    const auto ahead = [](const dsp::DelayLine& line, std::uint32_t back) __attribute__((always_inline)) {
-        const float* from = line.data + ((line.writeIndex - back) & line.mask);
+    const auto aheadAt = [](const float* from) __attribute__((always_inline)) {
         for (std::uint32_t f = 0; f < std::uint32_t(kMaxRun) + 4; f += 16) __builtin_prefetch(from + f);
+    };
+    const auto ahead = [&aheadAt](const dsp::DelayLine& line, std::uint32_t back) __attribute__((always_inline)) {
+        aheadAt(line.data + ((line.writeIndex - back) & line.mask));
     };
     const auto behind = [](float top, float position) { return std::uint32_t(std::clamp(position, 1.0f, top)) + 3; };
     for (const dsp::DelayLine* line : {&predelayL_, &predelayR_, &earlyL_, &earlyR_}) ahead(*line, 0);  // the writes
+    // The lines' write indices and masks side by side, for their set-ups four lines a vector.
+    alignas(16) std::uint32_t w[kLines], masks[kLines];
     for (int i = 0; i < kLines; ++i) {
-        ahead(line_[i], 0);
-        ahead(line_[i], behind(lineTop_[i], length_[i] - 1.0f));
+        w[i] = line_[i].writeIndex;
+        masks[i] = line_[i].mask;
+    }
+    // Where each line's writes and reads start, behind(...) four lines a vector (only hints: a
+    // NaN position asks for another sample than the scalar form would).
+    {
+        alignas(16) std::uint32_t writes[kLines], reads[kLines];
+        for (int q = 0; q < kLines / 4; ++q) {
+            const FourUints wq = loadUints(&w[4 * q]), mask = loadUints(&masks[4 * q]);
+            const Four at = between4(load4(&length_[4 * q]) - 1.0f, splat(1.0f), load4(&lineTop_[4 * q]));
+            const FourUints back = (FourUints)__builtin_convertvector(at, FourInts) + 3u;
+            const FourUints write = wq & mask, read = (wq - back) & mask;
+            std::memcpy(writes + 4 * q, &write, sizeof write);
+            std::memcpy(reads + 4 * q, &read, sizeof read);
+        }
+        for (int i = 0; i < kLines; ++i) {
+            aheadAt(line_[i].data + writes[i]);
+            aheadAt(line_[i].data + reads[i]);
+        }
     }
     ahead(predelayL_, behind(predelayTop_, predelayNow_));
     ahead(predelayR_, behind(predelayTop_, predelayNow_));
-    for (int t = 0; t < 8; ++t) {
-        ahead(earlyL_, behind(earlyTop_, earlyLength_ * kEarlyLeft[t]));
-        ahead(earlyR_, behind(earlyTop_, earlyLength_ * kEarlyRight[t]));
+    // The early taps' reads, four taps a vector.
+    for (int side = 0; side < 2; ++side) {
+        const dsp::DelayLine& line = side == 0 ? earlyL_ : earlyR_;
+        const float* spread = side == 0 ? kEarlyLeft : kEarlyRight;
+        alignas(16) std::uint32_t reads[8];
+        for (int q = 0; q < 2; ++q) {
+            const Four at = between4(splat(earlyLength_) * load4(spread + 4 * q), 1.0f, earlyTop_);
+            const FourUints read = (line.writeIndex - ((FourUints)__builtin_convertvector(at, FourInts) + 3u)) & line.mask;
+            std::memcpy(reads + 4 * q, &read, sizeof read);
+        }
+        for (int t = 0; t < 8; ++t) aheadAt(line.data + reads[t]);
     }
     constexpr int kPad = kMaxRun + 4;  // room for a last group of four past the run
     // The control steps and glides of every frame, as frame() takes them, and the filtered inputs.
@@ -1081,14 +1125,17 @@ void HallCore::frameReference(float inLeft, float inRight, float& outLeft, float
         for (int i = 0; i < kLines; ++i)
             h[i] = clamped(0.25f * h[i] + 0.25f * (a4 * kInLeft[i] + b4 * kInRight[i]), -10000.0f, 10000.0f);
     };
-    int m = n;
-    ReadSpan ranges[kLines];
-    for (int q = 0; q < kLines / 4; ++q)
-        rangesAt(
-            marks, markCount, [&](int k) { return load4(&lengthByFrame[k][4 * q]) - 1.0f; }, ranges + 4 * q);
-    for (int i = 0; i < kLines; ++i) m = std::min(m, readFirstChunk(lineTop_[i], ranges[i], n));
-    std::uint32_t w[kLines];
-    for (int i = 0; i < kLines; ++i) w[i] = line_[i].writeIndex;
+    // The lines' ranges four lines a vector, and readFirstChunk's least over them.
+    Four least[kLines / 4], most[kLines / 4];
+    FourInts nearest = FourInts{} + n;
+    for (int q = 0; q < kLines / 4; ++q) {
+        rangesOf(
+            marks, markCount, [&](int k) { return load4(&lengthByFrame[k][4 * q]) - 1.0f; }, least[q], most[q]);
+        const FourInts back = __builtin_convertvector(between4(least[q], splat(1.0f), load4(&lineTop_[4 * q])), FourInts);
+        const FourInts nearer = back < nearest;
+        nearest = (back & nearer) | (nearest & ~nearer);
+    }
+    const int m = std::min({nearest[0], nearest[1], nearest[2], nearest[3]});
     Four damp[4];
     for (int q = 0; q < 4; ++q) damp[q] = load4(&damp_[4 * q]);
     // A chunk at a time, every read of a chunk behind its own writes (nearly always one chunk):
@@ -1101,15 +1148,47 @@ void HallCore::frameReference(float inLeft, float inRight, float& outLeft, float
     alignas(16) float byLine[kLines][kPad];  // the reads; the feeds of lines whose writes wrap
     const auto chunk = [&](int c, int end) __attribute__((always_inline)) {
         const int whole = c + (end - c) / 4 * 4;
-        float* to[kLines];  // where each line's feeds from frame c go
-        for (int i = 0; i < kLines; ++i) {
-            dsp::DelayLine& line = line_[i];
-            readRun<true>(
-                wide, line, lineTop_[i], w[i], c, end, ranges[i], [&](int k, auto& at) { at = loadAs(&at, &lengthAt[i][k]) - 1.0f; },
-                [&](int k, const auto& taps) { storeAs(&byLine[i][k], taps); });
-            const std::uint32_t first = (w[i] + std::uint32_t(c)) & line.mask;
-            to[i] = first + std::uint32_t(end - c) <= line.size ? line.data + first : byLine[i] + c;
+        // Which lines read one steady stretch, and where, four lines a vector; and where each
+        // line's writes of the chunk start, and whether they run on unwrapped.
+        alignas(16) float fi[kLines];
+        alignas(16) std::uint32_t offset[kLines], first[kLines];
+        unsigned steady = 0, unwrapped = 0;
+        for (int q = 0; q < kLines / 4; ++q) {
+            const FourUints wq = loadUints(&w[4 * q]), mask = loadUints(&masks[4 * q]);
+            steady |= unsigned(steadyStretchesOf<true>(load4(&lineTop_[4 * q]), wq, mask, c, end, least[q], most[q],
+                                                       fi + 4 * q, offset + 4 * q))
+                      << (4 * q);
+            const FourUints at = (wq + std::uint32_t(c)) & mask;
+            std::memcpy(first + 4 * q, &at, sizeof at);
+            // at + (end - c) stays far under 2^31, so it compares as a signed number.
+            const FourInts fits = (FourInts)(at + std::uint32_t(end - c)) <= (FourInts)mask + 1;
+            unwrapped |= unsigned(_mm_movemask_ps(__m128(fits))) << (4 * q);
         }
+        // The steady lines first, then the others.
+        for (unsigned left = steady; left != 0; left &= left - 1) {
+            const int i = std::countr_zero(left);
+            const float* base = line_[i].data + offset[i];
+            const auto position = [&](int k, auto& at) { at = loadAs(&at, &lengthAt[i][k]) - 1.0f; };
+            const auto emit = [&](int k, const auto& taps) { storeAs(&byLine[i][k], taps); };
+            if (wide) {
+                stretchRun<true>(base, fi[i], c, end, position, emit);
+            } else {
+                for (int k = c; k < end; k += 4, base += 4) {
+                    Four at;
+                    position(k, at);
+                    emit(k, hermiteStretch(base, at - fi[i]));
+                }
+            }
+        }
+        for (unsigned left = ~steady & 0xffffu; left != 0; left &= left - 1) {
+            const int i = std::countr_zero(left);
+            readRun<true>(
+                wide, line_[i], lineTop_[i], w[i], c, end, ReadSpan{least[i / 4][i % 4], most[i / 4][i % 4]},
+                [&](int k, auto& at) { at = loadAs(&at, &lengthAt[i][k]) - 1.0f; },
+                [&](int k, const auto& taps) { storeAs(&byLine[i][k], taps); });
+        }
+        float* to[kLines];  // where each line's feeds from frame c go
+        for (int i = 0; i < kLines; ++i) to[i] = unwrapped >> i & 1 ? line_[i].data + first[i] : byLine[i] + c;
         int k = c;
         if (wide) {
             // Whole groups of eight frames as the groups of four below, lane by lane: the sixteen

@@ -275,25 +275,34 @@ template <bool kHermite>
     return steady && p + span <= line.mask ? line.data + p : nullptr;
 }
 
-// steadyStretch for four reads of one line side by side, lane j's range from least[j] to
-// most[j]: each steady lane's stretch starts at data + offsets[j] with whole[j] its whole part,
-// in steadyStretch's arithmetic; the bits of the steady lanes come back.
+// steadyStretch for four reads side by side, lane j's range from least[j] to most[j] in a line
+// whose maxPosition() is top[j], write index w[j] and mask mask[j]: each steady lane's stretch
+// starts at data + offsets[j] with whole[j] its whole part, in steadyStretch's arithmetic; the
+// bits of the steady lanes come back.
+using FourUints = std::uint32_t __attribute__((vector_size(16)));
 template <bool kHermite>
-[[gnu::always_inline]] inline int steadyStretches(const dsp::DelayLine& line, float top, std::uint32_t w, int c,
-                                                  int end, Four least, Four most, float* whole,
-                                                  std::uint32_t* offsets) {
-    const float lo = kHermite ? 1.0f : 0.0f, hi = top;
-    const FourInts at = __builtin_convertvector(between4(least, lo, hi), FourInts);
-    const FourInts steady = (least >= lo) & (most <= hi) & (at == __builtin_convertvector(most, FourInts));
+[[gnu::always_inline]] inline int steadyStretchesOf(Four top, FourUints w, FourUints mask, int c, int end, Four least,
+                                                    Four most, float* whole, std::uint32_t* offsets) {
+    const FourInts at = __builtin_convertvector(between4(least, splat(kHermite ? 1.0f : 0.0f), top), FourInts);
+    const FourInts steady =
+        (least >= (kHermite ? 1.0f : 0.0f)) & (most <= top) & (at == __builtin_convertvector(most, FourInts));
     const int groups = (end - c + 3) / 4;
-    using FourUints = std::uint32_t __attribute__((vector_size(16)));
-    const FourUints p = (w + std::uint32_t(c) - (kHermite ? 3u : 2u) - (FourUints)at) & line.mask;
+    const FourUints p = (w + std::uint32_t(c) - (kHermite ? 3u : 2u) - (FourUints)at) & mask;
     const std::uint32_t span = 4u * std::uint32_t(groups) + (kHermite ? 2u : 0u);
     // p is at most the mask, far under 2^31, so its reach compares as a signed number.
     const FourInts reach = (FourInts)(p + span);
     store4(whole, __builtin_convertvector(at, Four));
     std::memcpy(offsets, &p, sizeof p);
-    return _mm_movemask_ps(__m128(steady & (reach <= std::int32_t(line.mask))));
+    return _mm_movemask_ps(__m128(steady & (reach <= (FourInts)mask)));
+}
+
+// steadyStretchesOf for four reads of one line.
+template <bool kHermite>
+[[gnu::always_inline]] inline int steadyStretches(const dsp::DelayLine& line, float top, std::uint32_t w, int c,
+                                                  int end, Four least, Four most, float* whole,
+                                                  std::uint32_t* offsets) {
+    return steadyStretchesOf<kHermite>(splat(top), FourUints{} + w, FourUints{} + line.mask, c, end, least, most,
+                                       whole, offsets);
 }
 
 // One line's reads over the frames [c, end) in groups of four (the last group may reach up to
