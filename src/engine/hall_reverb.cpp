@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 
 namespace kelvo {
 namespace {
@@ -729,7 +730,8 @@ void HallCore::frameReference(float inLeft, float inRight, float& outLeft, float
         alignas(16) std::uint32_t reads[8];
         for (int q = 0; q < 2; ++q) {
             const Four at = between4(splat(earlyLength_) * load4(spread + 4 * q), 1.0f, earlyTop_);
-            const FourUints read = (line.writeIndex - ((FourUints)__builtin_convertvector(at, FourInts) + 3u)) & line.mask;
+            const FourUints back = (FourUints)__builtin_convertvector(at, FourInts) + 3u;
+            const FourUints read = (line.writeIndex - back) & line.mask;
             std::memcpy(reads + 4 * q, &read, sizeof read);
         }
         for (int t = 0; t < 8; ++t) aheadAt(line.data + reads[t]);
@@ -741,6 +743,8 @@ void HallCore::frameReference(float inLeft, float inRight, float& outLeft, float
     int marks[8], markCount = 0;  // each segment's first and last frame
     alignas(16) float lengthAt[kLines][kPad], low[kMaxRun][kLines], high[kMaxRun][kLines];
     alignas(16) float dampCoef[kPad], outGain[kPad], width[kPad];
+    float dampFirst = 0;   // the damping at the run's first frame
+    bool dampHeld = true;  // and it holds over the run
     ChainDesign filterDesigns[kMaxRun / 16 + 2];
     bool earlyHeld = true;  // the early length holds over the run at earlyFirst
     float earlyFirst = 0;
@@ -890,6 +894,8 @@ void HallCore::frameReference(float inLeft, float inRight, float& outLeft, float
                     for (int q = 0; q < 4; ++q) store4(&to[f][4 * q], now[q] += by[q]);
                 for (int q = 0; q < 4; ++q) store4(&gain[4 * q], now[q]);
             }
+        if (k == 0) dampFirst = dampCoef_;
+        dampHeld = dampHeld && dsp::sameBits(dampCoef_, dampFirst);
         for (int f = k; f < end; f += 4) {
             store4(&dampCoef[f], splat(dampCoef_));
             store4(&outGain[f], splat(outGain_));
@@ -1131,7 +1137,8 @@ void HallCore::frameReference(float inLeft, float inRight, float& outLeft, float
     for (int q = 0; q < kLines / 4; ++q) {
         rangesOf(
             marks, markCount, [&](int k) { return load4(&lengthByFrame[k][4 * q]) - 1.0f; }, least[q], most[q]);
-        const FourInts back = __builtin_convertvector(between4(least[q], splat(1.0f), load4(&lineTop_[4 * q])), FourInts);
+        const Four nearestBack = between4(least[q], splat(1.0f), load4(&lineTop_[4 * q]));
+        const FourInts back = __builtin_convertvector(nearestBack, FourInts);
         const FourInts nearer = back < nearest;
         nearest = (back & nearer) | (nearest & ~nearer);
     }
@@ -1194,26 +1201,33 @@ void HallCore::frameReference(float inLeft, float inRight, float& outLeft, float
             // Whole groups of eight frames as the groups of four below, lane by lane: the sixteen
             // lines' dampers as two vectors of eight.
             Eight damp8[2] = {joined(damp[0], damp[1]), joined(damp[2], damp[3])};
-            for (; k + 8 <= end; k += 8) {
-                Eight h[kLines];
-                // Each half of the lines through its dampers on its own, so fewer vectors are live.
-                for (int p = 0; p < 2; ++p) {
-                    Eight* half = h + 8 * p;
-                    for (int i = 0; i < 8; ++i) half[i] = load8(&byLine[8 * p + i][k]);
-                    transpose8(half);
-                    for (int f = 0; f < 8; ++f) {
-                        const Eight x = half[f];
-                        const Eight d = flush8(damp8[p] + dampCoef[k + f] * (x - damp8[p]));
-                        damp8[p] = d;
-                        half[f] = load8(lowAt + (k + f) * gainStride + 8 * p) * d +
-                                  load8(highAt + (k + f) * gainStride + 8 * p) * (x - d);
+            // Where the gains and the damping hold over the run, each is one value for all the
+            // frames, kept out of the loop.
+            const auto eights = [&](auto held) __attribute__((always_inline)) {
+                for (; k + 8 <= end; k += 8) {
+                    Eight h[kLines];
+                    // Each half of the lines through its dampers on its own, so fewer vectors are live.
+                    for (int p = 0; p < 2; ++p) {
+                        Eight* half = h + 8 * p;
+                        for (int i = 0; i < 8; ++i) half[i] = load8(&byLine[8 * p + i][k]);
+                        transpose8(half);
+                        for (int f = 0; f < 8; ++f) {
+                            const Eight x = half[f];
+                            const float coef = held ? dampFirst : dampCoef[k + f];
+                            const Eight d = flush8(damp8[p] + coef * (x - damp8[p]));
+                            damp8[p] = d;
+                            const int row = held ? 0 : (k + f) * gainStride;
+                            half[f] = load8(lowAt + row + 8 * p) * d + load8(highAt + row + 8 * p) * (x - d);
+                        }
+                        transpose8(half);
                     }
-                    transpose8(half);
+                    output(k, end, h);
+                    feeds(k, h);
+                    for (int i = 0; i < kLines; ++i) store8(to[i] + (k - c), flush8(h[i]));
                 }
-                output(k, end, h);
-                feeds(k, h);
-                for (int i = 0; i < kLines; ++i) store8(to[i] + (k - c), flush8(h[i]));
-            }
+            };
+            if (gainsHeld && dampHeld) eights(std::true_type{});
+            else eights(std::false_type{});
             for (int p = 0; p < 2; ++p) {
                 damp[2 * p] = lowHalf(damp8[p]);
                 damp[2 * p + 1] = highHalf(damp8[p]);
