@@ -385,6 +385,16 @@ using dsp::load4;
 using dsp::store4;
 
 inline Four splat4(float x) { return Four{x, x, x, x}; }
+inline FourInts load4Ints(const std::int32_t* p) {
+    FourInts v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+inline FourUints load4Uints(const std::uint32_t* p) {
+    FourUints v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
 // Four floats copied as they are. The empty asm keeps GCC from turning a loop of these into a
 // memcpy call, far dearer than the few loads and stores a stretch copies.
 inline void copy4(float* to, const float* from) {
@@ -608,26 +618,38 @@ bool linesReadFirst(Room& room, float* left, float* right, int m, const float* d
     }
     // A position moves one way over a stretch, so its first or last frame reads nearest: frame k
     // must read at least k back, behind the writes of the frames before it.
-    for (int i = 0; i < N; ++i)
-        if (std::min(back[0][i], back[last][i]) < m - 1) return false;
+    const int frames = 4 * ((m + 3) / 4);
+    // Where each line's reads start, and which lines hold their whole part and so read in place,
+    // four lines a vector.
+    alignas(16) std::uint32_t from[N], ahead[N];
+    unsigned inPlace = 0;
+    for (int h = 0; h < 2; ++h) {
+        const FourInts first = load4Ints(back[0] + 4 * h), end = load4Ints(back[last] + 4 * h);
+        if (_mm_movemask_ps(__m128((first < m - 1) | (end < m - 1))) != 0) return false;
+        const FourUints mask = load4Uints(room.lineMask + 4 * h), w = load4Uints(room.lineWrite + 4 * h);
+        const FourUints p = (w - 2u - (FourUints)first) & mask;
+        const FourUints next = (p + std::uint32_t(2 * kStretch)) & mask;
+        std::memcpy(from + 4 * h, &p, sizeof p);
+        std::memcpy(ahead + 4 * h, &next, sizeof next);
+        // p is at most the mask, far under 2^31, so its reach compares as a signed number.
+        const FourInts fits = (end == first) & ((FourInts)(p + std::uint32_t(frames)) <= (FourInts)mask);
+        inPlace |= unsigned(_mm_movemask_ps(__m128(fits))) << (4 * h);
+    }
 
     // The reads, line by line: a line whose whole part holds reads consecutive samples, in place
     // (no write of the stretch reaches them); the others are gathered first.
-    const int frames = 4 * ((m + 3) / 4);
     alignas(16) float newer[N][kStretch], older[N][kStretch];
     const float* newerAt[N];  // each line's at(back) for the frames
     const float* olderAt[N];  // and at(back + 1)
     for (int i = 0; i < N; ++i) {
         const float* data = room.lineData[i];
-        const std::uint32_t mask = room.lineMask[i], w = room.lineWrite[i];
-        const auto first = std::uint32_t(back[0][i]);
-        const std::uint32_t p = (w - 2 - first) & mask;
-        __builtin_prefetch(data + ((p + 2 * kStretch) & mask));
-        if (back[last][i] == back[0][i] && p + std::uint32_t(frames) <= mask) {
-            olderAt[i] = data + p;
-            newerAt[i] = data + p + 1;
+        __builtin_prefetch(data + ahead[i]);
+        if (inPlace >> i & 1) {
+            olderAt[i] = data + from[i];
+            newerAt[i] = data + from[i] + 1;
             continue;
         }
+        const std::uint32_t mask = room.lineMask[i], w = room.lineWrite[i];
         newerAt[i] = newer[i];
         olderAt[i] = older[i];
         for (int k = 0; k < frames; ++k) {
@@ -902,21 +924,42 @@ bool linesReadFirst(Room& room, float* left, float* right, int m, const float* d
     const bool wide = kAvx2 && !room.fourLanes && m % 8 == 0;
     const float* tapAt[12];  // a tap the wide form reads in place, at its first frame; else null
     const auto earlyTaps = [&]<bool kSpanHeld>() {
-        for (int j = 0; j < 12; ++j) {
-            const int which = kTapLine[j];
-            const float* data = reflections[which].data;
-            const std::uint32_t mask = reflections[which].mask, w = start[which];
-            // The index moves one way with the span, so it holds when its ends agree.
-            const bool held = kSpanHeld || index[j][m - 1] == index[j][0];
-            const std::uint32_t first = (w - std::uint32_t(kSpanHeld ? heldIndex[j] : index[j][0])) & mask;
+        // Where each tap's reads start, and which taps read in place, four taps a vector.
+        alignas(16) std::uint32_t firsts[12], ahead[12];
+        unsigned inPlace = 0;
+        for (int v = 0; v < 3; ++v) {
+            FourUints w, mask;
+            FourInts at, end;
+            for (int l = 0; l < 4; ++l) {
+                const int j = 4 * v + l, which = kTapLine[j];
+                w[l] = start[which];
+                mask[l] = reflections[which].mask;
+                at[l] = kSpanHeld ? heldIndex[j] : index[j][0];
+                end[l] = kSpanHeld ? heldIndex[j] : index[j][m - 1];
+            }
+            const FourUints first = (w - (FourUints)at) & mask;
             // The next stretches read on from here, and the line is long out of cache by then.
-            __builtin_prefetch(data + ((first + 2 * kStretch) & mask));
-            tapAt[j] = nullptr;
-            if (held && first >= 1 && first + 4 * std::uint32_t(groups) <= mask + 1) {
-                if (wide) {
-                    tapAt[j] = data + first;
-                    continue;
-                }
+            const FourUints next = (first + std::uint32_t(2 * kStretch)) & mask;
+            std::memcpy(firsts + 4 * v, &first, sizeof first);
+            std::memcpy(ahead + 4 * v, &next, sizeof next);
+            // The index moves one way with the span, so it holds when its ends agree. first is at
+            // most the mask, far under 2^31, so it and its reach compare as signed numbers.
+            const FourInts fits = (end == at) & ((FourInts)first >= 1) &
+                                  ((FourInts)(first + 4 * std::uint32_t(groups)) <= (FourInts)mask + 1);
+            inPlace |= unsigned(_mm_movemask_ps(__m128(fits))) << (4 * v);
+        }
+        const float* const lineData[2] = {reflections[0].data, reflections[1].data};
+        // The wide form reads the taps that read in place where they stand.
+#pragma GCC unroll 12
+        for (int j = 0; j < 12; ++j) {
+            __builtin_prefetch(lineData[kTapLine[j]] + ahead[j]);
+            tapAt[j] = wide && (inPlace >> j & 1) ? lineData[kTapLine[j]] + firsts[j] : nullptr;
+        }
+        for (unsigned left = wide ? ~inPlace & 0xfffu : 0xfffu; left != 0; left &= left - 1) {
+            const int j = std::countr_zero(left), which = kTapLine[j];
+            const float* data = lineData[which];
+            const std::uint32_t mask = reflections[which].mask, w = start[which], first = firsts[j];
+            if (inPlace >> j & 1) {
                 const Four heldAt = kSpanHeld ? splat4(heldFraction[j]) : Four{};
                 for (int v = 0; v < groups; ++v) {
                     const Four y0 = load4(data + first + 4 * v), y1 = load4(data + first - 1 + 4 * v);
