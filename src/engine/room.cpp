@@ -447,12 +447,11 @@ using Eight = float __attribute__((vector_size(32)));
 using EightInts = std::int32_t __attribute__((vector_size(32)));
 using EightUints = std::uint32_t __attribute__((vector_size(32)));
 
-[[gnu::always_inline]] inline Eight load8(const float* p) {
-    Eight v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-[[gnu::always_inline]] inline void store8(float* p, Eight v) { std::memcpy(p, &v, sizeof v); }
+// Loads and stores typed as floats, not memcpy's bytes: then a store cannot alias the pointers
+// and counts around it, which the frames need not read again after it.
+using EightUnaligned = float __attribute__((vector_size(32), aligned(4)));
+[[gnu::always_inline]] inline Eight load8(const float* p) { return *reinterpret_cast<const EightUnaligned*>(p); }
+[[gnu::always_inline]] inline void store8(float* p, Eight v) { *reinterpret_cast<EightUnaligned*>(p) = v; }
 [[gnu::always_inline]] inline Eight splat8(float x) { return Eight{x, x, x, x, x, x, x, x}; }
 [[gnu::always_inline]] inline Eight flush8(Eight x) {
     const EightInts tiny = (Eight)((EightInts)x & 0x7fffffff) < 1e-20f;
