@@ -2,6 +2,7 @@
 #include "engine/oscillators_fm.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -35,8 +36,10 @@ inline bool heldKnobs(const FmState& state, const OscillatorInput& in) {
     dsp::Four knobs;
     std::memcpy(&knobs, &in, sizeof knobs);
     const dsp::FourInts held = (dsp::FourInts)knobs == (dsp::FourInts)dsp::load4(state.madeFor.data());
-    return (_mm_movemask_ps(__m128(held)) == 0xf) & dsp::sameBits(in.brightness, state.madeFor[5]) &
-           dsp::sameBits(in.velocityBrightness, state.madeFor[6]);
+    // The three tests' differences gathered into one word, so one branch takes them.
+    const auto bits = [](float x) { return std::bit_cast<std::uint32_t>(x); };
+    return ((std::uint32_t(_mm_movemask_ps(__m128(held))) ^ 0xfu) | (bits(in.brightness) ^ bits(state.madeFor[5])) |
+            (bits(in.velocityBrightness) ^ bits(state.madeFor[6]))) == 0;
 }
 
 // The values made for moved knobs, b or Q. A moved ratio has the index limit made again.
@@ -90,7 +93,11 @@ namespace {
 }
 
 // Whether P lies within 0..belowP, where the index limit stands above the index, and not at 0.
-inline bool belowLimit(const FmState& state, float P) { return P <= state.belowP && P > 0; }
+// belowP is +0 or above and not NaN, so as words the test is one unsigned compare: a P of +0 goes
+// to the top of the range, a negative P or a NaN lies above belowP.
+inline bool belowLimit(const FmState& state, float P) {
+    return std::bit_cast<std::uint32_t>(P) - 1u < std::bit_cast<std::uint32_t>(state.belowP);
+}
 
 // A frame with the values made for its inputs. `Below`: belowLimit holds, so P is above 0 and
 // finite, and so (a belowP above 0 found it) the ratio and the modulator's increment: the first
@@ -99,6 +106,9 @@ template <bool Below>
 [[gnu::always_inline]] inline float fmFrame(FmState& state, const OscillatorInput& in, const float* sine, float* phases,
                                             float& side) {
     const float P = in.increment;
+    // belowLimit's word compare says so, in a form the compiler cannot read: the saw's edge
+    // correction then takes no test of P at 0 or below.
+    if (Below && !(P > 0)) __builtin_unreachable();
     const float ratio = state.ratio, feedback = state.feedback;
     // The index limit keeps the carrier's sidebands below the band edge. Below belowP it stands
     // above the index; elsewhere it is made again where P moved (or the ratio, which clears limitP).
@@ -489,6 +499,7 @@ template <bool Modulated>
 // The frames made ahead and the first handed out, out of line: the frames handed out after it
 // keep no registers for it.
 [[gnu::noinline]] float madeAhead(FmState& state, float P, const float* sine, float* phases, float& side) {
+    state.madeFor[4] = P;
     aheadPhasesOf(state, P, phases);
     float* const line = aheadLine(state);
     aheadSteps(state, P, sine, line);
@@ -498,19 +509,12 @@ template <bool Modulated>
 [[gnu::noinline, gnu::target("avx2,prefer-vector-width=128")]] float madeAheadEncoded(FmState& state, float P,
                                                                                       const float* sine,
                                                                                       float* phases, float& side) {
+    state.madeFor[4] = P;
     aheadPhasesPaired(state, P, phases);
     float* const line = aheadLine(state);
     aheadStepsWide(state, P, sine, line);
     aheadOutputsWide(state, P, line);
     return aheadOut(state, phases, side);
-}
-
-// Whether the next frame made ahead stands for this one, P held since: the phases its bits.
-inline bool aheadHolds(const FmState& state, const float* phases) {
-    std::uint64_t now, made;
-    std::memcpy(&now, phases, sizeof now);
-    std::memcpy(&made, state.aheadPhases.data() + 2 * state.next, sizeof made);
-    return now == made;
 }
 
 // A frame below the limit with the feedback not taken in table units (none, or outside
@@ -529,8 +533,8 @@ template <bool Encoded>
         state.heldFor = 0;
         return fmFrame<true>(state, in, sine, phases, side);
     }
+    // Frames made ahead left here were not taken: P held, so the phases are not theirs.
     if (state.next < FmState::kAhead) {
-        if (aheadHolds(state, phases)) return aheadOut(state, phases, side);
         state.next = FmState::kAhead;
         state.heldFor = 0;
     }
@@ -558,38 +562,27 @@ template <bool Encoded>
                                              float* phases, float& side) {
     if (!heldKnobs(state, in)) [[unlikely]]
         return madeFrame(state, in, sine, phases, side);
-    if (!state.fedInUnits) {
-        // The next frame made ahead, where P held and the phases are its bits; else out of line.
-        if ((state.next < FmState::kAhead) & dsp::sameBits(in.increment, state.heldP) && aheadHolds(state, phases))
-            return aheadOut(state, phases, side);
+    // A frame made ahead that stands for this one was taken in line (takeFmAhead): this one is made.
+    if (!state.fedInUnits)
         return Encoded ? unfedEncoded(state, in, sine, phases, side) : unfedPlain(state, in, sine, phases, side);
-    }
     if (!belowLimit(state, in.increment)) [[unlikely]]
         return Encoded ? limitedEncoded(state, in, sine, phases, side) : limitedFrame(state, in, sine, phases, side);
     return fmFrame<true>(state, in, sine, phases, side);
 }
 
-float fmPlain(FmState& state, const OscillatorInput& in, const float* sine, float* phases, float& side) {
+}  // namespace
+
+float renderFmUnmadePlain(FmState& state, const OscillatorInput& in, const float* sine, float* phases, float& side) {
     return fmSample<false>(state, in, sine, phases, side);
 }
 
 // The same operations in the three-operand encoding (no fused multiply-adds: the target adds
 // none), so the same bits with fewer register copies and the filter's reads folded into its
 // products. 128-bit vectors, as the plain frame's.
-[[gnu::target("avx2,prefer-vector-width=128")]] float fmEncoded(FmState& state, const OscillatorInput& in,
-                                                                const float* sine, float* phases, float& side) {
+[[gnu::target("avx2,prefer-vector-width=128")]] float renderFmUnmadeEncoded(FmState& state, const OscillatorInput& in,
+                                                                            const float* sine, float* phases,
+                                                                            float& side) {
     return fmSample<true>(state, in, sine, phases, side);
-}
-
-}  // namespace
-
-float renderFm(FmState& state, const OscillatorInput& in, const float* sine, float* phases, float& side,
-               bool encoded) {
-    return encoded ? fmEncoded(state, in, sine, phases, side) : fmPlain(state, in, sine, phases, side);
-}
-
-float renderFm(FmState& state, const OscillatorInput& in, const float* sine, float* phases, float& side) {
-    return renderFm(state, in, sine, phases, side, dsp::kAvx2);
 }
 
 }  // namespace kelvo
