@@ -294,21 +294,39 @@ template <bool Modulated>
 }
 
 // aheadPhasesOf with both phases side by side in two lanes: while neither reaches 1 a step is the
-// sum alone, as osc::advance takes it; one that does is stepped by osc::advance itself.
+// sum alone, as osc::advance takes it; one that does is stepped by osc::advance itself. Both steps
+// are +0 or more (P above 0, the ratio too, for frames made ahead), so the phases never fall: four
+// frames at a time, where neither phase after the fourth reached 1, none of the sums before did,
+// and each frame's phases are the sums alone, with no test of each. Else the four are stepped again
+// one at a time.
 [[gnu::always_inline]] inline void aheadPhasesPaired(FmState& state, float P, const float* phases) {
     const float incrementM = std::min(P * state.ratio, 0.45f);
-    dsp::Four phase = {phases[0], phases[1], 0.0f, 0.0f};
     const dsp::Four increment = {P, incrementM, 0.0f, 0.0f};
-    for (int j = 0; j <= FmState::kAhead; ++j) {
-        std::memcpy(state.aheadPhases.data() + 2 * j, &phase, 2 * sizeof(float));
-        const dsp::Four next = phase + increment;
-        if (__builtin_expect(_mm_movemask_ps(__m128(next >= 1.0f)) == 0, 1)) {
-            phase = next;
-        } else {
-            phase[0] = osc::advance(phase[0], P);
-            phase[1] = osc::advance(phase[1], incrementM);
+    dsp::Four phase = {phases[0], phases[1], 0.0f, 0.0f};
+    static_assert(FmState::kAhead % 4 == 0);
+#pragma GCC unroll 4
+    for (int first = 0; first < FmState::kAhead; first += 4) {
+        dsp::Four stepped = phase;
+        for (int j = first; j < first + 4; ++j) {
+            std::memcpy(state.aheadPhases.data() + 2 * j, &stepped, 2 * sizeof(float));
+            stepped += increment;
         }
+        if (__builtin_expect(_mm_movemask_ps(__m128(stepped >= 1.0f)) != 0, 0)) {
+            stepped = phase;
+            for (int j = first; j < first + 4; ++j) {
+                std::memcpy(state.aheadPhases.data() + 2 * j, &stepped, 2 * sizeof(float));
+                const dsp::Four next = stepped + increment;
+                if (_mm_movemask_ps(__m128(next >= 1.0f)) == 0) {
+                    stepped = next;
+                } else {
+                    stepped[0] = osc::advance(stepped[0], P);
+                    stepped[1] = osc::advance(stepped[1], incrementM);
+                }
+            }
+        }
+        phase = stepped;
     }
+    std::memcpy(state.aheadPhases.data() + 2 * FmState::kAhead, &phase, 2 * sizeof(float));
 }
 
 // Where the frames' carrier samples go: the line takes all of them from `end` on, and where they

@@ -1145,6 +1145,46 @@ TEST(OscillatorShortcuts, FmFramesMadeAheadReadOneLaneApartAsThePlainFrames) {
     }
 }
 
+// The phases of frames made ahead, stepped four frames at a time with no test of each where
+// neither reaches 1 by the fourth: the carrier's or the modulator's reaching 1 at each place of a
+// row of frames, both at once, phases rising through 0 from below it and far below, and a carrier
+// phase that is NaN, infinite or -infinite, held to the frame-by-frame steps. In both encodings.
+TEST(OscillatorShortcuts, FmFramesMadeAheadStepTheirPhasesAsThePlainFrames) {
+    auto engine = std::make_unique<Engine>(48000);
+    const float* table = engine->state().sine.data();
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    std::vector<std::array<float, 2>> starts;
+    for (int m = 0; m < 20; ++m) {
+        starts.push_back({1.0f - float(m) * 0.0625f, 0.3f});            // the carrier, P 1/16
+        starts.push_back({0.3f, 1.0f - float(m) * 0.125f});             // the modulator, ratio 2
+        starts.push_back({1.0f - float(m) * 0.0625f, 1.0f - float(m) * 0.125f});  // both
+    }
+    for (const std::array<float, 2> start : std::initializer_list<std::array<float, 2>>{
+             {-0.3f, -0.2f}, {-1.5f, 0.5f}, {0.5f, -1e6f}, {-1e6f, 0.2f}, {kNaN, 0.2f}, {kInf, 0.2f}, {-kInf, 0.2f}})
+        starts.push_back(start);
+    for (const bool encoded : {false, true}) {
+        if (encoded && !dsp::kAvx2) continue;
+        for (const std::array<float, 2>& start : starts) {
+            SCOPED_TRACE(testing::Message() << (encoded ? "encoded" : "plain") << " from " << start[0] << ", "
+                                            << start[1]);
+            OscillatorInput in;
+            in.engine = {0.7f, 0.25f, 0.6f, 0.0f};  // a ratio of 2
+            in.increment = 0.0625f;
+            FmState state;
+            PlainFmSteps plain;
+            std::array<float, 2> phases = start, plainPhases = start;
+            for (int i = 0; i < 100; ++i) {
+                float side = 0;
+                const float out = renderFm(state, in, table, phases.data(), side, encoded);
+                ASSERT_EQ(bits(out), bits(plain.step(in, table, plainPhases.data()))) << "at " << i;
+                for (int c = 0; c < kFmTaps; ++c) ASSERT_EQ(bits(fmRun(state)[c]), bits(plain.run()[c])) << "at " << i;
+                ASSERT_EQ(bits(phases[0]), bits(plainPhases[0])) << "at " << i;
+                ASSERT_EQ(bits(phases[1]), bits(plainPhases[1])) << "at " << i;
+            }
+        }
+    }
+}
+
 // TINE as it was written: a sine and a phase step at a time.
 struct PlainTine {
     float decay = 1;
