@@ -394,9 +394,10 @@ template <bool Modulated>
     const EightInts above = scaled >= 0x1p-40f, below = scaled < -0x1p-40f;
     const EightInts inside = (above & (scaled < 4096.0f)) | (below & (scaled >= -2048.0f));
     if (__builtin_expect(_mm256_movemask_ps(__m256(inside)) == 0xff, 1)) {
-        const Eight table = Eight{} + 2048.0f;
-        const Eight shift = (Eight)(((EightInts)table & below) | ((EightInts)-table & (scaled >= 2048.0f)));
-        const Eight x = dsp::wide::select8(shift != 0.0f, scaled + shift, scaled);
+        // The whole tables to take off, -1, 0 or 1, exact: a scale by 2^-11 and its floor. Less
+        // 2048 x those is the scalar's add of 2048, its subtract of 2048, or the value itself.
+        const Eight tables = Eight(_mm256_floor_ps(__m256(scaled * 0x1p-11f)));
+        const Eight x = scaled - tables * 2048.0f;
         const EightInts i = __builtin_convertvector(x, EightInts) & 2047;
         const Eight f = x - __builtin_convertvector(i, Eight);
         // Read as unsigned, the indices need no widening of their sign on the way to an address.
