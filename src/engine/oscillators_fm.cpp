@@ -2,6 +2,7 @@
 #include "engine/oscillators_fm.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -35,8 +36,10 @@ inline bool heldKnobs(const FmState& state, const OscillatorInput& in) {
     dsp::Four knobs;
     std::memcpy(&knobs, &in, sizeof knobs);
     const dsp::FourInts held = (dsp::FourInts)knobs == (dsp::FourInts)dsp::load4(state.madeFor.data());
-    return (_mm_movemask_ps(__m128(held)) == 0xf) & dsp::sameBits(in.brightness, state.madeFor[5]) &
-           dsp::sameBits(in.velocityBrightness, state.madeFor[6]);
+    // The three tests' differences gathered into one word, so one branch takes them.
+    const auto bits = [](float x) { return std::bit_cast<std::uint32_t>(x); };
+    return ((std::uint32_t(_mm_movemask_ps(__m128(held))) ^ 0xfu) | (bits(in.brightness) ^ bits(state.madeFor[5])) |
+            (bits(in.velocityBrightness) ^ bits(state.madeFor[6]))) == 0;
 }
 
 // The values made for moved knobs, b or Q. A moved ratio has the index limit made again.
@@ -90,7 +93,11 @@ namespace {
 }
 
 // Whether P lies within 0..belowP, where the index limit stands above the index, and not at 0.
-inline bool belowLimit(const FmState& state, float P) { return P <= state.belowP && P > 0; }
+// belowP is +0 or above and not NaN, so as words the test is one unsigned compare: a P of +0 goes
+// to the top of the range, a negative P or a NaN lies above belowP.
+inline bool belowLimit(const FmState& state, float P) {
+    return std::bit_cast<std::uint32_t>(P) - 1u < std::bit_cast<std::uint32_t>(state.belowP);
+}
 
 // A frame with the values made for its inputs. `Below`: belowLimit holds, so P is above 0 and
 // finite, and so (a belowP above 0 found it) the ratio and the modulator's increment: the first
@@ -99,6 +106,9 @@ template <bool Below>
 [[gnu::always_inline]] inline float fmFrame(FmState& state, const OscillatorInput& in, const float* sine, float* phases,
                                             float& side) {
     const float P = in.increment;
+    // belowLimit's word compare says so, in a form the compiler cannot read: the saw's edge
+    // correction then takes no test of P at 0 or below.
+    if (Below && !(P > 0)) __builtin_unreachable();
     const float ratio = state.ratio, feedback = state.feedback;
     // The index limit keeps the carrier's sidebands below the band edge. Below belowP it stands
     // above the index; elsewhere it is made again where P moved (or the ratio, which clears limitP).
@@ -284,21 +294,39 @@ template <bool Modulated>
 }
 
 // aheadPhasesOf with both phases side by side in two lanes: while neither reaches 1 a step is the
-// sum alone, as osc::advance takes it; one that does is stepped by osc::advance itself.
+// sum alone, as osc::advance takes it; one that does is stepped by osc::advance itself. Both steps
+// are +0 or more (P above 0, the ratio too, for frames made ahead), so the phases never fall: four
+// frames at a time, where neither phase after the fourth reached 1, none of the sums before did,
+// and each frame's phases are the sums alone, with no test of each. Else the four are stepped again
+// one at a time.
 [[gnu::always_inline]] inline void aheadPhasesPaired(FmState& state, float P, const float* phases) {
     const float incrementM = std::min(P * state.ratio, 0.45f);
-    dsp::Four phase = {phases[0], phases[1], 0.0f, 0.0f};
     const dsp::Four increment = {P, incrementM, 0.0f, 0.0f};
-    for (int j = 0; j <= FmState::kAhead; ++j) {
-        std::memcpy(state.aheadPhases.data() + 2 * j, &phase, 2 * sizeof(float));
-        const dsp::Four next = phase + increment;
-        if (__builtin_expect(_mm_movemask_ps(__m128(next >= 1.0f)) == 0, 1)) {
-            phase = next;
-        } else {
-            phase[0] = osc::advance(phase[0], P);
-            phase[1] = osc::advance(phase[1], incrementM);
+    dsp::Four phase = {phases[0], phases[1], 0.0f, 0.0f};
+    static_assert(FmState::kAhead % 4 == 0);
+#pragma GCC unroll 4
+    for (int first = 0; first < FmState::kAhead; first += 4) {
+        dsp::Four stepped = phase;
+        for (int j = first; j < first + 4; ++j) {
+            std::memcpy(state.aheadPhases.data() + 2 * j, &stepped, 2 * sizeof(float));
+            stepped += increment;
         }
+        if (__builtin_expect(_mm_movemask_ps(__m128(stepped >= 1.0f)) != 0, 0)) {
+            stepped = phase;
+            for (int j = first; j < first + 4; ++j) {
+                std::memcpy(state.aheadPhases.data() + 2 * j, &stepped, 2 * sizeof(float));
+                const dsp::Four next = stepped + increment;
+                if (_mm_movemask_ps(__m128(next >= 1.0f)) == 0) {
+                    stepped = next;
+                } else {
+                    stepped[0] = osc::advance(stepped[0], P);
+                    stepped[1] = osc::advance(stepped[1], incrementM);
+                }
+            }
+        }
+        phase = stepped;
     }
+    std::memcpy(state.aheadPhases.data() + 2 * FmState::kAhead, &phase, 2 * sizeof(float));
 }
 
 // Where the frames' carrier samples go: the line takes all of them from `end` on, and where they
@@ -366,9 +394,10 @@ template <bool Modulated>
     const EightInts above = scaled >= 0x1p-40f, below = scaled < -0x1p-40f;
     const EightInts inside = (above & (scaled < 4096.0f)) | (below & (scaled >= -2048.0f));
     if (__builtin_expect(_mm256_movemask_ps(__m256(inside)) == 0xff, 1)) {
-        const Eight table = Eight{} + 2048.0f;
-        const Eight shift = (Eight)(((EightInts)table & below) | ((EightInts)-table & (scaled >= 2048.0f)));
-        const Eight x = dsp::wide::select8(shift != 0.0f, scaled + shift, scaled);
+        // The whole tables to take off, -1, 0 or 1, exact: a scale by 2^-11 and its floor. Less
+        // 2048 x those is the scalar's add of 2048, its subtract of 2048, or the value itself.
+        const Eight tables = Eight(_mm256_floor_ps(__m256(scaled * 0x1p-11f)));
+        const Eight x = scaled - tables * 2048.0f;
         const EightInts i = __builtin_convertvector(x, EightInts) & 2047;
         const Eight f = x - __builtin_convertvector(i, Eight);
         // Read as unsigned, the indices need no widening of their sign on the way to an address.
@@ -489,6 +518,7 @@ template <bool Modulated>
 // The frames made ahead and the first handed out, out of line: the frames handed out after it
 // keep no registers for it.
 [[gnu::noinline]] float madeAhead(FmState& state, float P, const float* sine, float* phases, float& side) {
+    state.madeFor[4] = P;
     aheadPhasesOf(state, P, phases);
     float* const line = aheadLine(state);
     aheadSteps(state, P, sine, line);
@@ -498,19 +528,12 @@ template <bool Modulated>
 [[gnu::noinline, gnu::target("avx2,prefer-vector-width=128")]] float madeAheadEncoded(FmState& state, float P,
                                                                                       const float* sine,
                                                                                       float* phases, float& side) {
+    state.madeFor[4] = P;
     aheadPhasesPaired(state, P, phases);
     float* const line = aheadLine(state);
     aheadStepsWide(state, P, sine, line);
     aheadOutputsWide(state, P, line);
     return aheadOut(state, phases, side);
-}
-
-// Whether the next frame made ahead stands for this one, P held since: the phases its bits.
-inline bool aheadHolds(const FmState& state, const float* phases) {
-    std::uint64_t now, made;
-    std::memcpy(&now, phases, sizeof now);
-    std::memcpy(&made, state.aheadPhases.data() + 2 * state.next, sizeof made);
-    return now == made;
 }
 
 // A frame below the limit with the feedback not taken in table units (none, or outside
@@ -529,8 +552,8 @@ template <bool Encoded>
         state.heldFor = 0;
         return fmFrame<true>(state, in, sine, phases, side);
     }
+    // Frames made ahead left here were not taken: P held, so the phases are not theirs.
     if (state.next < FmState::kAhead) {
-        if (aheadHolds(state, phases)) return aheadOut(state, phases, side);
         state.next = FmState::kAhead;
         state.heldFor = 0;
     }
@@ -558,38 +581,27 @@ template <bool Encoded>
                                              float* phases, float& side) {
     if (!heldKnobs(state, in)) [[unlikely]]
         return madeFrame(state, in, sine, phases, side);
-    if (!state.fedInUnits) {
-        // The next frame made ahead, where P held and the phases are its bits; else out of line.
-        if ((state.next < FmState::kAhead) & dsp::sameBits(in.increment, state.heldP) && aheadHolds(state, phases))
-            return aheadOut(state, phases, side);
+    // A frame made ahead that stands for this one was taken in line (takeFmAhead): this one is made.
+    if (!state.fedInUnits)
         return Encoded ? unfedEncoded(state, in, sine, phases, side) : unfedPlain(state, in, sine, phases, side);
-    }
     if (!belowLimit(state, in.increment)) [[unlikely]]
         return Encoded ? limitedEncoded(state, in, sine, phases, side) : limitedFrame(state, in, sine, phases, side);
     return fmFrame<true>(state, in, sine, phases, side);
 }
 
-float fmPlain(FmState& state, const OscillatorInput& in, const float* sine, float* phases, float& side) {
+}  // namespace
+
+float renderFmUnmadePlain(FmState& state, const OscillatorInput& in, const float* sine, float* phases, float& side) {
     return fmSample<false>(state, in, sine, phases, side);
 }
 
 // The same operations in the three-operand encoding (no fused multiply-adds: the target adds
 // none), so the same bits with fewer register copies and the filter's reads folded into its
 // products. 128-bit vectors, as the plain frame's.
-[[gnu::target("avx2,prefer-vector-width=128")]] float fmEncoded(FmState& state, const OscillatorInput& in,
-                                                                const float* sine, float* phases, float& side) {
+[[gnu::target("avx2,prefer-vector-width=128")]] float renderFmUnmadeEncoded(FmState& state, const OscillatorInput& in,
+                                                                            const float* sine, float* phases,
+                                                                            float& side) {
     return fmSample<true>(state, in, sine, phases, side);
-}
-
-}  // namespace
-
-float renderFm(FmState& state, const OscillatorInput& in, const float* sine, float* phases, float& side,
-               bool encoded) {
-    return encoded ? fmEncoded(state, in, sine, phases, side) : fmPlain(state, in, sine, phases, side);
-}
-
-float renderFm(FmState& state, const OscillatorInput& in, const float* sine, float* phases, float& side) {
-    return renderFm(state, in, sine, phases, side, dsp::kAvx2);
 }
 
 }  // namespace kelvo

@@ -2,9 +2,14 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
+#include <emmintrin.h>
+
+#include "engine/dsp.h"
 #include "engine/oscillator.h"
 
 namespace kelvo {
@@ -75,10 +80,10 @@ struct FmState {
     float belowP = 0;
     float depthIndex = 0;  // 0.24 x the index, the depth wherever the limit stands above it
     // The inputs the values below were made for, as OscillatorInput lays them out: E1..E4, then
-    // P (unread), b, Q and the frequency (unread). Compared by their bits: the values are made
-    // from those alone, so the same bits, NaN among them, make the same values again. NaN at the
-    // start, with the values made for it.
-    std::array<float, 8> madeFor = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::quiet_NaN(),
+    // P (the held P where frames are made ahead, else unread), b, Q and the frequency (unread).
+    // Compared by their bits: the values are made from those alone, so the same bits, NaN among
+    // them, make the same values again. NaN at the start, with the values made for it.
+    alignas(16) std::array<float, 8> madeFor = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::quiet_NaN(),
                                     std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::quiet_NaN(),
                                     std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::quiet_NaN(),
                                     std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::quiet_NaN()};
@@ -112,11 +117,68 @@ inline const float* fmRun(const FmState& state) { return state.carrier.data() + 
 // The modulation index before the band limit: b (1.7 E1 + 0.08) (0.65 E3 + 0.35), x Q below 1.
 float fmIndex(const OscillatorInput& in);
 
+// renderFm for a frame not handed out from those made ahead (which may make the next ones
+// ahead): in the three-operand encoding (only where dsp::kAvx2 says the processor has it) or not.
+float renderFmUnmadeEncoded(FmState& state, const OscillatorInput& in, const float* sine, float* phases, float& side);
+float renderFmUnmadePlain(FmState& state, const OscillatorInput& in, const float* sine, float* phases, float& side);
+
+// The next frame made ahead into `m`, the phases, the modulator's last outputs and the line's end,
+// where E1..E4, P, b, Q and the phases are the bits it was made for; false (nothing written) for
+// the frame to be made. The frames were made for held knobs, b and Q with no feedback: a move of
+// any of them drops them (`next` goes to kAhead), so while one is left they hold.
+[[gnu::always_inline]] inline bool takeFmAhead(FmState& state, const OscillatorInput& in, float* phases, float& m) {
+    static_assert(offsetof(OscillatorInput, increment) == 16 && offsetof(OscillatorInput, brightness) == 20 &&
+                  offsetof(OscillatorInput, velocityBrightness) == 24);
+    const auto k = std::uint32_t(state.next);
+    if (k >= std::uint32_t(FmState::kAhead)) return false;
+    const auto word = [](const void* p) {
+        std::uint64_t w;
+        std::memcpy(&w, p, sizeof w);
+        return w;
+    };
+    const auto half = [](const void* p) {
+        std::uint32_t w;
+        std::memcpy(&w, p, sizeof w);
+        return w;
+    };
+    // E1..E4 arrive as one store and are read as one; P and b as one word, Q (stored alone) alone.
+    const __m128i engine = _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in.engine.data())),
+                                           *reinterpret_cast<const __m128i*>(state.madeFor.data()));
+    const float* const at = state.aheadPhases.data() + 2 * k;
+    if (_mm_movemask_epi8(engine) != 0xffff ||
+        ((word(&in.increment) ^ word(&state.madeFor[4])) | (word(phases) ^ word(at)) |
+         (half(&in.velocityBrightness) ^ half(&state.madeFor[6]))) != 0)
+        return false;
+    state.y4 = state.y2;
+    state.y3 = state.y1;
+    state.y2 = state.aheadMods[2 * k];
+    state.y1 = state.aheadMods[2 * k + 1];
+    state.end += kFmOversampling;
+    std::memcpy(phases, at + 2, 2 * sizeof(float));
+    state.next = std::int32_t(k + 1);
+    m = state.aheadOut[k];
+    return true;
+}
+
 // Phase 0 is the carrier, phase 1 the modulator. The output is late by kFmDelay frames (SHAPE's
-// saw follows the carrier). Render thread only.
-float renderFm(FmState& state, const OscillatorInput& in, const float* sine, float* phases, float& side);
+// saw follows the carrier). Render thread only. Taking a frame made ahead is a few loads and
+// compares, in line so that the caller keeps its registers across it.
+inline float renderFm(FmState& state, const OscillatorInput& in, const float* sine, float* phases, float& side) {
+    float m;
+    if (takeFmAhead(state, in, phases, m))
+        return side = 0, m;
+    return dsp::kAvx2 ? renderFmUnmadeEncoded(state, in, sine, phases, side)
+                      : renderFmUnmadePlain(state, in, sine, phases, side);
+}
 // The same samples, taken in the three-operand encoding or not: `encoded` only where dsp::kAvx2
 // says the processor has it.
-float renderFm(FmState& state, const OscillatorInput& in, const float* sine, float* phases, float& side, bool encoded);
+inline float renderFm(FmState& state, const OscillatorInput& in, const float* sine, float* phases, float& side,
+                      bool encoded) {
+    float m;
+    if (takeFmAhead(state, in, phases, m))
+        return side = 0, m;
+    return encoded ? renderFmUnmadeEncoded(state, in, sine, phases, side)
+                   : renderFmUnmadePlain(state, in, sine, phases, side);
+}
 
 }  // namespace kelvo

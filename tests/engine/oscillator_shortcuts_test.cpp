@@ -857,6 +857,69 @@ TEST(OscillatorShortcuts, FmLimitHeldBelowASwingingPitch) {
     }
 }
 
+// The test of P within 0..belowP, taken on P's bits, agrees with the float compares at their
+// edges: P at belowP and a step either side, +0 and -0, the smallest subnormal, a negative P,
+// NaN of either sign and infinity, each handed in once between stretches of a held P (so frames
+// are made ahead and taken, then dropped) and held itself. With and without feedback, in both
+// encodings, held to the frame-by-frame steps, the line and the modulator's outputs.
+TEST(OscillatorShortcuts, FmBelowLimitTakesPsEdges) {
+    auto engine = std::make_unique<Engine>(48000);
+    const float* table = engine->state().sine.data();
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    constexpr float kBelow = 0.01f;  // the belowP the held stretches find
+    const float edges[] = {kBelow,
+                           std::nextafter(kBelow, 1.0f),
+                           std::nextafter(kBelow, 0.0f),
+                           0.0f,
+                           -0.0f,
+                           std::numeric_limits<float>::denorm_min(),
+                           -0.01f,
+                           kNaN,
+                           -kNaN,
+                           kInf,
+                           0.005f};
+    for (const bool encoded : {false, true}) {
+        if (encoded && !dsp::kAvx2) continue;
+        for (const float amount : {0.0f, 0.7f}) {
+            OscillatorInput in;
+            in.engine = {0.6f, 0.3f, 0.5f, amount};
+            in.brightness = 1;
+            in.velocityBrightness = 1;
+            FmState state;
+            PlainFmSteps plain;
+            std::array<float, 2> phases = {0.1f, 0.3f}, plainPhases = phases;
+            int i = 0;
+            const auto frame = [&](float P) {
+                in.increment = P;
+                float side = 0;
+                const float m = renderFm(state, in, table, phases.data(), side, encoded);
+                const float expected = plain.step(in, table, plainPhases.data());
+                ASSERT_EQ(bits(m), bits(expected)) << "encoded " << encoded << " feedback " << amount << " at " << i;
+                for (int c = 0; c < kFmTaps; ++c) ASSERT_EQ(bits(fmRun(state)[c]), bits(plain.run()[c])) << "at " << i;
+                const std::array<float, 4> ys = {state.y1, state.y2, state.y3, state.y4};
+                const std::array<float, 4> plainYs = {plain.y1, plain.y2, plain.y3, plain.y4};
+                for (int y = 0; y < 4; ++y) ASSERT_EQ(bits(ys[std::size_t(y)]), bits(plainYs[std::size_t(y)])) << "at " << i;
+                ASSERT_EQ(bits(phases[0]), bits(plainPhases[0])) << "at " << i;
+                ASSERT_EQ(bits(phases[1]), bits(plainPhases[1])) << "at " << i;
+                ++i;
+            };
+            for (const float edge : edges) {
+                for (int k = 0; k < 40; ++k) frame(kBelow);
+                frame(edge);
+                for (int k = 0; k < 40; ++k) frame(kBelow);
+                for (int k = 0; k < 40; ++k) frame(edge);
+                if (HasFatalFailure()) return;
+                // A NaN or infinite P leaves the phases NaN: start both again.
+                if (!std::isfinite(phases[0]) || !std::isfinite(phases[1]) || !std::isfinite(state.y1)) {
+                    state = FmState{};
+                    plain = PlainFmSteps{};
+                    phases = plainPhases = {0.1f, 0.3f};
+                }
+            }
+        }
+    }
+}
+
 void fmKeptValuesFollowEachInput(bool encoded) {
     auto engine = std::make_unique<Engine>(48000);
     const float* table = engine->state().sine.data();
@@ -1071,6 +1134,46 @@ TEST(OscillatorShortcuts, FmFramesMadeAheadReadOneLaneApartAsThePlainFrames) {
             PlainFmSteps plain;
             std::array<float, 2> phases = {float(m) * 0.0625f, 0.3f}, plainPhases = phases;
             for (int i = 0; i < 120; ++i) {
+                float side = 0;
+                const float out = renderFm(state, in, table, phases.data(), side, encoded);
+                ASSERT_EQ(bits(out), bits(plain.step(in, table, plainPhases.data()))) << "at " << i;
+                for (int c = 0; c < kFmTaps; ++c) ASSERT_EQ(bits(fmRun(state)[c]), bits(plain.run()[c])) << "at " << i;
+                ASSERT_EQ(bits(phases[0]), bits(plainPhases[0])) << "at " << i;
+                ASSERT_EQ(bits(phases[1]), bits(plainPhases[1])) << "at " << i;
+            }
+        }
+    }
+}
+
+// The phases of frames made ahead, stepped four frames at a time with no test of each where
+// neither reaches 1 by the fourth: the carrier's or the modulator's reaching 1 at each place of a
+// row of frames, both at once, phases rising through 0 from below it and far below, and a carrier
+// phase that is NaN, infinite or -infinite, held to the frame-by-frame steps. In both encodings.
+TEST(OscillatorShortcuts, FmFramesMadeAheadStepTheirPhasesAsThePlainFrames) {
+    auto engine = std::make_unique<Engine>(48000);
+    const float* table = engine->state().sine.data();
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    std::vector<std::array<float, 2>> starts;
+    for (int m = 0; m < 20; ++m) {
+        starts.push_back({1.0f - float(m) * 0.0625f, 0.3f});            // the carrier, P 1/16
+        starts.push_back({0.3f, 1.0f - float(m) * 0.125f});             // the modulator, ratio 2
+        starts.push_back({1.0f - float(m) * 0.0625f, 1.0f - float(m) * 0.125f});  // both
+    }
+    for (const std::array<float, 2> start : std::initializer_list<std::array<float, 2>>{
+             {-0.3f, -0.2f}, {-1.5f, 0.5f}, {0.5f, -1e6f}, {-1e6f, 0.2f}, {kNaN, 0.2f}, {kInf, 0.2f}, {-kInf, 0.2f}})
+        starts.push_back(start);
+    for (const bool encoded : {false, true}) {
+        if (encoded && !dsp::kAvx2) continue;
+        for (const std::array<float, 2>& start : starts) {
+            SCOPED_TRACE(testing::Message() << (encoded ? "encoded" : "plain") << " from " << start[0] << ", "
+                                            << start[1]);
+            OscillatorInput in;
+            in.engine = {0.7f, 0.25f, 0.6f, 0.0f};  // a ratio of 2
+            in.increment = 0.0625f;
+            FmState state;
+            PlainFmSteps plain;
+            std::array<float, 2> phases = start, plainPhases = start;
+            for (int i = 0; i < 100; ++i) {
                 float side = 0;
                 const float out = renderFm(state, in, table, phases.data(), side, encoded);
                 ASSERT_EQ(bits(out), bits(plain.step(in, table, plainPhases.data()))) << "at " << i;
