@@ -145,15 +145,17 @@ struct RunFollower {
         return b;
     }
 
-    // True when the frame's following moved nothing. `OneShots`: the run's Track may be a SAMPLER
-    // ONE-SHOT one.
+    // True when the frame's following would move nothing. `OneShots`: the run's Track may be a
+    // SAMPLER ONE-SHOT one. One test for the frames that move nothing: bits that match took's are
+    // an active frame's after a following that copied, with the same parent.
     template <bool OneShots>
-    [[gnu::always_inline]] bool frame(EngineState& s, Voice& v, const FollowedFrame& f) {
-        // One test for the frames that move nothing: bits that match took's are an active frame's
-        // after a following that copied, with the same parent.
+    [[gnu::always_inline]] bool holds(const Voice& v, const FollowedFrame& f) const {
+        return bitsOf(f) == took && v.released == released && (!OneShots || v.oneShotReleased == oneShotReleased);
+    }
+
+    // The frame's following where holds() is false.
+    [[gnu::always_inline]] void take(EngineState& s, Voice& v, const FollowedFrame& f) {
         const std::uint64_t now = bitsOf(f);
-        if (now == took && v.released == released && (!OneShots || v.oneShotReleased == oneShotReleased))
-            return true;
         if (!copied || !f.active) {
             follow(s, v, p, f);
             copied = f.active && same;
@@ -163,7 +165,6 @@ struct RunFollower {
         took = copied ? now : kNone;
         released = v.released;
         oneShotReleased = v.oneShotReleased;
-        return false;
     }
 };
 static_assert(sizeof(FollowedFrame) == 8, "a trace frame compares as its bytes: no padding");
@@ -1235,7 +1236,8 @@ struct FrameCache {
     }
     // All sixteen made, as four lanes at a time: those the frames do not read are never added
     // (a run's first draw may start below 15, and leave the ones above it unset).
-    for (int c = count + 1; c < 16; ++c) cache.noiseStates[std::size_t(c)] = 0;
+    // (`count` is 0 at least: the bound lets the clearing go in line, not through a memset call.)
+    for (int c = std::max(count, 0) + 1; c < 16; ++c) cache.noiseStates[std::size_t(c)] = 0;
     for (std::size_t c = 0; c < 16; ++c) cache.noiseAhead[c] = mix * osc::whiteOf(cache.noiseStates[c]);
     v.noise = state;
 }
@@ -1368,14 +1370,15 @@ bool quietFrames(const Voice& v, const FrameCache& cache) {
 // frame moved nothing; `after`: it follows its parent as it stands after the parent's own frame.
 // That frame released the parent (or marked a ONE-SHOT's end) where the Note's end came due, by the
 // key, the release and the end time that the member's following leaves the same in the member: the
-// following has released it there, and its own test finds no release due.
+// following has released it there, and its own test finds no release due. `due`, where 0 or 1:
+// releaseDue as the caller found it.
 template <int Kind, bool Steady = false, bool Member = false>
 [[gnu::always_inline]] inline bool feedFrame(EngineState& s, Voice& v, const FrameConsts& c, FrameCache& cache,
                                              FrameFeed& out, bool& updated, std::int32_t& count,
-                                             bool traceHeld = false, bool after = false) {
+                                             bool traceHeld = false, bool after = false, int due = -1) {
     const Track& t = c.t;
 
-    if (!Steady && !(Member && after) && releaseDue(s, v)) {
+    if (!Steady && !(Member && after) && (due < 0 ? releaseDue(s, v) : due != 0)) {
         if (c.oneShot) v.oneShotReleased = true;
         else voiceRelease(s, v);
     }
@@ -1749,22 +1752,35 @@ int melodicRun(EngineState& s, Voice& v, const RunFrameView& view, int k, int n,
     const double stepCount = double(s.transport.stepCount);
     const bool playing = s.transport.playing;
     bool releasable = playing && !v.keyHeld && !v.released;
+    constexpr bool kOneShots = Kind < 0 || Kind == int(SynthKind::SAMPLER);
     for (; Member ? k < end : k < n && v.active; ++k) {
-        if (Kind == 0 && count >= 1 && !c.engineLocked) {
-            s.transport.frames = frames[k];
-            s.transport.stepPhase = stepPhases[k];
-            if (engineValues) view.seeEngineValues(k);
-        } else {
-            view.see(s, k);
-        }
         bool traceHeld = false;
-        if constexpr (Member) traceHeld = follower.frame<Kind < 0 || Kind == int(SynthKind::SAMPLER)>(s, v, seen[k]);
+        if constexpr (Kind != 0) view.see(s, k);
+        if constexpr (Member) traceHeld = follower.holds<kOneShots>(v, seen[k]);
+        const bool steady = quiet && count >= 1 && !(releasable && stepCount + stepPhases[k] >= v.endTime);
+        // releaseDue, where the frame takes the song position from the run's rows.
+        int due = -1;
+        if constexpr (Kind == 0) {
+            if (count >= 1 && !c.engineLocked) {
+                if (!Member && !steady) due = releasable && stepCount + stepPhases[k] >= v.endTime;
+                // Such a frame reads the counters only in a following that moves the member or in
+                // a release it brings: the others leave them to the run's end.
+                if (Member ? !(after && traceHeld) : due > 0) {
+                    s.transport.frames = frames[k];
+                    s.transport.stepPhase = stepPhases[k];
+                }
+                if (engineValues) view.seeEngineValues(k);
+            } else {
+                view.see(s, k);
+            }
+        }
+        if constexpr (Member)
+            if (!traceHeld) follower.take(s, v, seen[k]);
         bool updated = false;
         FrameFeed feed;
-        const bool steady = quiet && count >= 1 && !(releasable && stepCount + stepPhases[k] >= v.endTime);
         const bool sounds = steady ? feedFrame<Kind, true>(s, v, c, cache, feed, updated, count)
                                    : feedFrame<Kind, false, Member>(s, v, c, cache, feed, updated, count, traceHeld,
-                                                                    after);
+                                                                    after, due);
         if (!Member && !steady) {
             quiet = quietFrames(v, cache);
             releasable = playing && !v.keyHeld && !v.released;
@@ -1788,6 +1804,11 @@ int melodicRun(EngineState& s, Voice& v, const RunFrameView& view, int k, int n,
             ++k;
             break;
         }
+    }
+    // The counters stand as the run's last frame saw them.
+    if (Kind == 0 && k > first) {
+        s.transport.frames = frames[k - 1];
+        s.transport.stepPhase = stepPhases[k - 1];
     }
     v.controlCount = count;
     if constexpr (Kind == 0) settleNoise(v, cache, count);

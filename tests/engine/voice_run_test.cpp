@@ -61,8 +61,9 @@ struct Case {
     bool automation = false;
     std::function<void(Voice&)> voice;  // set on both voices after the key
     // Before this run the transport plays and the voice becomes a sequenced note whose end comes
-    // at the run's frame 16 (its step phases go 0.01 a frame).
+    // at song position `noteEnd`: the run's frame 16 (its step phases go 0.01 a frame) unless set.
     int noteEndRun = -1;
+    double noteEnd = 0.155;
 };
 
 bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
@@ -153,7 +154,7 @@ void expectSameFrames(const Case& c) {
             }
             for (Voice* v : {a, b}) {
                 v->keyHeld = false;
-                v->endTime = 0.155;
+                v->endTime = c.noteEnd;
             }
         }
         if (r == c.legatoRun) {
@@ -388,6 +389,24 @@ std::vector<Case> cases() {
             t.release = 0.01f;
         });
         all.back().noteEndRun = 7;
+    }
+    // ANALOG's frames between control updates take their release test from the run's step phases:
+    // the note's end at frames of a run of 32 on either side of its updates, over steady frames
+    // and frames whose velocity still glides.
+    for (const double end : {0.005, 0.035, 0.085, 0.145, 0.165, 0.225, 0.305}) {
+        for (const bool steady : {true, false}) {
+            add("ANALOG note end at " + std::to_string(end) + (steady ? ", steady" : ", gliding velocity"),
+                [steady](Track& t) {
+                    t.engine = std::uint8_t(SynthKind::ANALOG);
+                    t.attack = 0.001f;
+                    t.sustain = 0.3f;
+                    t.decay = steady ? 0.01f : 0.3f;
+                    t.release = 0.01f;
+                });
+            all.back().noteEndRun = 7;
+            all.back().noteEnd = end;
+            if (!steady) all.back().voice = [](Voice& v) { v.targetVelocity = 0.2f; };
+        }
     }
     // A vibrato's pitch factor moving over frames that otherwise take no smoothing.
     for (int kind : {int(SynthKind::ANALOG), int(SynthKind::FM)}) {
