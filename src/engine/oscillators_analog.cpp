@@ -816,12 +816,17 @@ template <int Width>
 
 namespace {
 
-template <int Width>
+// `held`: the settings and inputs are the bits of the state's last frame. Every DUAL frame keeps
+// them but for the increment, which a frame whose E1..E4, B's level or shape moved keeps as a NaN:
+// its bits alone tell then.
+template <int Width, bool Held = false>
 [[gnu::always_inline]] inline float unmadeFrame(AnalogState& st, const AnalogSettings& settings,
                                                 const OscillatorInput& in, const float* sine, float* phases,
                                                 float& side) {
     if (settings.mode != AnalogMode::DUAL) return otherFrame(st, settings, in, sine, phases, side);
-    if (!analogHeld(st, settings, in)) return keepFrame(st, settings, in, sine, phases, side);
+    const bool same = Held ? std::bit_cast<std::uint32_t>(in.increment) == std::bit_cast<std::uint32_t>(st.increment)
+                           : analogHeld(st, settings, in);
+    if (!same) return keepFrame(st, settings, in, sine, phases, side);
     // Frames are made ahead once the inputs have held for half as many as the first made: inputs
     // that move sooner would leave most of them unused.
     if ((!st.inRuns || st.heldFor < AnalogState::kFirstAhead / 2) && !std::isnan(in.increment)) {
@@ -840,6 +845,11 @@ bool wideAnalogLanes() {
 float renderAnalogUnmade(AnalogState& st, const AnalogSettings& settings, const OscillatorInput& in,
                          const float* sine, float* phases, float& side) {
     return unmadeFrame<0>(st, settings, in, sine, phases, side);
+}
+
+float renderAnalogHeld(AnalogState& st, const AnalogSettings& settings, const OscillatorInput& in,
+                       const float* sine, float* phases, float& side) {
+    return unmadeFrame<0, true>(st, settings, in, sine, phases, side);
 }
 
 float renderAnalogUnmade(AnalogState& st, const AnalogSettings& settings, const OscillatorInput& in,

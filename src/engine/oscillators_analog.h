@@ -132,6 +132,9 @@ float renderAnalogUnmade(AnalogState& state, const AnalogSettings& settings, con
 float renderAnalogUnmade(AnalogState& state, const AnalogSettings& settings, const OscillatorInput& in,
                          const float* sine, float* phases, float& side, bool wide);
 bool wideAnalogLanes();
+// renderAnalogUnmade for a frame whose settings and inputs are the bits of the state's last frame.
+float renderAnalogHeld(AnalogState& state, const AnalogSettings& settings, const OscillatorInput& in,
+                       const float* sine, float* phases, float& side);
 
 // The next frame made ahead into `mid`, `side` and the phases, where the inputs and the phases are
 // the ones it was made for; false (nothing written) for renderAnalogUnmade to make the frame.
@@ -187,7 +190,8 @@ inline float renderAnalog(AnalogState& state, const AnalogSettings& settings, co
         }
         return mid;
     }
-    return renderAnalogUnmade(state, settings, in, sine, phases, side);
+    return held ? renderAnalogHeld(state, settings, in, sine, phases, side)
+                : renderAnalogUnmade(state, settings, in, sine, phases, side);
 }
 
 }  // namespace kelvo
