@@ -361,7 +361,10 @@ template <int PairA, int PairB>
     const Four dA4 = splat(P), farA = kOnes - dA4, blendA = splat(st.blend[0]), pullA = splat(st.pull[0]);
     const Four dB4 = splat(dB), farB = kOnes - dB4, blendB = splat(st.blend[1]), pullB = splat(st.pull[1]);
     const Four width = splat(in.engine[3]), spread = splat(st.spread);
-    const bool wide = st.wide, sines = settings.firstSines;
+    const AnalogFinish& finish = settings.finish;
+    const bool finishes = finish.on != 0, blends = finishes && finish.Q < 1;
+    const bool wide = st.wide, sines = settings.firstSines && !finishes;
+    const Four Q = splat(finish.Q), weight = splat(finish.weight), gain = splat(finish.gain);
     FourInts zero = {};
     for (int g = from / 4; g < n / 4; ++g) {
         // Four frames' phases, the pairs {A, B} side by side.
@@ -378,8 +381,22 @@ template <int PairA, int PairB>
         if constexpr (PairB >= 0)
             b = morph4<PairB>(__builtin_shufflevector(first, second, 1, 3, 5, 7), dB4, farB, blendB, pullB, sine,
                               zero);
-        dsp::store4(st.mids.data() + 4 * g, (a + level * b) * 0.42f);
-        dsp::store4(st.sides.data() + 4 * g, wide ? width * (spread * (a - level * b)) : Four{});
+        Four mid = (a + level * b) * 0.42f, side = wide ? width * (spread * (a - level * b)) : Four{};
+        if (g == from / 4) {
+            st.firstMid = mid[0];
+            st.firstSide = side[0];
+        }
+        if (finishes) {
+            // The voice's steps after the oscillator, lane by lane.
+            if (blends) {
+                mid = Q * mid + weight * osc::sineOfPhase4(sine, phasesA);
+                side *= Q;
+            }
+            mid *= gain;
+            side *= gain;
+        }
+        dsp::store4(st.mids.data() + 4 * g, mid);
+        dsp::store4(st.sides.data() + 4 * g, side);
         // Tested group by group: with one test after the loop the compiler makes the waves twice,
         // in a second loop for the test alone.
         if (__builtin_expect(!none4(zero), 0)) {
@@ -486,8 +503,10 @@ template <int Pair>
     return wave;
 }
 
-// makeAheadOf eight frames a group; `Sines` is settings.firstSines, a loop of its own each.
-template <int PairA, int PairB, bool Sines>
+// makeAheadOf eight frames a group; `Sines` is settings.firstSines, and `Finish` what the finish
+// does (0 nothing, 1 the gain alone, 2 the blend and the gain), which takes no sines: a loop of
+// its own each.
+template <int PairA, int PairB, bool Sines, int Finish>
 [[gnu::always_inline]] inline bool makeAheadWideOf(AnalogState& st, const AnalogSettings& settings,
                                                    const OscillatorInput& in, const float* sine, Four now, int from) {
     constexpr int n = AnalogState::kAhead;
@@ -504,6 +523,8 @@ template <int PairA, int PairB, bool Sines>
     const Eight dB8 = splat8(dB), farB = kOnes8 - dB8, blendB = splat8(st.blend[1]), pullB = splat8(st.pull[1]);
     const Eight width = splat8(in.engine[3]), spread = splat8(st.spread);
     const bool wide = st.wide;
+    const AnalogFinish& finish = settings.finish;
+    const Eight Q = splat8(finish.Q), weight = splat8(finish.weight), gain = splat8(finish.gain);
     for (int g = from / 8; g < n / 8; ++g) {
         EightInts zero = {};
         // advanceSteps, with one test for its wraps and the saws' edges: where no phase wrapped,
@@ -534,7 +555,7 @@ template <int PairA, int PairB, bool Sines>
         const Eight first = joined(q0, q2), second = joined(q1, q3);
         const Eight phasesA = __builtin_shufflevector(first, second, 0, 2, 8, 10, 4, 6, 12, 14);
         Eight sn = {};
-        if constexpr (Sines || PairA == 0) sn = sineOfUnit8(sine, phasesA);
+        if constexpr (Sines || PairA == 0 || Finish == 2) sn = sineOfUnit8(sine, phasesA);
         if constexpr (Sines) std::memcpy(st.sines.data() + 8 * g, &sn, sizeof sn);
         const Eight a = morph8<PairA>(phasesA, sn, dA8, farA, blendA, pullA, (edges & 1) == 0, zero);
         Eight b = {};
@@ -544,8 +565,21 @@ template <int PairA, int PairB, bool Sines>
             if constexpr (PairB == 0) snB = sineOfUnit8(sine, phasesB);
             b = morph8<PairB>(phasesB, snB, dB8, farB, blendB, pullB, (edges & 2) == 0, zero);
         }
-        const Eight mid = (a + level * b) * 0.42f;
-        const Eight side = wide ? width * (spread * (a - level * b)) : Eight{};
+        Eight mid = (a + level * b) * 0.42f;
+        Eight side = wide ? width * (spread * (a - level * b)) : Eight{};
+        if (g == from / 8) {
+            st.firstMid = mid[0];
+            st.firstSide = side[0];
+        }
+        // The voice's steps after the oscillator, lane by lane.
+        if constexpr (Finish == 2) {
+            mid = Q * mid + weight * sn;
+            side *= Q;
+        }
+        if constexpr (Finish > 0) {
+            mid *= gain;
+            side *= gain;
+        }
         std::memcpy(st.mids.data() + 8 * g, &mid, sizeof mid);
         std::memcpy(st.sides.data() + 8 * g, &side, sizeof side);
         if (__builtin_expect(!none8(zero), 0)) {
@@ -560,29 +594,32 @@ template <int PairA, int PairB, bool Sines>
     return true;
 }
 
-template <bool Sines>
+template <bool Sines, int Finish>
 bool makeAheadWideWith(AnalogState& st, const AnalogSettings& settings, const OscillatorInput& in, const float* sine,
                        Four now, int from) {
     switch (pairsOf(st)) {
-        case 0: return makeAheadWideOf<0, -1, Sines>(st, settings, in, sine, now, from);
-        case 1: return makeAheadWideOf<0, 0, Sines>(st, settings, in, sine, now, from);
-        case 2: return makeAheadWideOf<0, 1, Sines>(st, settings, in, sine, now, from);
-        case 3: return makeAheadWideOf<0, 2, Sines>(st, settings, in, sine, now, from);
-        case 4: return makeAheadWideOf<1, -1, Sines>(st, settings, in, sine, now, from);
-        case 5: return makeAheadWideOf<1, 0, Sines>(st, settings, in, sine, now, from);
-        case 6: return makeAheadWideOf<1, 1, Sines>(st, settings, in, sine, now, from);
-        case 7: return makeAheadWideOf<1, 2, Sines>(st, settings, in, sine, now, from);
-        case 8: return makeAheadWideOf<2, -1, Sines>(st, settings, in, sine, now, from);
-        case 9: return makeAheadWideOf<2, 0, Sines>(st, settings, in, sine, now, from);
-        case 10: return makeAheadWideOf<2, 1, Sines>(st, settings, in, sine, now, from);
-        default: return makeAheadWideOf<2, 2, Sines>(st, settings, in, sine, now, from);
+        case 0: return makeAheadWideOf<0, -1, Sines, Finish>(st, settings, in, sine, now, from);
+        case 1: return makeAheadWideOf<0, 0, Sines, Finish>(st, settings, in, sine, now, from);
+        case 2: return makeAheadWideOf<0, 1, Sines, Finish>(st, settings, in, sine, now, from);
+        case 3: return makeAheadWideOf<0, 2, Sines, Finish>(st, settings, in, sine, now, from);
+        case 4: return makeAheadWideOf<1, -1, Sines, Finish>(st, settings, in, sine, now, from);
+        case 5: return makeAheadWideOf<1, 0, Sines, Finish>(st, settings, in, sine, now, from);
+        case 6: return makeAheadWideOf<1, 1, Sines, Finish>(st, settings, in, sine, now, from);
+        case 7: return makeAheadWideOf<1, 2, Sines, Finish>(st, settings, in, sine, now, from);
+        case 8: return makeAheadWideOf<2, -1, Sines, Finish>(st, settings, in, sine, now, from);
+        case 9: return makeAheadWideOf<2, 0, Sines, Finish>(st, settings, in, sine, now, from);
+        case 10: return makeAheadWideOf<2, 1, Sines, Finish>(st, settings, in, sine, now, from);
+        default: return makeAheadWideOf<2, 2, Sines, Finish>(st, settings, in, sine, now, from);
     }
 }
 
 bool makeAheadWide(AnalogState& st, const AnalogSettings& settings, const OscillatorInput& in, const float* sine,
                    Four now, int from) {
-    return settings.firstSines ? makeAheadWideWith<true>(st, settings, in, sine, now, from)
-                               : makeAheadWideWith<false>(st, settings, in, sine, now, from);
+    if (settings.finish.on != 0)
+        return settings.finish.Q < 1 ? makeAheadWideWith<false, 2>(st, settings, in, sine, now, from)
+                                     : makeAheadWideWith<false, 1>(st, settings, in, sine, now, from);
+    return settings.firstSines ? makeAheadWideWith<true, 0>(st, settings, in, sine, now, from)
+                               : makeAheadWideWith<false, 0>(st, settings, in, sine, now, from);
 }
 
 #pragma GCC pop_options
@@ -757,12 +794,13 @@ template <int Width>
                           ? st.inRuns && makeAhead<true>(st, settings, in, sine, phases, from)
                           : st.inRuns && makeAhead<false>(st, settings, in, sine, phases, from);
     if (made) {
+        st.finish = settings.finish;
         st.from = from;
         const auto k = std::size_t(from);
         std::memcpy(phases, &st.at[k + 1], 8);
-        side = st.sides[k];
+        side = st.firstSide;
         st.next = from + 1;
-        return st.mids[k];
+        return st.firstMid;
     }
     return keptFrame(st, settings, in, sine, phases, side);
 }
@@ -778,12 +816,17 @@ template <int Width>
 
 namespace {
 
-template <int Width>
+// `held`: the settings and inputs are the bits of the state's last frame. Every DUAL frame keeps
+// them but for the increment, which a frame whose E1..E4, B's level or shape moved keeps as a NaN:
+// its bits alone tell then.
+template <int Width, bool Held = false>
 [[gnu::always_inline]] inline float unmadeFrame(AnalogState& st, const AnalogSettings& settings,
                                                 const OscillatorInput& in, const float* sine, float* phases,
                                                 float& side) {
     if (settings.mode != AnalogMode::DUAL) return otherFrame(st, settings, in, sine, phases, side);
-    if (!analogHeld(st, settings, in)) return keepFrame(st, settings, in, sine, phases, side);
+    const bool same = Held ? std::bit_cast<std::uint32_t>(in.increment) == std::bit_cast<std::uint32_t>(st.increment)
+                           : analogHeld(st, settings, in);
+    if (!same) return keepFrame(st, settings, in, sine, phases, side);
     // Frames are made ahead once the inputs have held for half as many as the first made: inputs
     // that move sooner would leave most of them unused.
     if ((!st.inRuns || st.heldFor < AnalogState::kFirstAhead / 2) && !std::isnan(in.increment)) {
@@ -802,6 +845,11 @@ bool wideAnalogLanes() {
 float renderAnalogUnmade(AnalogState& st, const AnalogSettings& settings, const OscillatorInput& in,
                          const float* sine, float* phases, float& side) {
     return unmadeFrame<0>(st, settings, in, sine, phases, side);
+}
+
+float renderAnalogHeld(AnalogState& st, const AnalogSettings& settings, const OscillatorInput& in,
+                       const float* sine, float* phases, float& side) {
+    return unmadeFrame<0, true>(st, settings, in, sine, phases, side);
 }
 
 float renderAnalogUnmade(AnalogState& st, const AnalogSettings& settings, const OscillatorInput& in,

@@ -14,12 +14,20 @@
 
 namespace kelvo {
 
+// What a run whose velocity holds does to each frame after the oscillator, done to the frames made
+// ahead: where Q < 1, Q x mid + weight x (the sine at A's phase) and side x Q; then both x gain.
+struct AnalogFinish {
+    std::uint32_t on = 0;  // 1: the frames made ahead are finished; 0: the rest is not read
+    float Q = 0, weight = 0, gain = 0;
+};
+
 struct AnalogSettings {
     AnalogMode mode = AnalogMode::DUAL;
     float levelB = 1;   // oscBLevel
     float shapeB = -1;  // oscBShape; negative follows 1 - E1
     // The frames made ahead also keep the sine at A's phase, which the velocity brightness blends in.
     bool firstSines = false;
+    AnalogFinish finish{};
 };
 
 // The shape morph at phase a with increment d: sine (c = 0), triangle, saw, square (c = 1).
@@ -44,6 +52,7 @@ struct AnalogState {
           increment(std::numeric_limits<float>::quiet_NaN()),
           levelB(0),
           shapeB(0),
+          finish{},
           inRuns(false),
           next(kAhead),
           heldFor(0),
@@ -52,6 +61,7 @@ struct AnalogState {
     std::array<float, 4> engine;
     float increment;
     float levelB, shapeB;
+    AnalogFinish finish;  // the finish of the frames made ahead
     // Made from them, A's then B's: the morph's pair of waves (0 sine and triangle, 1 triangle
     // and saw, 2 saw and square), the blend between them, the pull toward the sine, and whether a
     // finite wave other than 0 stands as it is (no pull and off the sine's pair).
@@ -79,6 +89,7 @@ struct AnalogState {
     // E1..E4, B's level or shape moved.
     std::int32_t from;
     static constexpr std::int32_t kMoved = kAhead + 1;
+    float firstMid, firstSide;  // the first frame made last, unfinished: the frame that made them
     alignas(16) std::array<float, kAhead> mids, sides, sines;
     alignas(16) std::array<std::array<float, 2>, kAhead + 1> at;  // A's and B's phases at each frame, then after the last
 };
@@ -98,6 +109,21 @@ static_assert(std::is_trivially_copyable_v<AnalogState>);  // voices are copied 
             (std::bit_cast<std::uint32_t>(in.increment) ^ std::bit_cast<std::uint32_t>(st.increment))) == 0;
 }
 
+// The frames made ahead stand for these DUAL settings and inputs: analogHeld, and made with the
+// settings' finish. Frames made with another finish are dropped, so that the frames after, which
+// the caller may tell are held, find none to take.
+[[gnu::always_inline]] inline bool analogMadeFor(AnalogState& st, const AnalogSettings& settings,
+                                                 const OscillatorInput& in) {
+    if (settings.mode != AnalogMode::DUAL || !analogHeld(st, settings, in)) return false;
+    std::uint64_t now[2], kept[2];
+    static_assert(sizeof(AnalogFinish) == 16);  // no padding: its bits are its fields'
+    std::memcpy(now, &settings.finish, 16);
+    std::memcpy(kept, &st.finish, 16);
+    if (((now[0] ^ kept[0]) | (now[1] ^ kept[1])) == 0) return true;
+    st.next = AnalogState::kAhead;
+    return false;
+}
+
 // renderAnalog with the values its inputs make kept in `state`, for every frame but one made ahead
 // and taken at the phases it was made at. The frames are made ahead eight lanes wide where the
 // processor has wideAnalogLanes(); the form with `wide` (which needs them) chooses, with the same bits.
@@ -106,6 +132,9 @@ float renderAnalogUnmade(AnalogState& state, const AnalogSettings& settings, con
 float renderAnalogUnmade(AnalogState& state, const AnalogSettings& settings, const OscillatorInput& in,
                          const float* sine, float* phases, float& side, bool wide);
 bool wideAnalogLanes();
+// renderAnalogUnmade for a frame whose settings and inputs are the bits of the state's last frame.
+float renderAnalogHeld(AnalogState& state, const AnalogSettings& settings, const OscillatorInput& in,
+                       const float* sine, float* phases, float& side);
 
 // The next frame made ahead into `mid`, `side` and the phases, where the inputs and the phases are
 // the ones it was made for; false (nothing written) for renderAnalogUnmade to make the frame.
@@ -116,7 +145,7 @@ bool wideAnalogLanes();
                                                    bool held = false) {
     const auto k = std::uint32_t(state.next);
     if (k < std::uint32_t(AnalogState::kAhead) &&
-        (held || (settings.mode == AnalogMode::DUAL && analogHeld(state, settings, in)))) {
+        (held || analogMadeFor(state, settings, in))) {
         const float* const at = state.at[k].data();
         std::uint64_t now, then;
         std::memcpy(&now, phases, 8);
@@ -144,19 +173,25 @@ inline float renderAnalog(AnalogState& state, const AnalogSettings& settings, co
 
 // renderAnalog that also hands out, for a frame made ahead with its sines, osc::sineOfPhase at A's
 // phase before the frame: `sineMade` set there, else nothing written for the caller to make it.
+// A frame made ahead for settings with a finish comes finished: `whole` set, and no sine.
 // `held`: the state's last frame was a frame of these settings and inputs, to the bit.
 [[gnu::always_inline]] inline float renderAnalog(AnalogState& state, const AnalogSettings& settings,
                                                  const OscillatorInput& in, const float* sine, float* phases,
-                                                 float& side, float& firstSine, bool& sineMade, bool held) {
+                                                 float& side, float& firstSine, bool& sineMade, bool& whole,
+                                                 bool held) {
     float mid;
     if (takeAnalogAhead(state, settings, in, phases, side, mid, held)) {
-        if (state.sinesMade) {
+        // The frames stand for these settings, their finish among them.
+        if (settings.finish.on != 0) {
+            whole = true;
+        } else if (state.sinesMade) {
             firstSine = state.sines[std::size_t(state.next - 1)];
             sineMade = true;
         }
         return mid;
     }
-    return renderAnalogUnmade(state, settings, in, sine, phases, side);
+    return held ? renderAnalogHeld(state, settings, in, sine, phases, side)
+                : renderAnalogUnmade(state, settings, in, sine, phases, side);
 }
 
 }  // namespace kelvo

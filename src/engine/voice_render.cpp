@@ -966,7 +966,7 @@ template <int Kind>
 template <int Kind>
 [[gnu::always_inline]] inline float oscillate(EngineState& s, Voice& v, const Track& t, const AnalogSettings& analog,
                                               const OscillatorInput& in, float& side, bool& finished,
-                                              float& firstPhase, float& firstSine, bool& sineMade,
+                                              float& firstPhase, float& firstSine, bool& sineMade, bool& whole,
                                               bool held = false) {
     KindFrame f{.s = s,
                 .v = v,
@@ -984,7 +984,7 @@ template <int Kind>
     if constexpr (Kind == 0) {
         // A run of ANALOG takes the sine its frames made ahead hand out, and the hint.
         return renderAnalog(kindState<AnalogState>(f), analog, in, f.sine, v.phases.data(), side, firstSine, sineMade,
-                            held && !f.fresh);
+                            whole, held && !f.fresh);
     } else if constexpr (Kind >= 0) {
         return kindRender<Kind>(f);
     } else {
@@ -1518,14 +1518,14 @@ template <int Kind, bool Steady = false, bool Member = false>
 
     float phaseBefore = 0, sineBefore = 0;
     float sideOut = 0;
-    bool finished = false, sineMade = false;
+    bool finished = false, sineMade = false, whole = false;
     // Only ANALOG takes the hint: its run's frames are all ANALOG frames of the run's settings.
-    float m = oscillate<Kind>(s, v, t, c.analog, in, sideOut, finished, phaseBefore, sineBefore, sineMade,
+    float m = oscillate<Kind>(s, v, t, c.analog, in, sideOut, finished, phaseBefore, sineBefore, sineMade, whole,
                               Kind == 0 && held);
     float sd = sideOut;
 
     const KindRow* row = Kind >= 0 ? &kKinds[Kind] : kindRow(v.engineKind);
-    if (Q < 1 && row != nullptr && row->brightnessBlend) {
+    if (Q < 1 && !whole && row != nullptr && row->brightnessBlend) {
         if (!sineMade) sineBefore = osc::sineOfPhase(s.sine.data(), phaseBefore);
         m = Q * m + cache.blend * sineBefore;
         sd *= Q;
@@ -1533,8 +1533,10 @@ template <int Kind, bool Steady = false, bool Member = false>
     // A run of one kind plays it at every frame.
     const float gain = Kind >= 0 ? kEngineGain[std::size_t(std::max(Kind, 0))]
                                  : (row != nullptr ? kEngineGain[v.engineKind] : 0.0f);
-    m *= gain;
-    sd *= gain;
+    if (!whole) {
+        m *= gain;
+        sd *= gain;
+    }
     if (finished) {
         endVoice(v);
         return false;
@@ -1705,6 +1707,8 @@ int melodicRun(EngineState& s, Voice& v, const RunFrameView& view, int k, int n,
     cache.playedHolds = view.engines == 0;
     // A velocity that holds where the blend's weight is 1 blends in no sine.
     if (cache.velocityHolds && !(cache.Q < 1)) c.analog.firstSines = false;
+    // With the velocity held, ANALOG's frames made ahead take its row's blend and the gain themselves.
+    if (Kind == 0 && cache.velocityHolds) c.analog.finish = {1, cache.Q, cache.blend, kEngineGain[0]};
     FilterRun alone;
     FilterRun& run = with.park != nullptr ? with.park->take() : alone;
     run.voice = &v;

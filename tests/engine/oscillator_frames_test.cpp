@@ -264,10 +264,11 @@ TEST(OscillatorFrames, AnalogMovingFramesAreThePlainFrames) {
                     if (k.glides) in.increment = 0.01f + 0.0001f * float(frame % 50);
                 }
                 float side = 1, hintedSide = 1, plainSide = 1, sine = 0;
-                bool sineMade = false;
+                bool sineMade = false, whole = false;
                 const float m = renderAnalog(state, settings, in, table, phases, side);
                 const float h = renderAnalog(hinted, settings, in, table, hintedPhases, hintedSide, sine, sineMade,
-                                             frame > 0 && !moves);
+                                             whole, frame > 0 && !moves);
+                ASSERT_FALSE(whole);  // no finish asked for
                 const float expected = plainDualFrame(settings, in, table, plainPhases, plainSide);
                 const std::string at = std::string(k.name) + " at " + std::to_string(frame);
                 ASSERT_EQ(bits(m), bits(expected)) << at;
@@ -456,9 +457,10 @@ TEST(OscillatorFrames, AnalogFramesMadeAheadHandOutTheSineOfA) {
                 // The form the voice frame calls, told from the second frame on that the inputs are
                 // the last frame's: the same frame, and the sine where one was made.
                 float copySide = 1, copySine = -7;
-                bool copyMade = false;
+                bool copyMade = false, whole = false;
                 const float cm =
-                    renderAnalog(copy, settings, in, table, copyPhases, copySide, copySine, copyMade, i > 0);
+                    renderAnalog(copy, settings, in, table, copyPhases, copySide, copySine, copyMade, whole, i > 0);
+                ASSERT_FALSE(whole);
                 ASSERT_EQ(bits(cm), bits(m)) << at;
                 ASSERT_EQ(bits(copySide), bits(side)) << at;
                 ASSERT_EQ(bits(copyPhases[0]), bits(phases[0])) << at;
@@ -468,6 +470,92 @@ TEST(OscillatorFrames, AnalogFramesMadeAheadHandOutTheSineOfA) {
                 }
             }
             EXPECT_GT(handed, 2 * AnalogState::kAhead) << k.name << (wide ? ", eight wide" : ", four wide");
+        }
+    }
+}
+
+// The voice's steps after the oscillator for a run whose velocity holds, as the voice takes them.
+void finishFrame(const AnalogFinish& finish, float sineBefore, float& mid, float& side) {
+    if (finish.Q < 1) {
+        mid = finish.Q * mid + finish.weight * sineBefore;
+        side *= finish.Q;
+    }
+    mid *= finish.gain;
+    side *= finish.gain;
+}
+
+// With a finish in the settings, the frames made ahead four or eight lanes wide come finished, the
+// plain frame with the voice's blend toward A's sine and its gain to the bit; the frames not made
+// ahead come as they are. A finish that changes (the next run's velocity), or goes, drops the
+// frames made for the last one, though the frame after is told the inputs are held.
+TEST(OscillatorFrames, AnalogFramesMadeAheadComeFinished) {
+    auto engine = std::make_unique<Engine>(48000);
+    const float* table = engine->state().sine.data();
+    struct Case {
+        const char* name;
+        float e1, e4, shapeB, levelB, P;
+    };
+    const Case cases[] = {
+        {"both triangle-saw", 0.45f, 0.5f, -1, 0.7f, 0.01f},     {"B silent, no width", 0.45f, 0, -1, 0, 0.013f},
+        {"A sine-triangle", 0.2f, 0.5f, 0.5f, 0.7f, 0.01f},      {"A saw-square", 0.8f, 0.5f, 0.9f, 0.7f, 0.02f},
+        {"no width, fast", 0.45f, 0, -1, 0.7f, 0.03125f},        {"B sine-triangle", 0.6f, 0.3f, 0.1f, 0.5f, 0.004f},
+    };
+    // Blends with Q in 0..1, below 0, at 1 (the gain alone) and NaN (no blend), each for a stretch
+    // of frames, then none.
+    constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+    const AnalogFinish finishes[] = {
+        {1, 0.6f, (1.0f - 0.6f) * 0.55f, 0.9f}, {1, -0.25f, 1.25f * 0.55f, 0.9f}, {1, 1, 0, 0.9f},
+        {1, kNaN, kNaN, 0.9f},                  {1, 0.3f, 0.7f * 0.55f, 1.1f},    {},
+    };
+    constexpr int kStretch = 3 * AnalogState::kAhead;
+    for (const bool wide : {false, true}) {
+        if (wide && !wideAnalogLanes()) continue;
+        for (const Case& k : cases) {
+            AnalogSettings settings{.mode = AnalogMode::DUAL, .levelB = k.levelB, .shapeB = k.shapeB};
+            OscillatorInput in;
+            in.engine = {k.e1, 0.6f, 0.3f, k.e4};
+            in.increment = k.P;
+            AnalogState state;
+            float phases[2] = {0.97f, 0.25f}, plainPhases[2] = {0.97f, 0.25f};
+            int wholes = 0;
+            for (int i = 0; i < kStretch * int(std::size(finishes)); ++i) {
+                settings.finish = finishes[std::size_t(i / kStretch)];
+                settings.firstSines = true;
+                // Every frame but a stretch's first (a run's) is told the inputs are held.
+                const bool held = i % kStretch != 0;
+                const float before = phases[0];
+                float side = 1, plainSide = 1, sine = -7, m = 0;
+                bool sineMade = false, whole = false;
+                if (wide == wideAnalogLanes()) {
+                    m = renderAnalog(state, settings, in, table, phases, side, sine, sineMade, whole, held);
+                } else if (takeAnalogAhead(state, settings, in, phases, side, m, held)) {
+                    whole = settings.finish.on != 0;
+                } else {
+                    m = renderAnalogUnmade(state, settings, in, table, phases, side, wide);
+                }
+                const std::string at = std::string(k.name) + (wide ? ", eight wide" : ", four wide") + " at " +
+                                       std::to_string(i);
+                if (i % kStretch == 0 || settings.finish.on == 0) {
+                    ASSERT_FALSE(whole) << at << ": made for another finish";
+                }
+                if (whole) {
+                    ++wholes;
+                } else if (settings.finish.on != 0) {
+                    finishFrame(settings.finish, osc::sineOfPhase(table, before), m, side);
+                }
+                float expected = plainDualFrame(settings, in, table, plainPhases, plainSide);
+                if (settings.finish.on != 0)
+                    finishFrame(settings.finish, osc::sineOfPhase(table, before), expected, plainSide);
+                ASSERT_EQ(bits(m), bits(expected)) << at;
+                ASSERT_EQ(bits(side), bits(plainSide)) << at;
+                ASSERT_EQ(bits(phases[0]), bits(plainPhases[0])) << at;
+                ASSERT_EQ(bits(phases[1]), bits(plainPhases[1])) << at;
+                if (sineMade) {
+                    ASSERT_FALSE(whole) << at;
+                    ASSERT_EQ(bits(sine), bits(osc::sineOfPhase(table, before))) << at;
+                }
+            }
+            EXPECT_GT(wholes, 5 * 2 * AnalogState::kAhead) << k.name << (wide ? ", eight wide" : ", four wide");
         }
     }
 }
@@ -573,9 +661,10 @@ TEST(OscillatorFrames, AnalogHeldFramesOfAnotherModeTakeNoneMadeAhead) {
             std::memcpy(plainPhases, pending.data(), sizeof plainPhases);
         }
         float side = 1, plainSide = 1, sine = -7;
-        bool sineMade = false;
-        const float m =
-            renderAnalog(state, settings, in, table, phases, side, sine, sineMade, i != 0 && i != kSync && i != kDual);
+        bool sineMade = false, whole = false;
+        const float m = renderAnalog(state, settings, in, table, phases, side, sine, sineMade, whole,
+                                     i != 0 && i != kSync && i != kDual);
+        ASSERT_FALSE(whole);
         const float expected = sync ? renderAnalog(settings, in, table, plainPhases, plainSide)
                                     : plainDualFrame(settings, in, table, plainPhases, plainSide);
         ASSERT_EQ(bits(m), bits(expected)) << "at " << i;
