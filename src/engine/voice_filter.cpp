@@ -275,9 +275,10 @@ struct FrameLanes<4> {
         return V(_mm_max_ps(_mm_set1_ps(lo), _mm_min_ps(_mm_set1_ps(hi), __m128(v))));
     }
     // Lanes where a or b is not finite: x - x is 0 for every finite x and NaN for the rest.
-    [[gnu::always_inline]] static int unfinite(V a, V b) {
-        return _mm_movemask_ps(_mm_cmp_ps(__m128(a - a), __m128(b - b), _CMP_UNORD_Q));
+    [[gnu::always_inline]] static M unfinite(V a, V b) {
+        return M(_mm_cmp_ps(__m128(a - a), __m128(b - b), _CMP_UNORD_Q));
     }
+    [[gnu::always_inline]] static int bits(M m) { return _mm_movemask_ps(__m128(m)); }
 };
 
 template <>
@@ -297,14 +298,15 @@ struct FrameLanes<8> {
     [[gnu::always_inline]] static V clamp(V v, float lo, float hi) {
         return V(_mm256_max_ps(_mm256_set1_ps(lo), _mm256_min_ps(_mm256_set1_ps(hi), __m256(v))));
     }
-    [[gnu::always_inline]] static int unfinite(V a, V b) {
-        return _mm256_movemask_ps(_mm256_cmp_ps(__m256(a - a), __m256(b - b), _CMP_UNORD_Q));
+    [[gnu::always_inline]] static M unfinite(V a, V b) {
+        return M(_mm256_cmp_ps(__m256(a - a), __m256(b - b), _CMP_UNORD_Q));
     }
+    [[gnu::always_inline]] static int bits(M m) { return _mm256_movemask_ps(__m256(m)); }
 };
 
 // Frames b .. b + N - 1 of outputStage, its steps in its order. Returns the first frame of them
-// that blows up, or -1.
-template <int N, bool VelocityAmp, bool Unison>
+// that blows up, or -1. `Whole`: every frame of them is one of from .. fed - 1.
+template <int N, bool VelocityAmp, bool Unison, bool Whole = false>
 [[gnu::always_inline]] inline int outputFrames(const FilterRun& run, int from, int fed, int b, const Filtered& f,
                                                float gainU, float resMid, float resSide, float* mid, float* side) {
     using L = FrameLanes<N>;
@@ -339,9 +341,9 @@ template <int N, bool VelocityAmp, bool Unison>
         sd = L::select(fading, (1.0f - cf) * sd + cf * L::splat(resSide), sd);
     }
 
-    const bool whole = b >= from && b + N <= fed;
-    const int unfinite = L::unfinite(m, sd);
-    if (whole && unfinite == 0) {
+    const bool whole = Whole || (b >= from && b + N <= fed);
+    const auto unfinite = L::unfinite(m, sd);
+    if (whole && !L::any(unfinite)) {
         L::store(mid + b, m);
         L::store(side + b, sd);
         return -1;
@@ -349,7 +351,7 @@ template <int N, bool VelocityAmp, bool Unison>
     // The block's frames from .. fed - 1, by bit.
     constexpr unsigned every = (1u << N) - 1;
     const unsigned mine = whole ? every : (every << std::max(from - b, 0)) & (every >> std::max(b + N - fed, 0));
-    const unsigned blown = unsigned(unfinite) & mine;
+    const unsigned blown = unsigned(L::bits(unfinite)) & mine;
     const int at = blown != 0 ? std::countr_zero(blown) : N;
     for (int j = 0; j < N && j <= at; ++j) {
         if (((mine >> j) & 1) == 0) continue;
@@ -369,6 +371,14 @@ int wideOutputStage(const FilterRun& run, int from, const Filtered& f) {
     // The filter outputs hold whole four-frame blocks only.
     const int stop = (fed + 3) & ~3;
     int b = from & ~3;
+    if (b == from) {
+        // From `from` up to the four-frame block that `fed` cuts, every frame is the run's: none to mask.
+        for (const int whole = fed & ~3; b + 8 <= whole; b += 8) {
+            const int at =
+                outputFrames<8, VelocityAmp, Unison, true>(run, from, fed, b, f, gainU, resMid, resSide, mid, side);
+            if (at >= 0) return at;
+        }
+    }
     for (; b + 8 <= stop; b += 8) {
         const int at =
             outputFrames<8, VelocityAmp, Unison>(run, from, fed, b, f, gainU, resMid, resSide, mid, side);
