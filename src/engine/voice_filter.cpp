@@ -362,7 +362,7 @@ template <int N, bool VelocityAmp, bool Unison, bool Whole = false>
 }
 
 template <bool VelocityAmp, bool Unison>
-int wideOutputStage(const FilterRun& run, int from, const Filtered& f) {
+[[gnu::always_inline]] inline int wideOutputStage(const FilterRun& run, int from, const Filtered& f) {
     const Voice& v = *run.voice;
     float* const mid = run.mid;
     float* const side = run.side;
@@ -398,17 +398,19 @@ int wideOutputStage(const FilterRun& run, int from, const Filtered& f) {
 
 #pragma GCC pop_options
 
-// A lane's output stage, and its filter again from 0 after each frame that blows up; then the
-// voice's filter memory and last outputs.
-void finishLane(const FilterRun& run, FilterMemory& fm, Filtered& f, bool wide) {
+// After a lane's output stage: its filter again from 0 after each frame that blows up, with the
+// output stage `stage` from there; then the voice's filter memory and last outputs.
+template <typename Stage>
+[[gnu::always_inline]] inline void finishLaneWith(const FilterRun& run, FilterMemory& fm, Filtered& f, int blown,
+                                                  Stage&& stage) {
     Voice& v = *run.voice;
-    for (int from = run.first; from < run.fed;) {
-        const int blown = wide ? wideOutputStage(run, from, f) : outputStage(run, from, f);
-        if (blown < 0) break;
+    while (blown >= 0) {
         // A kernel that blew up starts its filters afresh instead of poisoning the track.
         fm = {};
-        from = blown + 1;
+        const int from = blown + 1;
+        if (from >= run.fed) break;
         filterOne(run, fm, from, f);
+        blown = stage(from);
     }
     keepFilterMemory(v, fm);
     // An ended voice's last outputs stay the 0 its end left.
@@ -417,6 +419,41 @@ void finishLane(const FilterRun& run, FilterMemory& fm, Filtered& f, bool wide) 
         v.side = run.side[run.fed - 1];
     }
 }
+
+// A lane's output stage, and its filter again from 0 after each frame that blows up; then the
+// voice's filter memory and last outputs.
+void finishLane(const FilterRun& run, FilterMemory& fm, Filtered& f, bool wide) {
+    const auto stage = [&](int from) {
+        return from >= run.fed ? -1 : wide ? wideOutputStage(run, from, f) : outputStage(run, from, f);
+    };
+    finishLaneWith(run, fm, f, stage(run.first), stage);
+}
+
+#pragma GCC push_options
+#pragma GCC target("avx2")
+
+// finishLane with the wide output stages for each of `count` lanes, in one pass: each lane's
+// stage in line, with no call of its own.
+void wideFinishLanes(FilterRun* const* runs, int count, FilterMemory* fm, Filtered* f) {
+    for (int l = 0; l < count; ++l) {
+        const FilterRun& run = *runs[l];
+        const auto lane = [&]<bool VelocityAmp, bool Unison>() {
+            const int blown = run.first < run.fed ? wideOutputStage<VelocityAmp, Unison>(run, run.first, f[l]) : -1;
+            // A frame that blows up is rare: the later stages go through the call.
+            finishLaneWith(run, fm[l], f[l], blown, [&](int from) { return wideOutputStage(run, from, f[l]); });
+        };
+        const bool unison = run.voice->unisonGain != 1;
+        if (run.velocityAmp) {
+            if (unison) lane.template operator()<true, true>();
+            else lane.template operator()<true, false>();
+        } else {
+            if (unison) lane.template operator()<false, true>();
+            else lane.template operator()<false, false>();
+        }
+    }
+}
+
+#pragma GCC pop_options
 
 // A lone run: lanes would take as long for its one voice.
 void filterAlone(const FilterRun& run, bool wide) {
@@ -1381,7 +1418,9 @@ void filterGroups(FilterRun* const* given, int count, bool wide) {
             }
         }
     }
-    for (int l = 0; l < count; ++l) finishLane(*given[l], fm[std::size_t(l)], out[std::size_t(l)], wide);
+    if (wide) wideFinishLanes(given, count, fm.data(), out.data());
+    else
+        for (int l = 0; l < count; ++l) finishLane(*given[l], fm[std::size_t(l)], out[std::size_t(l)], false);
 }
 
 template <int V>
