@@ -505,12 +505,13 @@ struct LaneCoefs {
     Four operator[](int i) const { return load4(f[std::size_t(i)].data()); }
 };
 
-// What four lanes' runs hold for every frame, and their frame ranges.
+// What four lanes' runs hold for every frame, and their frame ranges. Not cleared: filterGroups
+// sets every field for each group (a run of every frame would otherwise clear them all first).
 struct LaneConsts {
-    Four driveIn{}, driveOut{};  // the drive's gains before and after the filter
-    FourInts driven{}, low{}, high{}, band{};
-    FourInts first{}, fed{};
-    FourInts real{}, idle{};  // the lanes that hold a run, and the others
+    Four driveIn, driveOut;  // the drive's gains before and after the filter
+    FourInts driven, low, high, band;
+    FourInts first, fed;
+    FourInts real, idle;  // the lanes that hold a run, and the others
 };
 
 // Calls f(0) .. f(N - 1), each index a constant.
@@ -1324,7 +1325,6 @@ void filterGroups(FilterRun* const* given, int count, bool wide) {
         fm[std::size_t(l)] = filterMemoryOf(*run.voice);
         begin = std::min(begin, run.first);
         end = std::max(end, run.fed);
-        driven = driven || (Ladder ? 3.0f * run.drive + 1.0f != 1.0f || 1.5f * run.drive + 1.0f != 1.0f : run.drive > 0);
         if (run.first >= run.fed) continue;
         // Each lane's first frame takes its set whatever came before it.
         const std::uint32_t below = run.fed == 32 ? ~std::uint32_t(0) : (std::uint32_t(1) << run.fed) - 1;
@@ -1357,17 +1357,22 @@ void filterGroups(FilterRun* const* given, int count, bool wide) {
         const Four drive{rg[0]->drive, rg[1]->drive, rg[2]->drive, rg[3]->drive};
         ln.driveIn = (Ladder ? 3.0f : 4.0f) * drive + 1.0f;
         ln.driveOut = 1.5f * drive + 1.0f;
+        // A ladder whose gains are 1 leaves every value as it is: it goes as one without drive. The
+        // lanes without a run hold a drive of 0.
+        driven = driven || anyLane(Ladder ? (ln.driveIn != 1.0f) | (ln.driveOut != 1.0f) : drive > 0.0f);
         if constexpr (!Ladder) {
             ln.driven = drive > 0.0f;
             const FourInts type{rg[0]->filter, rg[1]->filter, rg[2]->filter, rg[3]->filter};
             ln.low = type == std::int32_t(FilterType::LOWPASS);
             ln.high = type == std::int32_t(FilterType::HIGHPASS);
             ln.band = type == std::int32_t(FilterType::BANDPASS);
+        } else {
+            ln.driven = ln.low = ln.high = ln.band = FourInts{};  // the ladders read none of them
         }
         ln.first = FourInts{rg[0]->first, rg[1]->first, rg[2]->first, rg[3]->first};
         ln.fed = FourInts{rg[0]->fed, rg[1]->fed, rg[2]->fed, rg[3]->fed};
-        ln.real = FourInts{4 * g < count ? -1 : 0, 4 * g + 1 < count ? -1 : 0, 4 * g + 2 < count ? -1 : 0,
-                           4 * g + 3 < count ? -1 : 0};
+        // The lanes' numbers against the count, four at a time.
+        ln.real = FourInts{4 * g, 4 * g + 1, 4 * g + 2, 4 * g + 3} < count;
         ln.idle = ~ln.real;
     }
 
