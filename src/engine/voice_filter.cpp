@@ -791,9 +791,11 @@ struct WideConsts {
 // Frame k of V groups' ladders, as `step` takes it: x[g] is group g's mids and sides, in and out;
 // sideOut's high halves hold the sides' last outputs. `Every`: every lane moves on, its mid and
 // its side, as where each lane with a run has its frames and a side whose last output sounds (the
-// lanes without one hold 0 throughout and stay 0); each group's outputs that are 0 go to `silent`.
-// `Sides` false (with `Every`): each chain is eight lanes' mids, and sideOut and silent stay as they are.
-template <int V, bool AllLive, bool Driven, bool Every, bool Sides = true>
+// lanes without one hold 0 throughout and stay 0); each group's outputs that are 0 go to `silent`,
+// and unless `Late` to sideOut (with `Late`, sideOut stays as it is: the caller takes the last
+// outputs from the last frame's, where a store each frame would go through memory). `Sides` false
+// (with `Every`): each chain is eight lanes' mids, and sideOut and silent stay as they are.
+template <int V, bool AllLive, bool Driven, bool Every, bool Sides = true, bool Late = false>
 [[gnu::always_inline]] inline void wideStep(std::array<std::array<Eight, 4>, V>& mem, std::array<Eight, V>& sideOut,
                                             const std::array<WideCoefs, V>& coefs,
                                             const std::array<WideConsts, V>& wc, int k, std::array<Eight, V>& x,
@@ -833,7 +835,8 @@ template <int V, bool AllLive, bool Driven, bool Every, bool Sides = true>
         if constexpr (!Sides) {
             x[g] = result;
         } else if constexpr (Every) {
-            x[g] = sideOut[g] = result;
+            x[g] = result;
+            if constexpr (!Late) sideOut[g] = result;
             silent[g] = Eight(_mm256_or_ps(__m256(silent[g]), _mm256_cmp_ps(__m256(result), __m256{}, _CMP_EQ_OQ)));
         } else {
             x[g] = wideSelect(Eight(moving[g]), result, x[g]);
@@ -907,7 +910,7 @@ bool wideLadders(const FilterRun* const* r, int begin, int end, const std::array
             }
             std::array<Eight, V> frame;
             for (int g = 0; g < V; ++g) frame[g] = x[g][jj];
-            wideStep<V, AllLive, Driven, Every>(mem, sideOut, coefs, wc, k, frame, silent);
+            wideStep<V, AllLive, Driven, Every, true, true>(mem, sideOut, coefs, wc, k, frame, silent);
             for (int g = 0; g < V; ++g) x[g][jj] = frame[g];
         }
         for (int g = 0; g < V; ++g) {
@@ -924,6 +927,14 @@ bool wideLadders(const FilterRun* const* r, int begin, int end, const std::array
         FourInts fell{};
         for (int g = 0; g < V; ++g) fell |= FourInts(highHalf(silent[g])) & lc[g].real;
         if (anyLane(fell)) return false;
+        // Each side's last output is its output at the last frame.
+        if (end > begin) {
+            const std::size_t last = std::size_t(end - 1);
+            for (int g = 0; g < V; ++g) {
+                const Filtered* o = out + 4 * g;
+                sideOut[g] = joined(Four{}, Four{o[0].side[last], o[1].side[last], o[2].side[last], o[3].side[last]});
+            }
+        }
     }
     for (int g = 0; g < V; ++g) {
         for (int i = 0; i < 4; ++i) {
