@@ -726,8 +726,8 @@ struct WideCoefs {
     // first frame, before a step reads it.
     alignas(32) std::array<std::array<float, 8>, LaneCoefs<true>::kFields> f;
 
-    // The group's four lanes' coefficients, each lane's G, K, norm, out and W in a row.
-    void take(const std::array<float, 8>* lanes);
+    // The group's four lanes' coefficients from their sets, each set's G, K, norm, out and W in a row.
+    void take(const FilterCoefs* const* lanes);
     // Eight lanes' coefficients the same way, lanes 0 .. 3 low and 4 .. 7 high.
     void takeEight(const std::array<float, 8>* lanes);
 };
@@ -749,9 +749,10 @@ struct WideCoefs {
 
 // The fields' rows by lane as columns by field: each column's low half is field j's lanes, its high
 // half field 4 + j's; each half goes to both halves of its field.
-[[gnu::always_inline]] inline void WideCoefs::take(const std::array<float, 8>* lanes) {
+[[gnu::always_inline]] inline void WideCoefs::take(const FilterCoefs* const* lanes) {
+    static_assert(offsetof(FilterCoefs, W) == 4 * sizeof(float), "G, K, norm, out, then W");
     std::array<Eight, 4> x;
-    for (int l = 0; l < 4; ++l) x[std::size_t(l)] = Eight(_mm256_load_ps(lanes[l].data()));
+    for (int l = 0; l < 4; ++l) x[std::size_t(l)] = Eight(_mm256_loadu_ps(&lanes[l]->G));
     wideTranspose(x);
     for (std::size_t j = 0; j < 4; ++j) {
         _mm256_store_ps(f[j].data(), _mm256_permute2f128_ps(__m256(x[j]), __m256(x[j]), 0x00));
@@ -867,18 +868,13 @@ bool wideLadders(const FilterRun* const* r, int begin, int end, const std::array
                  .real = EightInts(joined(Four(lc[g].real), Four(lc[g].real)))};
     }
     std::array<WideCoefs, V> coefs;
-    // Each lane's ladder coefficients as its set holds them; lanes that take none hold 0.
-    static_assert(offsetof(FilterCoefs, W) == 4 * sizeof(float), "G, K, norm, out, then W");
-    alignas(32) std::array<std::array<float, 8>, 4 * V> sets;
-    if constexpr (AllLive) {
-        // Every lane with a run takes its set at `begin`, before any group's take reads its row.
-        const int lanes = runLanes(lc);
-        std::memset(sets.data() + lanes, 0, sizeof sets[0] * std::size_t(4 * V - lanes));
-    } else {
-        // A group may step before a lane's first frame, on the 0 its lane holds.
-        coefs = {};
-        sets = {};
-    }
+    // Each lane's coefficient set, read in place; lanes that take none read a set of 0s.
+    static const FilterCoefs none{};
+    std::array<const FilterCoefs*, 4 * V> sets;
+    sets.fill(&none);
+    // A group may step before a lane's first frame, on the 0 its lane holds. Where every lane with
+    // a run has its frames, each takes its set at `begin`, before a step reads its group's.
+    if constexpr (!AllLive) coefs = {};
     for (int b = begin & ~3; b < end; b += 4) {
         const std::size_t i = std::size_t(b);
         std::array<std::array<Eight, 4>, V> x;
@@ -900,7 +896,7 @@ bool wideLadders(const FilterRun* const* r, int begin, int end, const std::array
                 unsigned groups = 0;
                 for (std::uint32_t m = takers[k]; m != 0; m &= m - 1) {
                     const int l = std::countr_zero(m);
-                    std::memcpy(sets[std::size_t(l)].data(), &r[l]->coefs[r[l]->set[std::size_t(k)]], sizeof sets[0]);
+                    sets[std::size_t(l)] = &r[l]->coefs[r[l]->set[std::size_t(k)]];
                     groups |= 1u << (l / 4);
                 }
                 for (; groups != 0; groups &= groups - 1) {
