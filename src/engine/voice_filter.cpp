@@ -275,9 +275,10 @@ struct FrameLanes<4> {
         return V(_mm_max_ps(_mm_set1_ps(lo), _mm_min_ps(_mm_set1_ps(hi), __m128(v))));
     }
     // Lanes where a or b is not finite: x - x is 0 for every finite x and NaN for the rest.
-    [[gnu::always_inline]] static int unfinite(V a, V b) {
-        return _mm_movemask_ps(_mm_cmp_ps(__m128(a - a), __m128(b - b), _CMP_UNORD_Q));
+    [[gnu::always_inline]] static M unfinite(V a, V b) {
+        return M(_mm_cmp_ps(__m128(a - a), __m128(b - b), _CMP_UNORD_Q));
     }
+    [[gnu::always_inline]] static int bits(M m) { return _mm_movemask_ps(__m128(m)); }
 };
 
 template <>
@@ -297,14 +298,15 @@ struct FrameLanes<8> {
     [[gnu::always_inline]] static V clamp(V v, float lo, float hi) {
         return V(_mm256_max_ps(_mm256_set1_ps(lo), _mm256_min_ps(_mm256_set1_ps(hi), __m256(v))));
     }
-    [[gnu::always_inline]] static int unfinite(V a, V b) {
-        return _mm256_movemask_ps(_mm256_cmp_ps(__m256(a - a), __m256(b - b), _CMP_UNORD_Q));
+    [[gnu::always_inline]] static M unfinite(V a, V b) {
+        return M(_mm256_cmp_ps(__m256(a - a), __m256(b - b), _CMP_UNORD_Q));
     }
+    [[gnu::always_inline]] static int bits(M m) { return _mm256_movemask_ps(__m256(m)); }
 };
 
 // Frames b .. b + N - 1 of outputStage, its steps in its order. Returns the first frame of them
-// that blows up, or -1.
-template <int N, bool VelocityAmp, bool Unison>
+// that blows up, or -1. `Whole`: every frame of them is one of from .. fed - 1.
+template <int N, bool VelocityAmp, bool Unison, bool Whole = false>
 [[gnu::always_inline]] inline int outputFrames(const FilterRun& run, int from, int fed, int b, const Filtered& f,
                                                float gainU, float resMid, float resSide, float* mid, float* side) {
     using L = FrameLanes<N>;
@@ -339,9 +341,9 @@ template <int N, bool VelocityAmp, bool Unison>
         sd = L::select(fading, (1.0f - cf) * sd + cf * L::splat(resSide), sd);
     }
 
-    const bool whole = b >= from && b + N <= fed;
-    const int unfinite = L::unfinite(m, sd);
-    if (whole && unfinite == 0) {
+    const bool whole = Whole || (b >= from && b + N <= fed);
+    const auto unfinite = L::unfinite(m, sd);
+    if (whole && !L::any(unfinite)) {
         L::store(mid + b, m);
         L::store(side + b, sd);
         return -1;
@@ -349,7 +351,7 @@ template <int N, bool VelocityAmp, bool Unison>
     // The block's frames from .. fed - 1, by bit.
     constexpr unsigned every = (1u << N) - 1;
     const unsigned mine = whole ? every : (every << std::max(from - b, 0)) & (every >> std::max(b + N - fed, 0));
-    const unsigned blown = unsigned(unfinite) & mine;
+    const unsigned blown = unsigned(L::bits(unfinite)) & mine;
     const int at = blown != 0 ? std::countr_zero(blown) : N;
     for (int j = 0; j < N && j <= at; ++j) {
         if (((mine >> j) & 1) == 0) continue;
@@ -360,7 +362,7 @@ template <int N, bool VelocityAmp, bool Unison>
 }
 
 template <bool VelocityAmp, bool Unison>
-int wideOutputStage(const FilterRun& run, int from, const Filtered& f) {
+[[gnu::always_inline]] inline int wideOutputStage(const FilterRun& run, int from, const Filtered& f) {
     const Voice& v = *run.voice;
     float* const mid = run.mid;
     float* const side = run.side;
@@ -369,6 +371,14 @@ int wideOutputStage(const FilterRun& run, int from, const Filtered& f) {
     // The filter outputs hold whole four-frame blocks only.
     const int stop = (fed + 3) & ~3;
     int b = from & ~3;
+    if (b == from) {
+        // From `from` up to the four-frame block that `fed` cuts, every frame is the run's: none to mask.
+        for (const int whole = fed & ~3; b + 8 <= whole; b += 8) {
+            const int at =
+                outputFrames<8, VelocityAmp, Unison, true>(run, from, fed, b, f, gainU, resMid, resSide, mid, side);
+            if (at >= 0) return at;
+        }
+    }
     for (; b + 8 <= stop; b += 8) {
         const int at =
             outputFrames<8, VelocityAmp, Unison>(run, from, fed, b, f, gainU, resMid, resSide, mid, side);
@@ -388,17 +398,19 @@ int wideOutputStage(const FilterRun& run, int from, const Filtered& f) {
 
 #pragma GCC pop_options
 
-// A lane's output stage, and its filter again from 0 after each frame that blows up; then the
-// voice's filter memory and last outputs.
-void finishLane(const FilterRun& run, FilterMemory& fm, Filtered& f, bool wide) {
+// After a lane's output stage: its filter again from 0 after each frame that blows up, with the
+// output stage `stage` from there; then the voice's filter memory and last outputs.
+template <typename Stage>
+[[gnu::always_inline]] inline void finishLaneWith(const FilterRun& run, FilterMemory& fm, Filtered& f, int blown,
+                                                  Stage&& stage) {
     Voice& v = *run.voice;
-    for (int from = run.first; from < run.fed;) {
-        const int blown = wide ? wideOutputStage(run, from, f) : outputStage(run, from, f);
-        if (blown < 0) break;
+    while (blown >= 0) {
         // A kernel that blew up starts its filters afresh instead of poisoning the track.
         fm = {};
-        from = blown + 1;
+        const int from = blown + 1;
+        if (from >= run.fed) break;
         filterOne(run, fm, from, f);
+        blown = stage(from);
     }
     keepFilterMemory(v, fm);
     // An ended voice's last outputs stay the 0 its end left.
@@ -407,6 +419,41 @@ void finishLane(const FilterRun& run, FilterMemory& fm, Filtered& f, bool wide) 
         v.side = run.side[run.fed - 1];
     }
 }
+
+// A lane's output stage, and its filter again from 0 after each frame that blows up; then the
+// voice's filter memory and last outputs.
+void finishLane(const FilterRun& run, FilterMemory& fm, Filtered& f, bool wide) {
+    const auto stage = [&](int from) {
+        return from >= run.fed ? -1 : wide ? wideOutputStage(run, from, f) : outputStage(run, from, f);
+    };
+    finishLaneWith(run, fm, f, stage(run.first), stage);
+}
+
+#pragma GCC push_options
+#pragma GCC target("avx2")
+
+// finishLane with the wide output stages for each of `count` lanes, in one pass: each lane's
+// stage in line, with no call of its own.
+void wideFinishLanes(FilterRun* const* runs, int count, FilterMemory* fm, Filtered* f) {
+    for (int l = 0; l < count; ++l) {
+        const FilterRun& run = *runs[l];
+        const auto lane = [&]<bool VelocityAmp, bool Unison>() {
+            const int blown = run.first < run.fed ? wideOutputStage<VelocityAmp, Unison>(run, run.first, f[l]) : -1;
+            // A frame that blows up is rare: the later stages go through the call.
+            finishLaneWith(run, fm[l], f[l], blown, [&](int from) { return wideOutputStage(run, from, f[l]); });
+        };
+        const bool unison = run.voice->unisonGain != 1;
+        if (run.velocityAmp) {
+            if (unison) lane.template operator()<true, true>();
+            else lane.template operator()<true, false>();
+        } else {
+            if (unison) lane.template operator()<false, true>();
+            else lane.template operator()<false, false>();
+        }
+    }
+}
+
+#pragma GCC pop_options
 
 // A lone run: lanes would take as long for its one voice.
 void filterAlone(const FilterRun& run, bool wide) {
@@ -458,12 +505,13 @@ struct LaneCoefs {
     Four operator[](int i) const { return load4(f[std::size_t(i)].data()); }
 };
 
-// What four lanes' runs hold for every frame, and their frame ranges.
+// What four lanes' runs hold for every frame, and their frame ranges. Not cleared: filterGroups
+// sets every field for each group (a run of every frame would otherwise clear them all first).
 struct LaneConsts {
-    Four driveIn{}, driveOut{};  // the drive's gains before and after the filter
-    FourInts driven{}, low{}, high{}, band{};
-    FourInts first{}, fed{};
-    FourInts real{}, idle{};  // the lanes that hold a run, and the others
+    Four driveIn, driveOut;  // the drive's gains before and after the filter
+    FourInts driven, low, high, band;
+    FourInts first, fed;
+    FourInts real, idle;  // the lanes that hold a run, and the others
 };
 
 // Calls f(0) .. f(N - 1), each index a constant.
@@ -678,8 +726,8 @@ struct WideCoefs {
     // first frame, before a step reads it.
     alignas(32) std::array<std::array<float, 8>, LaneCoefs<true>::kFields> f;
 
-    // The group's four lanes' coefficients, each lane's G, K, norm, out and W in a row.
-    void take(const std::array<float, 8>* lanes);
+    // The group's four lanes' coefficients from their sets, each set's G, K, norm, out and W in a row.
+    void take(const FilterCoefs* const* lanes);
     // Eight lanes' coefficients the same way, lanes 0 .. 3 low and 4 .. 7 high.
     void takeEight(const std::array<float, 8>* lanes);
 };
@@ -701,9 +749,10 @@ struct WideCoefs {
 
 // The fields' rows by lane as columns by field: each column's low half is field j's lanes, its high
 // half field 4 + j's; each half goes to both halves of its field.
-[[gnu::always_inline]] inline void WideCoefs::take(const std::array<float, 8>* lanes) {
+[[gnu::always_inline]] inline void WideCoefs::take(const FilterCoefs* const* lanes) {
+    static_assert(offsetof(FilterCoefs, W) == 4 * sizeof(float), "G, K, norm, out, then W");
     std::array<Eight, 4> x;
-    for (int l = 0; l < 4; ++l) x[std::size_t(l)] = Eight(_mm256_load_ps(lanes[l].data()));
+    for (int l = 0; l < 4; ++l) x[std::size_t(l)] = Eight(_mm256_loadu_ps(&lanes[l]->G));
     wideTranspose(x);
     for (std::size_t j = 0; j < 4; ++j) {
         _mm256_store_ps(f[j].data(), _mm256_permute2f128_ps(__m256(x[j]), __m256(x[j]), 0x00));
@@ -743,9 +792,11 @@ struct WideConsts {
 // Frame k of V groups' ladders, as `step` takes it: x[g] is group g's mids and sides, in and out;
 // sideOut's high halves hold the sides' last outputs. `Every`: every lane moves on, its mid and
 // its side, as where each lane with a run has its frames and a side whose last output sounds (the
-// lanes without one hold 0 throughout and stay 0); each group's outputs that are 0 go to `silent`.
-// `Sides` false (with `Every`): each chain is eight lanes' mids, and sideOut and silent stay as they are.
-template <int V, bool AllLive, bool Driven, bool Every, bool Sides = true>
+// lanes without one hold 0 throughout and stay 0); each group's outputs that are 0 go to `silent`,
+// and unless `Late` to sideOut (with `Late`, sideOut stays as it is: the caller takes the last
+// outputs from the last frame's, where a store each frame would go through memory). `Sides` false
+// (with `Every`): each chain is eight lanes' mids, and sideOut and silent stay as they are.
+template <int V, bool AllLive, bool Driven, bool Every, bool Sides = true, bool Late = false>
 [[gnu::always_inline]] inline void wideStep(std::array<std::array<Eight, 4>, V>& mem, std::array<Eight, V>& sideOut,
                                             const std::array<WideCoefs, V>& coefs,
                                             const std::array<WideConsts, V>& wc, int k, std::array<Eight, V>& x,
@@ -785,7 +836,8 @@ template <int V, bool AllLive, bool Driven, bool Every, bool Sides = true>
         if constexpr (!Sides) {
             x[g] = result;
         } else if constexpr (Every) {
-            x[g] = sideOut[g] = result;
+            x[g] = result;
+            if constexpr (!Late) sideOut[g] = result;
             silent[g] = Eight(_mm256_or_ps(__m256(silent[g]), _mm256_cmp_ps(__m256(result), __m256{}, _CMP_EQ_OQ)));
         } else {
             x[g] = wideSelect(Eight(moving[g]), result, x[g]);
@@ -816,18 +868,13 @@ bool wideLadders(const FilterRun* const* r, int begin, int end, const std::array
                  .real = EightInts(joined(Four(lc[g].real), Four(lc[g].real)))};
     }
     std::array<WideCoefs, V> coefs;
-    // Each lane's ladder coefficients as its set holds them; lanes that take none hold 0.
-    static_assert(offsetof(FilterCoefs, W) == 4 * sizeof(float), "G, K, norm, out, then W");
-    alignas(32) std::array<std::array<float, 8>, 4 * V> sets;
-    if constexpr (AllLive) {
-        // Every lane with a run takes its set at `begin`, before any group's take reads its row.
-        const int lanes = runLanes(lc);
-        std::memset(sets.data() + lanes, 0, sizeof sets[0] * std::size_t(4 * V - lanes));
-    } else {
-        // A group may step before a lane's first frame, on the 0 its lane holds.
-        coefs = {};
-        sets = {};
-    }
+    // Each lane's coefficient set, read in place; lanes that take none read a set of 0s.
+    static const FilterCoefs none{};
+    std::array<const FilterCoefs*, 4 * V> sets;
+    sets.fill(&none);
+    // A group may step before a lane's first frame, on the 0 its lane holds. Where every lane with
+    // a run has its frames, each takes its set at `begin`, before a step reads its group's.
+    if constexpr (!AllLive) coefs = {};
     for (int b = begin & ~3; b < end; b += 4) {
         const std::size_t i = std::size_t(b);
         std::array<std::array<Eight, 4>, V> x;
@@ -849,7 +896,7 @@ bool wideLadders(const FilterRun* const* r, int begin, int end, const std::array
                 unsigned groups = 0;
                 for (std::uint32_t m = takers[k]; m != 0; m &= m - 1) {
                     const int l = std::countr_zero(m);
-                    std::memcpy(sets[std::size_t(l)].data(), &r[l]->coefs[r[l]->set[std::size_t(k)]], sizeof sets[0]);
+                    sets[std::size_t(l)] = &r[l]->coefs[r[l]->set[std::size_t(k)]];
                     groups |= 1u << (l / 4);
                 }
                 for (; groups != 0; groups &= groups - 1) {
@@ -859,7 +906,7 @@ bool wideLadders(const FilterRun* const* r, int begin, int end, const std::array
             }
             std::array<Eight, V> frame;
             for (int g = 0; g < V; ++g) frame[g] = x[g][jj];
-            wideStep<V, AllLive, Driven, Every>(mem, sideOut, coefs, wc, k, frame, silent);
+            wideStep<V, AllLive, Driven, Every, true, true>(mem, sideOut, coefs, wc, k, frame, silent);
             for (int g = 0; g < V; ++g) x[g][jj] = frame[g];
         }
         for (int g = 0; g < V; ++g) {
@@ -876,6 +923,14 @@ bool wideLadders(const FilterRun* const* r, int begin, int end, const std::array
         FourInts fell{};
         for (int g = 0; g < V; ++g) fell |= FourInts(highHalf(silent[g])) & lc[g].real;
         if (anyLane(fell)) return false;
+        // Each side's last output is its output at the last frame.
+        if (end > begin) {
+            const std::size_t last = std::size_t(end - 1);
+            for (int g = 0; g < V; ++g) {
+                const Filtered* o = out + 4 * g;
+                sideOut[g] = joined(Four{}, Four{o[0].side[last], o[1].side[last], o[2].side[last], o[3].side[last]});
+            }
+        }
     }
     for (int g = 0; g < V; ++g) {
         for (int i = 0; i < 4; ++i) {
@@ -1277,7 +1332,6 @@ void filterGroups(FilterRun* const* given, int count, bool wide) {
         fm[std::size_t(l)] = filterMemoryOf(*run.voice);
         begin = std::min(begin, run.first);
         end = std::max(end, run.fed);
-        driven = driven || (Ladder ? 3.0f * run.drive + 1.0f != 1.0f || 1.5f * run.drive + 1.0f != 1.0f : run.drive > 0);
         if (run.first >= run.fed) continue;
         // Each lane's first frame takes its set whatever came before it.
         const std::uint32_t below = run.fed == 32 ? ~std::uint32_t(0) : (std::uint32_t(1) << run.fed) - 1;
@@ -1310,17 +1364,22 @@ void filterGroups(FilterRun* const* given, int count, bool wide) {
         const Four drive{rg[0]->drive, rg[1]->drive, rg[2]->drive, rg[3]->drive};
         ln.driveIn = (Ladder ? 3.0f : 4.0f) * drive + 1.0f;
         ln.driveOut = 1.5f * drive + 1.0f;
+        // A ladder whose gains are 1 leaves every value as it is: it goes as one without drive. The
+        // lanes without a run hold a drive of 0.
+        driven = driven || anyLane(Ladder ? (ln.driveIn != 1.0f) | (ln.driveOut != 1.0f) : drive > 0.0f);
         if constexpr (!Ladder) {
             ln.driven = drive > 0.0f;
             const FourInts type{rg[0]->filter, rg[1]->filter, rg[2]->filter, rg[3]->filter};
             ln.low = type == std::int32_t(FilterType::LOWPASS);
             ln.high = type == std::int32_t(FilterType::HIGHPASS);
             ln.band = type == std::int32_t(FilterType::BANDPASS);
+        } else {
+            ln.driven = ln.low = ln.high = ln.band = FourInts{};  // the ladders read none of them
         }
         ln.first = FourInts{rg[0]->first, rg[1]->first, rg[2]->first, rg[3]->first};
         ln.fed = FourInts{rg[0]->fed, rg[1]->fed, rg[2]->fed, rg[3]->fed};
-        ln.real = FourInts{4 * g < count ? -1 : 0, 4 * g + 1 < count ? -1 : 0, 4 * g + 2 < count ? -1 : 0,
-                           4 * g + 3 < count ? -1 : 0};
+        // The lanes' numbers against the count, four at a time.
+        ln.real = FourInts{4 * g, 4 * g + 1, 4 * g + 2, 4 * g + 3} < count;
         ln.idle = ~ln.real;
     }
 
@@ -1371,7 +1430,9 @@ void filterGroups(FilterRun* const* given, int count, bool wide) {
             }
         }
     }
-    for (int l = 0; l < count; ++l) finishLane(*given[l], fm[std::size_t(l)], out[std::size_t(l)], wide);
+    if (wide) wideFinishLanes(given, count, fm.data(), out.data());
+    else
+        for (int l = 0; l < count; ++l) finishLane(*given[l], fm[std::size_t(l)], out[std::size_t(l)], false);
 }
 
 template <int V>

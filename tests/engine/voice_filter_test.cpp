@@ -308,6 +308,8 @@ INSTANTIATE_TEST_SUITE_P(
         GroupCase{"ten_ladders_sounding_sides_one_quieted", 10, true, true, true, false, -1, true, 6},
         GroupCase{"five_ladders_sounding_sides_blown", 5, true, true, true, true, 3, true},
         GroupCase{"sixteen_ladders_sounding_sides_quieted_blown", 16, true, true, true, false, 2, true, 15},
+        GroupCase{"fifteen_ladders_sounding_sides_short_frames", 15, true, true, true, false, -1, true, -1, false, -1,
+                  true},
         // No side moving on: the mids eight lanes to a chain, the sides keeping their memory.
         GroupCase{"three_ladders_quiet_sides", 3, true, true, false, false, -1, false, -1, true},
         GroupCase{"eight_ladders_quiet_sides_driven", 8, true, true, false, true, -1, false, -1, true},
