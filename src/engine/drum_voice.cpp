@@ -1190,8 +1190,10 @@ template <bool Wide, typename Store>
 #pragma GCC diagnostic ignored "-Wpsabi"
 
 // Frames in lanes from eight rows of envelopes: lane j of out[i] is row j's lane i, for the first
-// six lanes of the rows.
-[[gnu::always_inline]] inline void rowsToLanes(const drum::Eight (&r)[8], drum::Eight (&out)[6]) {
+// N lanes of the rows.
+template <int N>
+[[gnu::always_inline]] inline void rowsToLanes(const drum::Eight (&r)[8], drum::Eight (&out)[N]) {
+    static_assert(N == 6 || N == 8);
     const auto lanes = [](const drum::Eight* q, __m256 (&u)[4]) {
         const __m256 t0 = _mm256_unpacklo_ps(__m256(q[0]), __m256(q[1]));
         const __m256 t1 = _mm256_unpackhi_ps(__m256(q[0]), __m256(q[1]));
@@ -1211,6 +1213,10 @@ template <bool Wide, typename Store>
     out[3] = drum::Eight(_mm256_permute2f128_ps(u[3], v[3], 0x20));
     out[4] = drum::Eight(_mm256_permute2f128_ps(u[0], v[0], 0x31));
     out[5] = drum::Eight(_mm256_permute2f128_ps(u[1], v[1], 0x31));
+    if constexpr (N == 8) {
+        out[6] = drum::Eight(_mm256_permute2f128_ps(u[2], v[2], 0x31));
+        out[7] = drum::Eight(_mm256_permute2f128_ps(u[3], v[3], 0x31));
+    }
 }
 
 // Lane `i` of eight.
@@ -1260,8 +1266,8 @@ template <typename Store>
     const int checked = dv.tick32 - 1;
     if (checked < 7) {
         const auto kept = [](Eight v) { return (EightInts)drum::flush8(v) == (EightInts)v; };
-        const EightInts moved =
-            (index == checked + 1) & ~(kept(amp) & kept(pitchEnv) & kept(clickEnv) & kept(blip) & kept(tail));
+        const EightInts moved = (index == checked + 1) &
+                                ~(kept(amp) & kept(pitchEnv) & kept(clickEnv) & kept(lanes[3]) & kept(lanes[4]));
         if (_mm256_movemask_ps(__m256(Eight(moved))) != 0) return -1;
         if (float(counter + std::uint32_t(checked) + 1) >= dv.attackCount &&
             !heardAt(dv, laneOf(amp, checked + 1), laneOf(clickEnv, checked + 1), laneOf(release, checked + 1)))
@@ -1385,6 +1391,171 @@ template <typename Store>
     return dv.active ? 0 : 1;
 }
 
+// Eight TOM frames of a Pad run, as tomFourWith takes four, for a voice past its holds, the starts
+// and the attack, as kickEightWith takes KICK's: the envelopes as one row {amp, pitch, click, blip,
+// tail, release, second, third}. The same returns as tomFourWith.
+template <typename Store>
+[[gnu::always_inline]] inline int tomEightWith(DrumVoice& dv, bool quiet, Store store) {
+    using drum::Eight;
+    using drum::EightInts;
+    using dsp::Four;
+    const std::uint32_t counter = dv.counter;
+    const float first = float(counter);
+    if (counter >= 0x7ffffff0u || !(first >= dv.holdSamples) || first < dv.envStart[0] || first < dv.envStart[1] ||
+        first < dv.envStart[2] || !(first >= dv.sweepHoldSamples) || first < dv.attackCount)
+        return -1;
+    const Eight factors{dv.envFactor[0], dv.pitchFactor, dv.clickFactor, dv.blipFactor,
+                        dv.tailFactor,   dv.releaseSet ? dv.releaseFactor : 1.0f, dv.envFactor[1], dv.envFactor[2]};
+    Eight rows[8];
+    rows[0] = Eight{dv.env[0], dv.pitchEnv, dv.clickEnv, dv.blipEnv, dv.tailEnv, dv.releaseLevel, dv.env[1], dv.env[2]};
+    for (int j = 0; j < 7; ++j) rows[j + 1] = rows[j] * factors;
+    const Eight last = rows[7] * factors;
+    Eight lanes[8];
+    rowsToLanes(rows, lanes);
+    const Eight amp = lanes[0], pitchEnv = lanes[1], clickEnv = lanes[2], release = lanes[5];
+    const Eight env1 = lanes[6], env2 = lanes[7];
+    const Eight blip = lanes[3] * dv.blipFactor, tail = lanes[4] * dv.tailFactor;
+    const EightInts index{0, 1, 2, 3, 4, 5, 6, 7};
+    // The end check before the last frame: its flush must leave every envelope as it is (the
+    // release takes none) and the voice must be heard.
+    const int checked = dv.tick32 - 1;
+    if (checked < 7) {
+        const auto kept = [](Eight v) { return (EightInts)drum::flush8(v) == (EightInts)v; };
+        const EightInts moved = (index == checked + 1) & ~(kept(amp) & kept(pitchEnv) & kept(clickEnv) &
+                                                           kept(lanes[3]) & kept(lanes[4]) & kept(env1) & kept(env2));
+        if (_mm256_movemask_ps(__m256(Eight(moved))) != 0) return -1;
+        if (float(counter + std::uint32_t(checked) + 1) >= dv.attackCount) {
+            const int at = checked + 1;
+            float sum = dv.clickWeight * laneOf(clickEnv, at);
+            sum += dv.envWeight[0] * laneOf(amp, at);
+            sum += dv.envWeight[1] * laneOf(env1, at);
+            sum += dv.envWeight[2] * laneOf(env2, at);
+            sum += dv.envWeight[3] * dv.env[3];
+            const float drive = dv.driveGain > 1 ? dv.driveGain * dv.driveNormaliser : 1.0f;
+            const float loudness = dv.fadeLevel * laneOf(release, at) * dv.gain * sum * drive * 1.5f;
+            if (!(loudness >= kEndLevel)) return -1;
+        }
+    }
+    const float fade = dv.fadeLevel;
+    if (quiet && !(last[0] * last[5] * fade >= 2e-5f)) return -1;
+    float dropValue = dv.dropValue;
+    const bool dropping = dv.dropLevel < 1;
+    Eight drop{};
+    if (dropping) {
+        float d[8];
+        for (float& value : d) {
+            dropValue = dv.dropLevel + (dropValue - dv.dropLevel) * dv.dropFactor;
+            value = dropValue;
+        }
+        drop = Eight{d[0], d[1], d[2], d[3], d[4], d[5], d[6], d[7]};
+    }
+    const Eight ahead = drum::exp2Within8(blip * dv.blipLevel + (1 - tail) * dv.tailDrift);
+    const Eight power = shiftedIn(dv.power, ahead);
+    const Eight hz = dv.baseHz * dv.pitchRatio * (1 + dv.pitchDepth * pitchEnv) * power;
+    const float r = dv.rate;
+    const Eight bodyInc = drum::clampLanes8(hz / r, 0.0f, 0.45f);
+    const Eight partialInc = drum::clampLanes8(1.5f * hz / r, 0.0f, 0.45f);
+    // Each frame's increments {body, partial} in the low lanes of a row, as kickEightWith takes them.
+    const __m256 early = _mm256_unpacklo_ps(__m256(bodyInc), __m256(partialInc));  // frames 0, 1 | 4, 5
+    const __m256 late = _mm256_unpackhi_ps(__m256(bodyInc), __m256(partialInc));   // frames 2, 3 | 6, 7
+    const __m128 e0 = _mm256_castps256_ps128(early), e1 = _mm256_extractf128_ps(early, 1);
+    const __m128 l0 = _mm256_castps256_ps128(late), l1 = _mm256_extractf128_ps(late, 1);
+    const Four increments[8] = {Four(e0), Four(_mm_movehl_ps(e0, e0)), Four(l0), Four(_mm_movehl_ps(l0, l0)),
+                                Four(e1), Four(_mm_movehl_ps(e1, e1)), Four(l1), Four(_mm_movehl_ps(l1, l1))};
+    Four phases[8];
+    Four ph{dv.phase[0], dv.phase[1], 0, 0};
+    for (int j = 0; j < 8; ++j) {
+        phases[j] = ph;
+        const Four q = ph + increments[j];
+        ph = dsp::select4(q >= 1.0f, q - 1.0f, q);
+    }
+    // The noise's two filters frame after frame, their states in locals (drum::SvfState).
+    drum::SvfState band(dv.filter[0]), lowFilter(dv.filter[1]);
+    std::uint32_t noise = dv.noise;
+    float bps[8], lows[8];
+    for (int j = 0; j < 8; ++j) {
+        const float n1 = drumNoise(noise);
+        band.step(dv.filter[0], n1);
+        bps[j] = band.bp;
+        lowFilter.step(dv.filter[1], n1);
+        lows[j] = lowFilter.lp;
+    }
+    const Eight bodySine =
+        drum::psin8Within(drum::joined8(drum::firstLanes(phases[0], phases[1], phases[2], phases[3]),
+                                        drum::firstLanes(phases[4], phases[5], phases[6], phases[7])));
+    const Eight partial =
+        drum::psin8Within(drum::joined8(drum::secondLanes(phases[0], phases[1], phases[2], phases[3]),
+                                        drum::secondLanes(phases[4], phases[5], phases[6], phases[7])));
+    const Eight low{lows[0], lows[1], lows[2], lows[3], lows[4], lows[5], lows[6], lows[7]};
+    const Eight bp{bps[0], bps[1], bps[2], bps[3], bps[4], bps[5], bps[6], bps[7]};
+    // The ramp is 1, and 1 times the mix is the mix.
+    Eight out = 1.4f * dv.clickLevel * clickEnv * dv.filter[0].k * bp +
+                (env2 * dv.levelB * low + amp * bodySine + dv.levelA * env1 * partial);
+    if (dropping) out *= drop;
+    if (dv.driveGain > 1) out = dv.driveNormaliser * (drum::softClip8(out * dv.driveGain + dv.bias) - dv.biasClip);
+    const Eight driven = out;
+    Eight before = shiftedIn(dv.dcIn, out);
+    const float c = dv.dcFactor;
+    float y[8];
+    if (checked < 7) {
+        before = drum::select8(index == checked + 1, drum::flush8(before), before);
+        const Eight differences = out - before;
+        float previous = dv.dcOut;
+        for (int j = 0; j < 8; ++j) {
+            y[j] = differences[j] + c * previous;
+            previous = j == checked ? drum::flushed(y[j]) : y[j];
+        }
+    } else {
+        const Eight differences = out - before;
+        float previous = dv.dcOut;
+        for (int j = 0; j < 8; ++j) {
+            y[j] = differences[j] + c * previous;
+            previous = y[j];
+        }
+    }
+    const Eight blocked{y[0], y[1], y[2], y[3], y[4], y[5], y[6], y[7]};
+    out = blocked * (dv.gain * release * fade);
+    store(out);
+
+    dv.env[0] = last[0];
+    dv.pitchEnv = last[1];
+    dv.clickEnv = last[2];
+    dv.blipEnv = last[3];
+    dv.tailEnv = last[4];
+    dv.releaseLevel = last[5];
+    dv.env[1] = last[6];
+    dv.env[2] = last[7];
+    dv.dropValue = dropValue;
+    dv.lastHz = hz[7];
+    dv.phase[0] = ph[0];
+    dv.phase[1] = ph[1];
+    band.storeTo(dv.filter[0]);
+    lowFilter.storeTo(dv.filter[1]);
+    dv.noise = noise;
+    dv.dcIn = driven[7];
+    dv.dcOut = blocked[7];
+    dv.counter = counter + 8;
+    if (checked < 7) {
+        dv.tick32 += 24;
+        // The check's flush of the values no frame here moves.
+        dv.env[3] = drum::flushed(dv.env[3]);
+        dv.sweepEnv = drum::flushed(dv.sweepEnv);
+        dv.filter[2].s1 = drum::flushed(dv.filter[2].s1);
+        dv.filter[2].s2 = drum::flushed(dv.filter[2].s2);
+    } else {
+        dv.tick32 -= 8;
+    }
+    if (dv.tick32 <= 0) {
+        dv.tick32 = 32;
+        flushStates(dv);
+        if (float(dv.counter) >= dv.attackCount && !heard(dv)) dv.active = false;
+        makePower<int(DrumModel::TOM)>(dv);  // the flush may have zeroed the blip or the tail
+    } else {
+        dv.power = ahead[7];
+    }
+    return dv.active ? 0 : 1;
+}
+
 // Eight frames' output stage, as padFourOut takes four.
 [[gnu::always_inline]] inline void padEightOut(DrumVoice& dv, const PadRun& in, drum::Eight out, float* __restrict mid,
                                                float* __restrict side) {
@@ -1407,11 +1578,13 @@ template <typename Store>
     _mm256_storeu_ps(side, __m256(-0.85f * in.pan * m));
 }
 
-// kickEightWith into a Pad run's mid and side, from frame k as long as eight frames fit before n,
-// the voice sounds unfaded and (where `watchEnd`) the Note's end falls after them; a voice the
-// last frame ended gives 0 there and sets `ended`. The frame it stopped at, for kickFour. Called
-// from either build of the run body, and inlined only into its wide one.
-int kickEights(DrumVoice& dv, const PadRun& in, bool quiet, bool watchEnd, int k, int n, float* __restrict mid,
+// kickEightWith (tomEightWith for TOM) into a Pad run's mid and side, from frame k as long as
+// eight frames fit before n, the voice sounds unfaded and (where `watchEnd`) the Note's end falls
+// after them; a voice the last frame ended gives 0 there and sets `ended`. The frame it stopped
+// at, for the four-frame step. Called from either build of the run body, and inlined only into
+// its wide one.
+template <int M>
+int eightsOf(DrumVoice& dv, const PadRun& in, bool quiet, bool watchEnd, int k, int n, float* __restrict mid,
                float* __restrict side, bool& ended) {
     const auto endWithin = [&](int from) {
         for (int j = from; j < from + 8; ++j)
@@ -1419,8 +1592,10 @@ int kickEights(DrumVoice& dv, const PadRun& in, bool quiet, bool watchEnd, int k
         return false;
     };
     while (k + 8 <= n && dv.active && !dv.fadeSet && dv.tick32 >= 1 && !(watchEnd && endWithin(k))) {
-        const int eight =
-            kickEightWith(dv, quiet, [&](drum::Eight out) { padEightOut(dv, in, out, mid + k, side + k); });
+        const auto store = [&](drum::Eight out) { padEightOut(dv, in, out, mid + k, side + k); };
+        int eight;
+        if constexpr (M == int(DrumModel::KICK)) eight = kickEightWith(dv, quiet, store);
+        else eight = tomEightWith(dv, quiet, store);
         if (eight < 0) break;
         k += 8;
         if (eight == 1) {
@@ -1926,9 +2101,9 @@ template <int M, bool Wide>
         return false;
     };
     while (k < n) {
-        if constexpr (M == int(DrumModel::KICK) && Wide) {
+        if constexpr ((M == int(DrumModel::KICK) || M == int(DrumModel::TOM)) && Wide) {
             if (k + 8 <= n) {
-                k = kickEights(dv, in, quiet, releases || (gated && !gateSet), k, n, mid, side, end.ended);
+                k = eightsOf<M>(dv, in, quiet, releases || (gated && !gateSet), k, n, mid, side, end.ended);
                 if (end.ended) break;
                 if (k >= n) break;
             }
