@@ -1556,6 +1556,152 @@ template <typename Store>
     return dv.active ? 0 : 1;
 }
 
+// Eight SNARE frames of a Pad run, as padFourWith takes four, for a voice past its holds, the
+// starts and the attack, as kickEightWith takes KICK's: the envelopes as one row {amp, second,
+// pitch, click, tail, sweep, release}, and the sweep's filters made again at the one frame of the
+// eight whose count is a multiple of 8. The same returns as padFourWith.
+template <typename Store>
+[[gnu::always_inline]] inline int snareEightWith(DrumVoice& dv, bool quiet, Store store) {
+    using drum::Eight;
+    using drum::EightInts;
+    using dsp::Four;
+    const std::uint32_t counter = dv.counter;
+    const float first = float(counter);
+    if (counter >= 0x7ffffff0u || !(first >= dv.holdSamples) || first < dv.envStart[0] || first < dv.envStart[1] ||
+        !(first >= dv.sweepHoldSamples) || first < dv.attackCount)
+        return -1;
+    const Eight factors{dv.envFactor[0], dv.envFactor[1], dv.pitchFactor, dv.clickFactor,
+                        dv.tailFactor,   dv.sweepFactor,  dv.releaseSet ? dv.releaseFactor : 1.0f, 1};
+    Eight rows[8];
+    rows[0] = Eight{dv.env[0], dv.env[1], dv.pitchEnv, dv.clickEnv, dv.tailEnv, dv.sweepEnv, dv.releaseLevel, 0};
+    for (int j = 0; j < 7; ++j) rows[j + 1] = rows[j] * factors;
+    const Eight last = rows[7] * factors;
+    Eight lanes[8];
+    rowsToLanes(rows, lanes);
+    const Eight env0 = lanes[0], env1 = lanes[1], clickEnv = lanes[3], sweepEnv = lanes[5], release = lanes[6];
+    const EightInts index{0, 1, 2, 3, 4, 5, 6, 7};
+    const float fade = dv.fadeLevel;
+    if (quiet && !(last[0] * last[6] * fade >= 2e-5f)) return -1;
+    // The end check before the last frame: its flush must leave the envelopes the row holds as they
+    // are (the release takes none) and the voice must be heard.
+    const int checked = dv.tick32 - 1;
+    if (checked < 7) {
+        const auto kept = [](Eight v) { return (EightInts)drum::flush8(v) == (EightInts)v; };
+        const EightInts moved = (index == checked + 1) & ~(kept(env0) & kept(env1) & kept(lanes[2]) &
+                                                           kept(clickEnv) & kept(lanes[4]) & kept(sweepEnv));
+        if (_mm256_movemask_ps(__m256(Eight(moved))) != 0) return -1;
+        if (float(counter + std::uint32_t(checked) + 1) >= dv.attackCount) {
+            const int at = checked + 1;
+            float sum = dv.clickWeight * laneOf(clickEnv, at);
+            for (std::size_t i = 0; i < 4; ++i)
+                sum += dv.envWeight[i] * (i == 0 ? laneOf(env0, at) : i == 1 ? laneOf(env1, at) : dv.env[i]);
+            const float drive = dv.driveGain > 1 ? dv.driveGain * dv.driveNormaliser : 1.0f;
+            const float loudness = dv.fadeLevel * laneOf(release, at) * dv.gain * sum * drive * 1.5f;
+            if (!(loudness >= kEndLevel)) return -1;
+        }
+    }
+    std::uint32_t noise = dv.noise;
+    // The power frame 0 made ahead, then each next frame's from the pitch the frame before stepped.
+    const Eight pitchAfter = lanes[2] * dv.pitchFactor;
+    const Eight ahead = drum::exp2Within8(pitchAfter * dv.pitchDepth);
+    const Eight power = shiftedIn(dv.power, ahead);
+    const Eight ratio = dv.pitchRatio * power;
+    const Eight hz = dv.baseHz * ratio;
+    const float r = dv.rate;
+    const Eight lowInc = hz / r, highInc = 1.58f * dv.baseHz * ratio / r;
+    const Eight limit{0.3f, 0.3f, 0.3f, 0.3f, 0.3f, 0.3f, 0.3f, 0.3f};
+    const Eight wideLimit{0.45f, 0.45f, 0.45f, 0.45f, 0.45f, 0.45f, 0.45f, 0.45f};
+    const Eight bodyInc = drum::clampLanes8(drum::select8(limit < lowInc, limit, lowInc), 0.0f, 0.45f);
+    const Eight partialInc = drum::clampLanes8(drum::select8(wideLimit < highInc, wideLimit, highInc), 0.0f, 0.45f);
+    // Each frame's increments {body, partial} in the low lanes of a row, as kickEightWith takes them.
+    const __m256 early = _mm256_unpacklo_ps(__m256(bodyInc), __m256(partialInc));  // frames 0, 1 | 4, 5
+    const __m256 late = _mm256_unpackhi_ps(__m256(bodyInc), __m256(partialInc));   // frames 2, 3 | 6, 7
+    const __m128 e0 = _mm256_castps256_ps128(early), e1 = _mm256_extractf128_ps(early, 1);
+    const __m128 l0 = _mm256_castps256_ps128(late), l1 = _mm256_extractf128_ps(late, 1);
+    const Four increments[8] = {Four(e0), Four(_mm_movehl_ps(e0, e0)), Four(l0), Four(_mm_movehl_ps(l0, l0)),
+                                Four(e1), Four(_mm_movehl_ps(e1, e1)), Four(l1), Four(_mm_movehl_ps(l1, l1))};
+    Four phases[8];
+    Four ph{dv.phase[0], dv.phase[1], 0, 0};
+    for (int j = 0; j < 8; ++j) {
+        phases[j] = ph;
+        const Four q = ph + increments[j];
+        ph = dsp::select4(q >= 1.0f, q - 1.0f, q);
+    }
+    const Eight s0 = drum::psin8Within(drum::joined8(drum::firstLanes(phases[0], phases[1], phases[2], phases[3]),
+                                                     drum::firstLanes(phases[4], phases[5], phases[6], phases[7])));
+    const Eight s1 = drum::psin8Within(drum::joined8(drum::secondLanes(phases[0], phases[1], phases[2], phases[3]),
+                                                     drum::secondLanes(phases[4], phases[5], phases[6], phases[7])));
+    const Eight body = dv.levelA * env0 * (s0 + 0.55f * s1) * 0.75f;
+    // The noise's two filters frame after frame, their states in locals (drum::SvfState); the sweep
+    // makes the band's coefficients again at the frame whose count is a multiple of 8.
+    const int followAt = int((8 - counter % 8) % 8);
+    drum::SvfState band(dv.filter[0]), high(dv.filter[1]);
+    float shaped[8];
+    for (int j = 0; j < 8; ++j) {
+        if (j == followAt) {
+            dv.sweepEnv = sweepEnv[j];
+            followSweep(dv);
+        }
+        band.step(dv.filter[0], drumNoise(noise));
+        high.tick(dv.filter[1], band.lp + 0.5f * dv.filter[0].k * band.bp);
+        shaped[j] = high.hp;
+    }
+    band.storeTo(dv.filter[0]);
+    high.storeTo(dv.filter[1]);
+    const Eight shapedLanes{shaped[0], shaped[1], shaped[2], shaped[3], shaped[4], shaped[5], shaped[6], shaped[7]};
+    const Eight noisePart = dv.levelB * env1 * (1 + dv.clickLevel * clickEnv) * shapedLanes;
+    // The ramp is 1, and 1 times the mix is the mix.
+    Eight out = body + noisePart;
+    float dropValue = dv.dropValue;
+    if (dv.dropLevel < 1) {
+        float d[8];
+        for (float& value : d) {
+            dropValue = dv.dropLevel + (dropValue - dv.dropLevel) * dv.dropFactor;
+            value = dropValue;
+        }
+        out *= Eight{d[0], d[1], d[2], d[3], d[4], d[5], d[6], d[7]};
+    }
+    if (dv.driveGain > 1) out = dv.driveNormaliser * (drum::softClip8(out * dv.driveGain + dv.bias) - dv.biasClip);
+    out *= dv.gain * release * fade;
+    store(out);
+
+    dv.env[0] = last[0];
+    dv.env[1] = last[1];
+    dv.pitchEnv = last[2];
+    dv.clickEnv = last[3];
+    dv.tailEnv = last[4];
+    dv.sweepEnv = last[5];
+    dv.releaseLevel = last[6];
+    dv.dropValue = dropValue;
+    dv.power = ahead[7];
+    dv.lastHz = hz[7];
+    dv.phase[0] = ph[0];
+    dv.phase[1] = ph[1];
+    dv.noise = noise;
+    dv.counter = counter + 8;
+    if (checked < 7) {
+        dv.tick32 += 24;
+        // The check's flush of the values no frame here moves.
+        for (std::size_t i = 2; i < 4; ++i) dv.env[i] = drum::flushed(dv.env[i]);
+        dv.blipEnv = drum::flushed(dv.blipEnv);
+        dv.dcIn = drum::flushed(dv.dcIn);
+        dv.dcOut = drum::flushed(dv.dcOut);
+        for (dsp::Svf& f : dv.filter) {
+            f.s1 = drum::flushed(f.s1);
+            f.s2 = drum::flushed(f.s2);
+        }
+    } else {
+        dv.tick32 -= 8;
+    }
+    if (dv.tick32 <= 0) {
+        dv.tick32 = 32;
+        flushStates(dv);
+        if (float(dv.counter) >= dv.attackCount && !heard(dv)) dv.active = false;
+        makePower<int(DrumModel::SNARE)>(dv);  // the flush may have zeroed the pitch
+    }
+    return dv.active ? 0 : 1;
+}
+
 // Eight frames' output stage, as padFourOut takes four.
 [[gnu::always_inline]] inline void padEightOut(DrumVoice& dv, const PadRun& in, drum::Eight out, float* __restrict mid,
                                                float* __restrict side) {
@@ -1578,7 +1724,7 @@ template <typename Store>
     _mm256_storeu_ps(side, __m256(-0.85f * in.pan * m));
 }
 
-// kickEightWith (tomEightWith for TOM) into a Pad run's mid and side, from frame k as long as
+// kickEightWith (tomEightWith for TOM, snareEightWith for SNARE) into a Pad run's mid and side, from frame k as long as
 // eight frames fit before n, the voice sounds unfaded and (where `watchEnd`) the Note's end falls
 // after them; a voice the last frame ended gives 0 there and sets `ended`. The frame it stopped
 // at, for the four-frame step. Called from either build of the run body, and inlined only into
@@ -1595,7 +1741,8 @@ int eightsOf(DrumVoice& dv, const PadRun& in, bool quiet, bool watchEnd, int k, 
         const auto store = [&](drum::Eight out) { padEightOut(dv, in, out, mid + k, side + k); };
         int eight;
         if constexpr (M == int(DrumModel::KICK)) eight = kickEightWith(dv, quiet, store);
-        else eight = tomEightWith(dv, quiet, store);
+        else if constexpr (M == int(DrumModel::TOM)) eight = tomEightWith(dv, quiet, store);
+        else eight = snareEightWith(dv, quiet, store);
         if (eight < 0) break;
         k += 8;
         if (eight == 1) {
@@ -2101,7 +2248,7 @@ template <int M, bool Wide>
         return false;
     };
     while (k < n) {
-        if constexpr ((M == int(DrumModel::KICK) || M == int(DrumModel::TOM)) && Wide) {
+        if constexpr ((M == int(DrumModel::KICK) || M == int(DrumModel::TOM) || M == int(DrumModel::SNARE)) && Wide) {
             if (k + 8 <= n) {
                 k = eightsOf<M>(dv, in, quiet, releases || (gated && !gateSet), k, n, mid, side, end.ended);
                 if (end.ended) break;
