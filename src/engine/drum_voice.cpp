@@ -1702,6 +1702,108 @@ template <typename Store>
     return dv.active ? 0 : 1;
 }
 
+// Eight COWBELL frames of a Pad run, as padFourWith takes four, for a voice past its hold, the
+// amp's start and the attack, as kickEightWith takes KICK's: the envelopes as one row {amp, second,
+// pitch, click, tail, sweep, release} (the ones COWBELL leaves alone step by 1), the squares four
+// frames at a time and the filters frame after frame in locals. The same returns as padFourWith.
+template <typename Store>
+[[gnu::always_inline]] inline int cowbellEightWith(DrumVoice& dv, bool quiet, Store store) {
+    using drum::Eight;
+    using drum::EightInts;
+    using dsp::Four;
+    const std::uint32_t counter = dv.counter;
+    const float first = float(counter);
+    if (counter >= 0x7ffffff0u || !(first >= dv.holdSamples) || first < dv.envStart[0] || first < dv.attackCount)
+        return -1;
+    const Eight factors{dv.envFactor[0], 1, 1, dv.clickFactor, dv.tailFactor, 1,
+                        dv.releaseSet ? dv.releaseFactor : 1.0f, 1};
+    Eight rows[8];
+    rows[0] = Eight{dv.env[0], dv.env[1], dv.pitchEnv, dv.clickEnv, dv.tailEnv, dv.sweepEnv, dv.releaseLevel, 0};
+    for (int j = 0; j < 7; ++j) rows[j + 1] = rows[j] * factors;
+    const Eight last = rows[7] * factors;
+    Eight lanes[8];
+    rowsToLanes(rows, lanes);
+    const Eight env0 = lanes[0], clickEnv = lanes[3], release = lanes[6];
+    const EightInts index{0, 1, 2, 3, 4, 5, 6, 7};
+    const float fade = dv.fadeLevel;
+    if (quiet && !(last[0] * last[6] * fade >= 2e-5f)) return -1;
+    const int checked = dv.tick32 - 1;
+    if (checked < 7) {
+        const auto kept = [](Eight v) { return (EightInts)drum::flush8(v) == (EightInts)v; };
+        const EightInts moved = (index == checked + 1) & ~(kept(env0) & kept(lanes[1]) & kept(lanes[2]) &
+                                                           kept(clickEnv) & kept(lanes[4]) & kept(lanes[5]));
+        if (_mm256_movemask_ps(__m256(Eight(moved))) != 0) return -1;
+        if (float(counter + std::uint32_t(checked) + 1) >= dv.attackCount) {
+            const int at = checked + 1;
+            float sum = dv.clickWeight * laneOf(clickEnv, at);
+            for (std::size_t i = 0; i < 4; ++i)
+                sum += dv.envWeight[i] * (i == 0 ? laneOf(env0, at) : i == 1 ? laneOf(lanes[1], at) : dv.env[i]);
+            const float drive = dv.driveGain > 1 ? dv.driveGain * dv.driveNormaliser : 1.0f;
+            const float loudness = dv.fadeLevel * laneOf(release, at) * dv.gain * sum * drive * 1.5f;
+            if (!(loudness >= kEndLevel)) return -1;
+        }
+    }
+    const Four d = Four{dv.increment[0], dv.increment[1], 0, 0} * dv.pitchRatio;
+    Four ph{dv.phase[0], dv.phase[1], 0, 0};
+    const Four early = drum::pairSquaresOfFour(ph, d);
+    const Four later = drum::pairSquaresOfFour(ph, d);
+    const Eight x = drum::joined8(early, later);
+    dv.phase[0] = ph[0];
+    dv.phase[1] = ph[1];
+    drum::SvfState band(dv.filter[0]), hp(dv.filter[1]);
+    float y[8];
+    for (int j = 0; j < 8; ++j) {
+        band.step(dv.filter[0], x[j]);
+        hp.tick(dv.filter[1], dv.filter[0].k * band.bp);
+        y[j] = hp.hp;
+    }
+    band.storeTo(dv.filter[0]);
+    hp.storeTo(dv.filter[1]);
+    // The ramp is 1, and 1 times the level is the level.
+    Eight out = dv.levelA * Eight{y[0], y[1], y[2], y[3], y[4], y[5], y[6], y[7]} * (env0 + dv.clickLevel * clickEnv);
+    float dropValue = dv.dropValue;
+    if (dv.dropLevel < 1) {
+        float dropped[8];
+        for (float& value : dropped) {
+            dropValue = dv.dropLevel + (dropValue - dv.dropLevel) * dv.dropFactor;
+            value = dropValue;
+        }
+        out *= Eight{dropped[0], dropped[1], dropped[2], dropped[3], dropped[4], dropped[5], dropped[6], dropped[7]};
+    }
+    if (dv.driveGain > 1) out = dv.driveNormaliser * (drum::softClip8(out * dv.driveGain + dv.bias) - dv.biasClip);
+    out *= dv.gain * release * fade;
+    store(out);
+
+    dv.env[0] = last[0];
+    dv.clickEnv = last[3];
+    dv.tailEnv = last[4];
+    dv.sweepEnv = last[5];
+    dv.releaseLevel = last[6];
+    dv.dropValue = dropValue;
+    dv.counter = counter + 8;
+    if (checked < 7) {
+        dv.tick32 += 24;
+        // The check's flush of the values no frame here moves.
+        for (std::size_t i = 1; i < 4; ++i) dv.env[i] = drum::flushed(dv.env[i]);
+        dv.pitchEnv = drum::flushed(dv.pitchEnv);
+        dv.blipEnv = drum::flushed(dv.blipEnv);
+        dv.dcIn = drum::flushed(dv.dcIn);
+        dv.dcOut = drum::flushed(dv.dcOut);
+        for (dsp::Svf& f : dv.filter) {
+            f.s1 = drum::flushed(f.s1);
+            f.s2 = drum::flushed(f.s2);
+        }
+    } else {
+        dv.tick32 -= 8;
+    }
+    if (dv.tick32 <= 0) {
+        dv.tick32 = 32;
+        flushStates(dv);
+        if (float(dv.counter) >= dv.attackCount && !heard(dv)) dv.active = false;
+    }
+    return dv.active ? 0 : 1;
+}
+
 // Eight frames' output stage, as padFourOut takes four.
 [[gnu::always_inline]] inline void padEightOut(DrumVoice& dv, const PadRun& in, drum::Eight out, float* __restrict mid,
                                                float* __restrict side) {
@@ -1724,11 +1826,11 @@ template <typename Store>
     _mm256_storeu_ps(side, __m256(-0.85f * in.pan * m));
 }
 
-// kickEightWith (tomEightWith for TOM, snareEightWith for SNARE) into a Pad run's mid and side, from frame k as long as
-// eight frames fit before n, the voice sounds unfaded and (where `watchEnd`) the Note's end falls
-// after them; a voice the last frame ended gives 0 there and sets `ended`. The frame it stopped
-// at, for the four-frame step. Called from either build of the run body, and inlined only into
-// its wide one.
+// The model's eight-frame step (kickEightWith, tomEightWith, snareEightWith or cowbellEightWith)
+// into a Pad run's mid and side, from frame k as long as eight frames fit before n, the voice
+// sounds unfaded and (where `watchEnd`) the Note's end falls after them; a voice the last frame
+// ended gives 0 there and sets `ended`. The frame it stopped at, for the four-frame step. Called
+// from either build of the run body, and inlined only into its wide one.
 template <int M>
 int eightsOf(DrumVoice& dv, const PadRun& in, bool quiet, bool watchEnd, int k, int n, float* __restrict mid,
                float* __restrict side, bool& ended) {
@@ -1742,7 +1844,8 @@ int eightsOf(DrumVoice& dv, const PadRun& in, bool quiet, bool watchEnd, int k, 
         int eight;
         if constexpr (M == int(DrumModel::KICK)) eight = kickEightWith(dv, quiet, store);
         else if constexpr (M == int(DrumModel::TOM)) eight = tomEightWith(dv, quiet, store);
-        else eight = snareEightWith(dv, quiet, store);
+        else if constexpr (M == int(DrumModel::SNARE)) eight = snareEightWith(dv, quiet, store);
+        else eight = cowbellEightWith(dv, quiet, store);
         if (eight < 0) break;
         k += 8;
         if (eight == 1) {
@@ -2232,6 +2335,12 @@ template <int M, bool Wide>
     return four;
 }
 
+// The models whose runs take eight frames at a time on the wider registers.
+constexpr bool takesEight(int M) {
+    return M == int(DrumModel::KICK) || M == int(DrumModel::TOM) || M == int(DrumModel::SNARE) ||
+           M == int(DrumModel::COWBELL);
+}
+
 template <int M, bool Wide>
 [[gnu::always_inline]] inline PadRunEnd padRunBody(DrumVoice& dv, const PadRun& in, int k, int n,
                                                    float* __restrict mid, float* __restrict side) {
@@ -2248,7 +2357,7 @@ template <int M, bool Wide>
         return false;
     };
     while (k < n) {
-        if constexpr ((M == int(DrumModel::KICK) || M == int(DrumModel::TOM) || M == int(DrumModel::SNARE)) && Wide) {
+        if constexpr (takesEight(M) && Wide) {
             if (k + 8 <= n) {
                 k = eightsOf<M>(dv, in, quiet, releases || (gated && !gateSet), k, n, mid, side, end.ended);
                 if (end.ended) break;
