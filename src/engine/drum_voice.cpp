@@ -1182,6 +1182,684 @@ template <bool Wide, typename Store>
     return dv.active ? 0 : 1;
 }
 
+// The eight-frame forms below are only ever inlined into code built for the wider registers, so
+// their vectors never cross a call.
+#pragma GCC push_options
+#pragma GCC target("avx2")
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+// Frames in lanes from eight rows of envelopes: lane j of out[i] is row j's lane i, for the first
+// N lanes of the rows.
+template <int N>
+[[gnu::always_inline]] inline void rowsToLanes(const drum::Eight (&r)[8], drum::Eight (&out)[N]) {
+    static_assert(N == 6 || N == 8);
+    const auto lanes = [](const drum::Eight* q, __m256 (&u)[4]) {
+        const __m256 t0 = _mm256_unpacklo_ps(__m256(q[0]), __m256(q[1]));
+        const __m256 t1 = _mm256_unpackhi_ps(__m256(q[0]), __m256(q[1]));
+        const __m256 t2 = _mm256_unpacklo_ps(__m256(q[2]), __m256(q[3]));
+        const __m256 t3 = _mm256_unpackhi_ps(__m256(q[2]), __m256(q[3]));
+        u[0] = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(1, 0, 1, 0));  // lanes 0 and 4 of the four rows
+        u[1] = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(3, 2, 3, 2));  // lanes 1 and 5
+        u[2] = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(1, 0, 1, 0));  // lanes 2 and 6
+        u[3] = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(3, 2, 3, 2));  // lanes 3 and 7
+    };
+    __m256 u[4], v[4];
+    lanes(r, u);
+    lanes(r + 4, v);
+    out[0] = drum::Eight(_mm256_permute2f128_ps(u[0], v[0], 0x20));
+    out[1] = drum::Eight(_mm256_permute2f128_ps(u[1], v[1], 0x20));
+    out[2] = drum::Eight(_mm256_permute2f128_ps(u[2], v[2], 0x20));
+    out[3] = drum::Eight(_mm256_permute2f128_ps(u[3], v[3], 0x20));
+    out[4] = drum::Eight(_mm256_permute2f128_ps(u[0], v[0], 0x31));
+    out[5] = drum::Eight(_mm256_permute2f128_ps(u[1], v[1], 0x31));
+    if constexpr (N == 8) {
+        out[6] = drum::Eight(_mm256_permute2f128_ps(u[2], v[2], 0x31));
+        out[7] = drum::Eight(_mm256_permute2f128_ps(u[3], v[3], 0x31));
+    }
+}
+
+// Lane `i` of eight.
+[[gnu::always_inline]] inline float laneOf(drum::Eight v, int i) {
+    return _mm256_cvtss_f32(_mm256_permutevar8x32_ps(__m256(v), _mm256_set1_epi32(i)));
+}
+
+// Each lane the lane before it, lane 0 `first`.
+[[gnu::always_inline]] inline drum::Eight shiftedIn(float first, drum::Eight v) {
+    const __m256 later = _mm256_permutevar8x32_ps(__m256(v), _mm256_setr_epi32(0, 0, 1, 2, 3, 4, 5, 6));
+    return drum::Eight(_mm256_blend_ps(later, _mm256_set1_ps(first), 1));
+}
+
+// Eight KICK frames of a Pad run, as kickFourWith takes four, for a voice past its holds, the amp's
+// start and the attack: the recursions frame after frame, the rest in a lane per frame of the wide
+// registers, and the drum voice read and written once for the eight. The envelopes step as one
+// row {amp, pitch, click, blip, tail, release}; a voice in its holds or attack, or whose end check
+// inside the eight would change a value or end it, is left as it was (-1), for kickFourWith. The
+// same returns as kickFourWith.
+template <typename Store>
+[[gnu::always_inline]] inline int kickEightWith(DrumVoice& dv, bool quiet, Store store) {
+    using drum::Eight;
+    using drum::EightInts;
+    using dsp::Four;
+    const std::uint32_t counter = dv.counter;
+    const float first = float(counter);
+    // Past the holds (the drop's too), the amp's start and the attack at the first frame, and so
+    // at every later one: every envelope steps at every frame and the ramp is 1.
+    if (counter >= 0x7ffffff0u || !(first >= dv.holdSamples) || first < dv.envStart[0] ||
+        !(first >= dv.sweepHoldSamples) || first < dv.attackCount)
+        return -1;
+    const Eight factors{dv.envFactor[0], dv.pitchFactor, dv.clickFactor, dv.blipFactor,
+                        dv.tailFactor,   dv.releaseSet ? dv.releaseFactor : 1.0f, 1, 1};
+    Eight rows[8];
+    rows[0] = Eight{dv.env[0], dv.pitchEnv, dv.clickEnv, dv.blipEnv, dv.tailEnv, dv.releaseLevel, 0, 0};
+    for (int j = 0; j < 7; ++j) rows[j + 1] = rows[j] * factors;
+    const Eight last = rows[7] * factors;  // after the eighth frame's steps
+    Eight lanes[6];
+    rowsToLanes(rows, lanes);
+    // Each frame's value before its step, frame j's in lane j.
+    const Eight amp = lanes[0], pitchEnv = lanes[1], clickEnv = lanes[2], release = lanes[5];
+    // The blip and tail after each frame's step, for the next frame's power: the rows' own products.
+    const Eight blip = lanes[3] * dv.blipFactor, tail = lanes[4] * dv.tailFactor;
+    const EightInts index{0, 1, 2, 3, 4, 5, 6, 7};
+    // The end check of frame `checked`, when it falls before the last frame: its flush must leave
+    // every envelope as it is (the values before frame checked + 1) and the voice must be heard.
+    const int checked = dv.tick32 - 1;
+    if (checked < 7) {
+        const auto kept = [](Eight v) { return (EightInts)drum::flush8(v) == (EightInts)v; };
+        const EightInts moved = (index == checked + 1) &
+                                ~(kept(amp) & kept(pitchEnv) & kept(clickEnv) & kept(lanes[3]) & kept(lanes[4]));
+        if (_mm256_movemask_ps(__m256(Eight(moved))) != 0) return -1;
+        if (float(counter + std::uint32_t(checked) + 1) >= dv.attackCount &&
+            !heardAt(dv, laneOf(amp, checked + 1), laneOf(clickEnv, checked + 1), laneOf(release, checked + 1)))
+            return -1;
+    }
+    const float fade = dv.fadeLevel;
+    // As in kickFourWith, the last frame's level is the lowest of the eight.
+    if (quiet && !(last[0] * last[5] * fade >= 2e-5f)) return -1;
+    float dropValue = dv.dropValue;
+    const bool dropping = dv.dropLevel < 1;
+    Eight drop{};
+    if (dropping) {
+        float d[8];
+        for (float& value : d) {
+            dropValue = dv.dropLevel + (dropValue - dv.dropLevel) * dv.dropFactor;
+            value = dropValue;
+        }
+        drop = Eight{d[0], d[1], d[2], d[3], d[4], d[5], d[6], d[7]};
+    }
+    const Eight ahead = drum::exp2Within8(blip * dv.blipLevel + (1 - tail) * dv.tailDrift);
+    const Eight power = shiftedIn(dv.power, ahead);
+    const Eight hz = dv.baseHz * dv.pitchRatio * (1 + dv.pitchDepth * pitchEnv) * power;
+    const Eight bodyInc = drum::clampLanes8(hz / dv.rate, 0.0f, 0.45f);
+    const float clickInc = drum::clampLanes4(Four{dv.increment[1], 0, 0, 0}, 0.0f, 0.45f)[0];
+    // Each frame's increments {body, click} in the low lanes of a row, interleaved from the lanes
+    // (the high lanes, which step phases nobody reads, hold the next frame's pair or the same).
+    const __m256 clickIncs = _mm256_set1_ps(clickInc);
+    const __m256 early = _mm256_unpacklo_ps(__m256(bodyInc), clickIncs);  // frames 0, 1 | 4, 5
+    const __m256 late = _mm256_unpackhi_ps(__m256(bodyInc), clickIncs);   // frames 2, 3 | 6, 7
+    const __m128 e0 = _mm256_castps256_ps128(early), e1 = _mm256_extractf128_ps(early, 1);
+    const __m128 l0 = _mm256_castps256_ps128(late), l1 = _mm256_extractf128_ps(late, 1);
+    const Four increments[8] = {Four(e0), Four(_mm_movehl_ps(e0, e0)), Four(l0), Four(_mm_movehl_ps(l0, l0)),
+                                Four(e1), Four(_mm_movehl_ps(e1, e1)), Four(l1), Four(_mm_movehl_ps(l1, l1))};
+    Four phases[8];
+    Four ph{dv.phase[0], dv.phase[1], 0, 0};
+    for (int j = 0; j < 8; ++j) {
+        phases[j] = ph;
+        const Four q = ph + increments[j];
+        ph = dsp::select4(q >= 1.0f, q - 1.0f, q);
+    }
+    // The noise band's state and coefficients in locals, drum::step's operations in its order: a
+    // whole dsp::Svf held in a local went through memory at every step.
+    const dsp::Svf& noiseBand = dv.filter[0];
+    const float a1 = noiseBand.a1, a2 = noiseBand.a2, a3 = noiseBand.a3, bandK = noiseBand.k;
+    float s1 = noiseBand.s1, s2 = noiseBand.s2, bp = noiseBand.bp, lp = noiseBand.lp;
+    std::uint32_t noise = dv.noise;
+    const auto banded = [&] {
+        const float t = drumNoise(noise) - s2;
+        bp = a1 * s1 + a2 * t;
+        lp = s2 + a2 * s1 + a3 * t;
+        s1 = drum::flushed(2.0f * bp - s1);
+        s2 = drum::flushed(2.0f * lp - s2);
+        return bandK * bp;
+    };
+    const float b0 = banded(), b1 = banded(), b2 = banded(), b3 = banded();
+    const float b4 = banded(), b5 = banded(), b6 = banded(), b7 = banded();
+    const Eight band{b0, b1, b2, b3, b4, b5, b6, b7};
+    const Eight bodySine =
+        drum::psin8Within(drum::joined8(drum::firstLanes(phases[0], phases[1], phases[2], phases[3]),
+                                        drum::firstLanes(phases[4], phases[5], phases[6], phases[7])));
+    const Eight click =
+        drum::psin8Within(drum::joined8(drum::secondLanes(phases[0], phases[1], phases[2], phases[3]),
+                                        drum::secondLanes(phases[4], phases[5], phases[6], phases[7])));
+    const Eight body = drum::softClip8((dv.toneDrive + 1) * bodySine) * dv.toneNormaliser;
+    // The ramp is 1, and 1 times the amp is the amp.
+    Eight out = amp * body + dv.clickLevel * clickEnv * (1.4f * band + 0.6f * click);
+    if (dropping) out *= drop;
+    if (dv.driveGain > 1) out = dv.driveNormaliser * (drum::softClip8(out * dv.driveGain + dv.bias) - dv.biasClip);
+    const Eight driven = out;
+    // The DC blocker as fourBlocked takes it, over eight frames.
+    Eight before = shiftedIn(dv.dcIn, out);
+    const float c = dv.dcFactor;
+    float y[8];
+    if (checked < 7) {
+        before = drum::select8(index == checked + 1, drum::flush8(before), before);
+        const Eight differences = out - before;
+        float previous = dv.dcOut;
+        for (int j = 0; j < 8; ++j) {
+            y[j] = differences[j] + c * previous;
+            previous = j == checked ? drum::flushed(y[j]) : y[j];
+        }
+    } else {
+        const Eight differences = out - before;
+        float previous = dv.dcOut;
+        for (int j = 0; j < 8; ++j) {
+            y[j] = differences[j] + c * previous;
+            previous = y[j];
+        }
+    }
+    const Eight blocked{y[0], y[1], y[2], y[3], y[4], y[5], y[6], y[7]};
+    out = blocked * (dv.gain * release * fade);
+    store(out);
+
+    dv.env[0] = last[0];
+    dv.pitchEnv = last[1];
+    dv.clickEnv = last[2];
+    dv.blipEnv = last[3];
+    dv.tailEnv = last[4];
+    dv.releaseLevel = last[5];
+    dv.dropValue = dropValue;
+    dv.lastHz = hz[7];
+    dv.phase[0] = ph[0];
+    dv.phase[1] = ph[1];
+    dv.filter[0].s1 = s1;
+    dv.filter[0].s2 = s2;
+    dv.filter[0].bp = bp;
+    dv.filter[0].lp = lp;
+    dv.noise = noise;
+    dv.dcIn = driven[7];
+    dv.dcOut = blocked[7];
+    dv.counter = counter + 8;
+    dv.tick32 = checked < 7 ? dv.tick32 + 24 : dv.tick32 - 8;
+    if (dv.tick32 <= 0) {
+        dv.tick32 = 32;
+        flushStates(dv);
+        if (float(dv.counter) >= dv.attackCount && !heard(dv)) dv.active = false;
+        makePower<int(DrumModel::KICK)>(dv);  // the flush may have zeroed the blip or the tail
+    } else {
+        dv.power = ahead[7];
+    }
+    return dv.active ? 0 : 1;
+}
+
+// Eight TOM frames of a Pad run, as tomFourWith takes four, for a voice past its holds, the starts
+// and the attack, as kickEightWith takes KICK's: the envelopes as one row {amp, pitch, click, blip,
+// tail, release, second, third}. The same returns as tomFourWith.
+template <typename Store>
+[[gnu::always_inline]] inline int tomEightWith(DrumVoice& dv, bool quiet, Store store) {
+    using drum::Eight;
+    using drum::EightInts;
+    using dsp::Four;
+    const std::uint32_t counter = dv.counter;
+    const float first = float(counter);
+    if (counter >= 0x7ffffff0u || !(first >= dv.holdSamples) || first < dv.envStart[0] || first < dv.envStart[1] ||
+        first < dv.envStart[2] || !(first >= dv.sweepHoldSamples) || first < dv.attackCount)
+        return -1;
+    const Eight factors{dv.envFactor[0], dv.pitchFactor, dv.clickFactor, dv.blipFactor,
+                        dv.tailFactor,   dv.releaseSet ? dv.releaseFactor : 1.0f, dv.envFactor[1], dv.envFactor[2]};
+    Eight rows[8];
+    rows[0] = Eight{dv.env[0], dv.pitchEnv, dv.clickEnv, dv.blipEnv, dv.tailEnv, dv.releaseLevel, dv.env[1], dv.env[2]};
+    for (int j = 0; j < 7; ++j) rows[j + 1] = rows[j] * factors;
+    const Eight last = rows[7] * factors;
+    Eight lanes[8];
+    rowsToLanes(rows, lanes);
+    const Eight amp = lanes[0], pitchEnv = lanes[1], clickEnv = lanes[2], release = lanes[5];
+    const Eight env1 = lanes[6], env2 = lanes[7];
+    const Eight blip = lanes[3] * dv.blipFactor, tail = lanes[4] * dv.tailFactor;
+    const EightInts index{0, 1, 2, 3, 4, 5, 6, 7};
+    // The end check before the last frame: its flush must leave every envelope as it is (the
+    // release takes none) and the voice must be heard.
+    const int checked = dv.tick32 - 1;
+    if (checked < 7) {
+        const auto kept = [](Eight v) { return (EightInts)drum::flush8(v) == (EightInts)v; };
+        const EightInts moved = (index == checked + 1) & ~(kept(amp) & kept(pitchEnv) & kept(clickEnv) &
+                                                           kept(lanes[3]) & kept(lanes[4]) & kept(env1) & kept(env2));
+        if (_mm256_movemask_ps(__m256(Eight(moved))) != 0) return -1;
+        if (float(counter + std::uint32_t(checked) + 1) >= dv.attackCount) {
+            const int at = checked + 1;
+            float sum = dv.clickWeight * laneOf(clickEnv, at);
+            sum += dv.envWeight[0] * laneOf(amp, at);
+            sum += dv.envWeight[1] * laneOf(env1, at);
+            sum += dv.envWeight[2] * laneOf(env2, at);
+            sum += dv.envWeight[3] * dv.env[3];
+            const float drive = dv.driveGain > 1 ? dv.driveGain * dv.driveNormaliser : 1.0f;
+            const float loudness = dv.fadeLevel * laneOf(release, at) * dv.gain * sum * drive * 1.5f;
+            if (!(loudness >= kEndLevel)) return -1;
+        }
+    }
+    const float fade = dv.fadeLevel;
+    if (quiet && !(last[0] * last[5] * fade >= 2e-5f)) return -1;
+    float dropValue = dv.dropValue;
+    const bool dropping = dv.dropLevel < 1;
+    Eight drop{};
+    if (dropping) {
+        float d[8];
+        for (float& value : d) {
+            dropValue = dv.dropLevel + (dropValue - dv.dropLevel) * dv.dropFactor;
+            value = dropValue;
+        }
+        drop = Eight{d[0], d[1], d[2], d[3], d[4], d[5], d[6], d[7]};
+    }
+    const Eight ahead = drum::exp2Within8(blip * dv.blipLevel + (1 - tail) * dv.tailDrift);
+    const Eight power = shiftedIn(dv.power, ahead);
+    const Eight hz = dv.baseHz * dv.pitchRatio * (1 + dv.pitchDepth * pitchEnv) * power;
+    const float r = dv.rate;
+    const Eight bodyInc = drum::clampLanes8(hz / r, 0.0f, 0.45f);
+    const Eight partialInc = drum::clampLanes8(1.5f * hz / r, 0.0f, 0.45f);
+    // Each frame's increments {body, partial} in the low lanes of a row, as kickEightWith takes them.
+    const __m256 early = _mm256_unpacklo_ps(__m256(bodyInc), __m256(partialInc));  // frames 0, 1 | 4, 5
+    const __m256 late = _mm256_unpackhi_ps(__m256(bodyInc), __m256(partialInc));   // frames 2, 3 | 6, 7
+    const __m128 e0 = _mm256_castps256_ps128(early), e1 = _mm256_extractf128_ps(early, 1);
+    const __m128 l0 = _mm256_castps256_ps128(late), l1 = _mm256_extractf128_ps(late, 1);
+    const Four increments[8] = {Four(e0), Four(_mm_movehl_ps(e0, e0)), Four(l0), Four(_mm_movehl_ps(l0, l0)),
+                                Four(e1), Four(_mm_movehl_ps(e1, e1)), Four(l1), Four(_mm_movehl_ps(l1, l1))};
+    Four phases[8];
+    Four ph{dv.phase[0], dv.phase[1], 0, 0};
+    for (int j = 0; j < 8; ++j) {
+        phases[j] = ph;
+        const Four q = ph + increments[j];
+        ph = dsp::select4(q >= 1.0f, q - 1.0f, q);
+    }
+    // The noise's two filters frame after frame, their states in locals (drum::SvfState).
+    drum::SvfState band(dv.filter[0]), lowFilter(dv.filter[1]);
+    std::uint32_t noise = dv.noise;
+    float bps[8], lows[8];
+    for (int j = 0; j < 8; ++j) {
+        const float n1 = drumNoise(noise);
+        band.step(dv.filter[0], n1);
+        bps[j] = band.bp;
+        lowFilter.step(dv.filter[1], n1);
+        lows[j] = lowFilter.lp;
+    }
+    const Eight bodySine =
+        drum::psin8Within(drum::joined8(drum::firstLanes(phases[0], phases[1], phases[2], phases[3]),
+                                        drum::firstLanes(phases[4], phases[5], phases[6], phases[7])));
+    const Eight partial =
+        drum::psin8Within(drum::joined8(drum::secondLanes(phases[0], phases[1], phases[2], phases[3]),
+                                        drum::secondLanes(phases[4], phases[5], phases[6], phases[7])));
+    const Eight low{lows[0], lows[1], lows[2], lows[3], lows[4], lows[5], lows[6], lows[7]};
+    const Eight bp{bps[0], bps[1], bps[2], bps[3], bps[4], bps[5], bps[6], bps[7]};
+    // The ramp is 1, and 1 times the mix is the mix.
+    Eight out = 1.4f * dv.clickLevel * clickEnv * dv.filter[0].k * bp +
+                (env2 * dv.levelB * low + amp * bodySine + dv.levelA * env1 * partial);
+    if (dropping) out *= drop;
+    if (dv.driveGain > 1) out = dv.driveNormaliser * (drum::softClip8(out * dv.driveGain + dv.bias) - dv.biasClip);
+    const Eight driven = out;
+    Eight before = shiftedIn(dv.dcIn, out);
+    const float c = dv.dcFactor;
+    float y[8];
+    if (checked < 7) {
+        before = drum::select8(index == checked + 1, drum::flush8(before), before);
+        const Eight differences = out - before;
+        float previous = dv.dcOut;
+        for (int j = 0; j < 8; ++j) {
+            y[j] = differences[j] + c * previous;
+            previous = j == checked ? drum::flushed(y[j]) : y[j];
+        }
+    } else {
+        const Eight differences = out - before;
+        float previous = dv.dcOut;
+        for (int j = 0; j < 8; ++j) {
+            y[j] = differences[j] + c * previous;
+            previous = y[j];
+        }
+    }
+    const Eight blocked{y[0], y[1], y[2], y[3], y[4], y[5], y[6], y[7]};
+    out = blocked * (dv.gain * release * fade);
+    store(out);
+
+    dv.env[0] = last[0];
+    dv.pitchEnv = last[1];
+    dv.clickEnv = last[2];
+    dv.blipEnv = last[3];
+    dv.tailEnv = last[4];
+    dv.releaseLevel = last[5];
+    dv.env[1] = last[6];
+    dv.env[2] = last[7];
+    dv.dropValue = dropValue;
+    dv.lastHz = hz[7];
+    dv.phase[0] = ph[0];
+    dv.phase[1] = ph[1];
+    band.storeTo(dv.filter[0]);
+    lowFilter.storeTo(dv.filter[1]);
+    dv.noise = noise;
+    dv.dcIn = driven[7];
+    dv.dcOut = blocked[7];
+    dv.counter = counter + 8;
+    if (checked < 7) {
+        dv.tick32 += 24;
+        // The check's flush of the values no frame here moves.
+        dv.env[3] = drum::flushed(dv.env[3]);
+        dv.sweepEnv = drum::flushed(dv.sweepEnv);
+        dv.filter[2].s1 = drum::flushed(dv.filter[2].s1);
+        dv.filter[2].s2 = drum::flushed(dv.filter[2].s2);
+    } else {
+        dv.tick32 -= 8;
+    }
+    if (dv.tick32 <= 0) {
+        dv.tick32 = 32;
+        flushStates(dv);
+        if (float(dv.counter) >= dv.attackCount && !heard(dv)) dv.active = false;
+        makePower<int(DrumModel::TOM)>(dv);  // the flush may have zeroed the blip or the tail
+    } else {
+        dv.power = ahead[7];
+    }
+    return dv.active ? 0 : 1;
+}
+
+// Eight SNARE frames of a Pad run, as padFourWith takes four, for a voice past its holds, the
+// starts and the attack, as kickEightWith takes KICK's: the envelopes as one row {amp, second,
+// pitch, click, tail, sweep, release}, and the sweep's filters made again at the one frame of the
+// eight whose count is a multiple of 8. The same returns as padFourWith.
+template <typename Store>
+[[gnu::always_inline]] inline int snareEightWith(DrumVoice& dv, bool quiet, Store store) {
+    using drum::Eight;
+    using drum::EightInts;
+    using dsp::Four;
+    const std::uint32_t counter = dv.counter;
+    const float first = float(counter);
+    if (counter >= 0x7ffffff0u || !(first >= dv.holdSamples) || first < dv.envStart[0] || first < dv.envStart[1] ||
+        !(first >= dv.sweepHoldSamples) || first < dv.attackCount)
+        return -1;
+    const Eight factors{dv.envFactor[0], dv.envFactor[1], dv.pitchFactor, dv.clickFactor,
+                        dv.tailFactor,   dv.sweepFactor,  dv.releaseSet ? dv.releaseFactor : 1.0f, 1};
+    Eight rows[8];
+    rows[0] = Eight{dv.env[0], dv.env[1], dv.pitchEnv, dv.clickEnv, dv.tailEnv, dv.sweepEnv, dv.releaseLevel, 0};
+    for (int j = 0; j < 7; ++j) rows[j + 1] = rows[j] * factors;
+    const Eight last = rows[7] * factors;
+    Eight lanes[8];
+    rowsToLanes(rows, lanes);
+    const Eight env0 = lanes[0], env1 = lanes[1], clickEnv = lanes[3], sweepEnv = lanes[5], release = lanes[6];
+    const EightInts index{0, 1, 2, 3, 4, 5, 6, 7};
+    const float fade = dv.fadeLevel;
+    if (quiet && !(last[0] * last[6] * fade >= 2e-5f)) return -1;
+    // The end check before the last frame: its flush must leave the envelopes the row holds as they
+    // are (the release takes none) and the voice must be heard.
+    const int checked = dv.tick32 - 1;
+    if (checked < 7) {
+        const auto kept = [](Eight v) { return (EightInts)drum::flush8(v) == (EightInts)v; };
+        const EightInts moved = (index == checked + 1) & ~(kept(env0) & kept(env1) & kept(lanes[2]) &
+                                                           kept(clickEnv) & kept(lanes[4]) & kept(sweepEnv));
+        if (_mm256_movemask_ps(__m256(Eight(moved))) != 0) return -1;
+        if (float(counter + std::uint32_t(checked) + 1) >= dv.attackCount) {
+            const int at = checked + 1;
+            float sum = dv.clickWeight * laneOf(clickEnv, at);
+            for (std::size_t i = 0; i < 4; ++i)
+                sum += dv.envWeight[i] * (i == 0 ? laneOf(env0, at) : i == 1 ? laneOf(env1, at) : dv.env[i]);
+            const float drive = dv.driveGain > 1 ? dv.driveGain * dv.driveNormaliser : 1.0f;
+            const float loudness = dv.fadeLevel * laneOf(release, at) * dv.gain * sum * drive * 1.5f;
+            if (!(loudness >= kEndLevel)) return -1;
+        }
+    }
+    std::uint32_t noise = dv.noise;
+    // The power frame 0 made ahead, then each next frame's from the pitch the frame before stepped.
+    const Eight pitchAfter = lanes[2] * dv.pitchFactor;
+    const Eight ahead = drum::exp2Within8(pitchAfter * dv.pitchDepth);
+    const Eight power = shiftedIn(dv.power, ahead);
+    const Eight ratio = dv.pitchRatio * power;
+    const Eight hz = dv.baseHz * ratio;
+    const float r = dv.rate;
+    const Eight lowInc = hz / r, highInc = 1.58f * dv.baseHz * ratio / r;
+    const Eight limit{0.3f, 0.3f, 0.3f, 0.3f, 0.3f, 0.3f, 0.3f, 0.3f};
+    const Eight wideLimit{0.45f, 0.45f, 0.45f, 0.45f, 0.45f, 0.45f, 0.45f, 0.45f};
+    const Eight bodyInc = drum::clampLanes8(drum::select8(limit < lowInc, limit, lowInc), 0.0f, 0.45f);
+    const Eight partialInc = drum::clampLanes8(drum::select8(wideLimit < highInc, wideLimit, highInc), 0.0f, 0.45f);
+    // Each frame's increments {body, partial} in the low lanes of a row, as kickEightWith takes them.
+    const __m256 early = _mm256_unpacklo_ps(__m256(bodyInc), __m256(partialInc));  // frames 0, 1 | 4, 5
+    const __m256 late = _mm256_unpackhi_ps(__m256(bodyInc), __m256(partialInc));   // frames 2, 3 | 6, 7
+    const __m128 e0 = _mm256_castps256_ps128(early), e1 = _mm256_extractf128_ps(early, 1);
+    const __m128 l0 = _mm256_castps256_ps128(late), l1 = _mm256_extractf128_ps(late, 1);
+    const Four increments[8] = {Four(e0), Four(_mm_movehl_ps(e0, e0)), Four(l0), Four(_mm_movehl_ps(l0, l0)),
+                                Four(e1), Four(_mm_movehl_ps(e1, e1)), Four(l1), Four(_mm_movehl_ps(l1, l1))};
+    Four phases[8];
+    Four ph{dv.phase[0], dv.phase[1], 0, 0};
+    for (int j = 0; j < 8; ++j) {
+        phases[j] = ph;
+        const Four q = ph + increments[j];
+        ph = dsp::select4(q >= 1.0f, q - 1.0f, q);
+    }
+    const Eight s0 = drum::psin8Within(drum::joined8(drum::firstLanes(phases[0], phases[1], phases[2], phases[3]),
+                                                     drum::firstLanes(phases[4], phases[5], phases[6], phases[7])));
+    const Eight s1 = drum::psin8Within(drum::joined8(drum::secondLanes(phases[0], phases[1], phases[2], phases[3]),
+                                                     drum::secondLanes(phases[4], phases[5], phases[6], phases[7])));
+    const Eight body = dv.levelA * env0 * (s0 + 0.55f * s1) * 0.75f;
+    // The noise's two filters frame after frame, their states in locals (drum::SvfState); the sweep
+    // makes the band's coefficients again at the frame whose count is a multiple of 8.
+    const int followAt = int((8 - counter % 8) % 8);
+    drum::SvfState band(dv.filter[0]), high(dv.filter[1]);
+    float shaped[8];
+    for (int j = 0; j < 8; ++j) {
+        if (j == followAt) {
+            dv.sweepEnv = sweepEnv[j];
+            followSweep(dv);
+        }
+        band.step(dv.filter[0], drumNoise(noise));
+        high.tick(dv.filter[1], band.lp + 0.5f * dv.filter[0].k * band.bp);
+        shaped[j] = high.hp;
+    }
+    band.storeTo(dv.filter[0]);
+    high.storeTo(dv.filter[1]);
+    const Eight shapedLanes{shaped[0], shaped[1], shaped[2], shaped[3], shaped[4], shaped[5], shaped[6], shaped[7]};
+    const Eight noisePart = dv.levelB * env1 * (1 + dv.clickLevel * clickEnv) * shapedLanes;
+    // The ramp is 1, and 1 times the mix is the mix.
+    Eight out = body + noisePart;
+    float dropValue = dv.dropValue;
+    if (dv.dropLevel < 1) {
+        float d[8];
+        for (float& value : d) {
+            dropValue = dv.dropLevel + (dropValue - dv.dropLevel) * dv.dropFactor;
+            value = dropValue;
+        }
+        out *= Eight{d[0], d[1], d[2], d[3], d[4], d[5], d[6], d[7]};
+    }
+    if (dv.driveGain > 1) out = dv.driveNormaliser * (drum::softClip8(out * dv.driveGain + dv.bias) - dv.biasClip);
+    out *= dv.gain * release * fade;
+    store(out);
+
+    dv.env[0] = last[0];
+    dv.env[1] = last[1];
+    dv.pitchEnv = last[2];
+    dv.clickEnv = last[3];
+    dv.tailEnv = last[4];
+    dv.sweepEnv = last[5];
+    dv.releaseLevel = last[6];
+    dv.dropValue = dropValue;
+    dv.power = ahead[7];
+    dv.lastHz = hz[7];
+    dv.phase[0] = ph[0];
+    dv.phase[1] = ph[1];
+    dv.noise = noise;
+    dv.counter = counter + 8;
+    if (checked < 7) {
+        dv.tick32 += 24;
+        // The check's flush of the values no frame here moves.
+        for (std::size_t i = 2; i < 4; ++i) dv.env[i] = drum::flushed(dv.env[i]);
+        dv.blipEnv = drum::flushed(dv.blipEnv);
+        dv.dcIn = drum::flushed(dv.dcIn);
+        dv.dcOut = drum::flushed(dv.dcOut);
+        for (dsp::Svf& f : dv.filter) {
+            f.s1 = drum::flushed(f.s1);
+            f.s2 = drum::flushed(f.s2);
+        }
+    } else {
+        dv.tick32 -= 8;
+    }
+    if (dv.tick32 <= 0) {
+        dv.tick32 = 32;
+        flushStates(dv);
+        if (float(dv.counter) >= dv.attackCount && !heard(dv)) dv.active = false;
+        makePower<int(DrumModel::SNARE)>(dv);  // the flush may have zeroed the pitch
+    }
+    return dv.active ? 0 : 1;
+}
+
+// Eight COWBELL frames of a Pad run, as padFourWith takes four, for a voice past its hold, the
+// amp's start and the attack, as kickEightWith takes KICK's: the envelopes as one row {amp, second,
+// pitch, click, tail, sweep, release} (the ones COWBELL leaves alone step by 1), the squares four
+// frames at a time and the filters frame after frame in locals. The same returns as padFourWith.
+template <typename Store>
+[[gnu::always_inline]] inline int cowbellEightWith(DrumVoice& dv, bool quiet, Store store) {
+    using drum::Eight;
+    using drum::EightInts;
+    using dsp::Four;
+    const std::uint32_t counter = dv.counter;
+    const float first = float(counter);
+    if (counter >= 0x7ffffff0u || !(first >= dv.holdSamples) || first < dv.envStart[0] || first < dv.attackCount)
+        return -1;
+    const Eight factors{dv.envFactor[0], 1, 1, dv.clickFactor, dv.tailFactor, 1,
+                        dv.releaseSet ? dv.releaseFactor : 1.0f, 1};
+    Eight rows[8];
+    rows[0] = Eight{dv.env[0], dv.env[1], dv.pitchEnv, dv.clickEnv, dv.tailEnv, dv.sweepEnv, dv.releaseLevel, 0};
+    for (int j = 0; j < 7; ++j) rows[j + 1] = rows[j] * factors;
+    const Eight last = rows[7] * factors;
+    Eight lanes[8];
+    rowsToLanes(rows, lanes);
+    const Eight env0 = lanes[0], clickEnv = lanes[3], release = lanes[6];
+    const EightInts index{0, 1, 2, 3, 4, 5, 6, 7};
+    const float fade = dv.fadeLevel;
+    if (quiet && !(last[0] * last[6] * fade >= 2e-5f)) return -1;
+    const int checked = dv.tick32 - 1;
+    if (checked < 7) {
+        const auto kept = [](Eight v) { return (EightInts)drum::flush8(v) == (EightInts)v; };
+        const EightInts moved = (index == checked + 1) & ~(kept(env0) & kept(lanes[1]) & kept(lanes[2]) &
+                                                           kept(clickEnv) & kept(lanes[4]) & kept(lanes[5]));
+        if (_mm256_movemask_ps(__m256(Eight(moved))) != 0) return -1;
+        if (float(counter + std::uint32_t(checked) + 1) >= dv.attackCount) {
+            const int at = checked + 1;
+            float sum = dv.clickWeight * laneOf(clickEnv, at);
+            for (std::size_t i = 0; i < 4; ++i)
+                sum += dv.envWeight[i] * (i == 0 ? laneOf(env0, at) : i == 1 ? laneOf(lanes[1], at) : dv.env[i]);
+            const float drive = dv.driveGain > 1 ? dv.driveGain * dv.driveNormaliser : 1.0f;
+            const float loudness = dv.fadeLevel * laneOf(release, at) * dv.gain * sum * drive * 1.5f;
+            if (!(loudness >= kEndLevel)) return -1;
+        }
+    }
+    const Four d = Four{dv.increment[0], dv.increment[1], 0, 0} * dv.pitchRatio;
+    Four ph{dv.phase[0], dv.phase[1], 0, 0};
+    const Four early = drum::pairSquaresOfFour(ph, d);
+    const Four later = drum::pairSquaresOfFour(ph, d);
+    const Eight x = drum::joined8(early, later);
+    dv.phase[0] = ph[0];
+    dv.phase[1] = ph[1];
+    drum::SvfState band(dv.filter[0]), hp(dv.filter[1]);
+    float y[8];
+    for (int j = 0; j < 8; ++j) {
+        band.step(dv.filter[0], x[j]);
+        hp.tick(dv.filter[1], dv.filter[0].k * band.bp);
+        y[j] = hp.hp;
+    }
+    band.storeTo(dv.filter[0]);
+    hp.storeTo(dv.filter[1]);
+    // The ramp is 1, and 1 times the level is the level.
+    Eight out = dv.levelA * Eight{y[0], y[1], y[2], y[3], y[4], y[5], y[6], y[7]} * (env0 + dv.clickLevel * clickEnv);
+    float dropValue = dv.dropValue;
+    if (dv.dropLevel < 1) {
+        float dropped[8];
+        for (float& value : dropped) {
+            dropValue = dv.dropLevel + (dropValue - dv.dropLevel) * dv.dropFactor;
+            value = dropValue;
+        }
+        out *= Eight{dropped[0], dropped[1], dropped[2], dropped[3], dropped[4], dropped[5], dropped[6], dropped[7]};
+    }
+    if (dv.driveGain > 1) out = dv.driveNormaliser * (drum::softClip8(out * dv.driveGain + dv.bias) - dv.biasClip);
+    out *= dv.gain * release * fade;
+    store(out);
+
+    dv.env[0] = last[0];
+    dv.clickEnv = last[3];
+    dv.tailEnv = last[4];
+    dv.sweepEnv = last[5];
+    dv.releaseLevel = last[6];
+    dv.dropValue = dropValue;
+    dv.counter = counter + 8;
+    if (checked < 7) {
+        dv.tick32 += 24;
+        // The check's flush of the values no frame here moves.
+        for (std::size_t i = 1; i < 4; ++i) dv.env[i] = drum::flushed(dv.env[i]);
+        dv.pitchEnv = drum::flushed(dv.pitchEnv);
+        dv.blipEnv = drum::flushed(dv.blipEnv);
+        dv.dcIn = drum::flushed(dv.dcIn);
+        dv.dcOut = drum::flushed(dv.dcOut);
+        for (dsp::Svf& f : dv.filter) {
+            f.s1 = drum::flushed(f.s1);
+            f.s2 = drum::flushed(f.s2);
+        }
+    } else {
+        dv.tick32 -= 8;
+    }
+    if (dv.tick32 <= 0) {
+        dv.tick32 = 32;
+        flushStates(dv);
+        if (float(dv.counter) >= dv.attackCount && !heard(dv)) dv.active = false;
+    }
+    return dv.active ? 0 : 1;
+}
+
+// Eight frames' output stage, as padFourOut takes four.
+[[gnu::always_inline]] inline void padEightOut(DrumVoice& dv, const PadRun& in, drum::Eight out, float* __restrict mid,
+                                               float* __restrict side) {
+    using drum::Eight;
+    using drum::EightInts;
+    out = drum::select8((Eight)((EightInts)out & 0x7fffffff) <= std::numeric_limits<float>::max(), out, Eight{});
+    out = drum::clampLanes8(out, -4.0f, 4.0f);
+    Eight m = out * in.level * in.velocity * 0.66f;
+    PadFilters& pf = dv.pad;
+    if (pf.highpass || pf.lowpass) {
+        float v[8];
+        std::memcpy(v, &m, sizeof v);
+        for (float& x : v) {
+            if (pf.highpass) x = drum::highPass(pf.high, x);
+            if (pf.lowpass) x = drum::lowPass(pf.low, x);
+        }
+        std::memcpy(&m, v, sizeof v);
+    }
+    _mm256_storeu_ps(mid, __m256(m));
+    _mm256_storeu_ps(side, __m256(-0.85f * in.pan * m));
+}
+
+// The model's eight-frame step (kickEightWith, tomEightWith, snareEightWith or cowbellEightWith)
+// into a Pad run's mid and side, from frame k as long as eight frames fit before n, the voice
+// sounds unfaded and (where `watchEnd`) the Note's end falls after them; a voice the last frame
+// ended gives 0 there and sets `ended`. The frame it stopped at, for the four-frame step. Called
+// from either build of the run body, and inlined only into its wide one.
+template <int M>
+int eightsOf(DrumVoice& dv, const PadRun& in, bool quiet, bool watchEnd, int k, int n, float* __restrict mid,
+               float* __restrict side, bool& ended) {
+    const auto endWithin = [&](int from) {
+        for (int j = from; j < from + 8; ++j)
+            if (in.stepCount + in.stepPhase[j] >= in.endTime) return true;
+        return false;
+    };
+    while (k + 8 <= n && dv.active && !dv.fadeSet && dv.tick32 >= 1 && !(watchEnd && endWithin(k))) {
+        const auto store = [&](drum::Eight out) { padEightOut(dv, in, out, mid + k, side + k); };
+        int eight;
+        if constexpr (M == int(DrumModel::KICK)) eight = kickEightWith(dv, quiet, store);
+        else if constexpr (M == int(DrumModel::TOM)) eight = tomEightWith(dv, quiet, store);
+        else if constexpr (M == int(DrumModel::SNARE)) eight = snareEightWith(dv, quiet, store);
+        else eight = cowbellEightWith(dv, quiet, store);
+        if (eight < 0) break;
+        k += 8;
+        if (eight == 1) {
+            mid[k - 1] = side[k - 1] = 0;
+            ended = true;
+            break;
+        }
+    }
+    return k;
+}
+
+#pragma GCC diagnostic pop
+#pragma GCC pop_options
+
 // Four TOM frames of a Pad run side by side, as kickFour takes KICK's: the envelopes as rows
 // ({amp, pitch, click, blip} and {tail, release, second, third}), the two sines and the mix in a
 // lane per frame, and the recursions (phases, the noise's two filters, drop, DC blocker, the Pad's
@@ -1657,6 +2335,12 @@ template <int M, bool Wide>
     return four;
 }
 
+// The models whose runs take eight frames at a time on the wider registers.
+constexpr bool takesEight(int M) {
+    return M == int(DrumModel::KICK) || M == int(DrumModel::TOM) || M == int(DrumModel::SNARE) ||
+           M == int(DrumModel::COWBELL);
+}
+
 template <int M, bool Wide>
 [[gnu::always_inline]] inline PadRunEnd padRunBody(DrumVoice& dv, const PadRun& in, int k, int n,
                                                    float* __restrict mid, float* __restrict side) {
@@ -1673,6 +2357,13 @@ template <int M, bool Wide>
         return false;
     };
     while (k < n) {
+        if constexpr (takesEight(M) && Wide) {
+            if (k + 8 <= n) {
+                k = eightsOf<M>(dv, in, quiet, releases || (gated && !gateSet), k, n, mid, side, end.ended);
+                if (end.ended) break;
+                if (k >= n) break;
+            }
+        }
         if constexpr (M == int(DrumModel::KICK) || M == int(DrumModel::TOM)) {
             if (k + 4 <= n && dv.active && !dv.fadeSet && dv.tick32 >= 1 &&
                 !((releases || (gated && !gateSet)) && endWithin(k))) {

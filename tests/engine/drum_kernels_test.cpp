@@ -286,6 +286,63 @@ TEST(PadKernels, TheDcBlockersFlushFallsOnItsFrameInsideFourFrames) {
     }
 }
 
+// The end check's flush past the attack, where a KICK or TOM run takes eight frames together and
+// the check falls on any of them (or on the four after): a KICK's tone normaliser far below the
+// flush and no click, or a TOM's silent mix with its second envelope heard, keep the body there
+// while the voice stays heard, so the DC blocker holds values below the flush that only the flush
+// at the check's frame brings to 0. A click envelope below the flush, which the check would zero,
+// has the frames go the slower ways instead, to the same samples.
+TEST(PadKernels, TheDcBlockersFlushFallsOnItsFrameInsideEightFrames) {
+    for (const DrumModel model : {DrumModel::KICK, DrumModel::TOM}) {
+        for (const float click : {0.0f, 5e-21f}) {
+            for (int tick = 1; tick <= 12; ++tick) {
+                SCOPED_TRACE("model " + std::to_string(int(model)) + " click " + std::to_string(click) + " tick " +
+                             std::to_string(tick));
+                DrumFrame f{};
+                f.model = std::uint8_t(model);
+                f.seed = 5;
+                DrumVoice generic;
+                setUpDrum(generic, f);
+                const PadInput in{.level = 0.7f, .velocity = 1};
+                for (int k = 0; k < 40 || float(generic.counter) < generic.attackCount; ++k) renderPad(generic, in);
+                if (model == DrumModel::KICK) {
+                    generic.toneNormaliser = 1e-30f;
+                } else {
+                    generic.env[0] = 0;
+                    generic.levelA = generic.levelB = 0;
+                    generic.env[1] = 0.5f;
+                    generic.envWeight[1] = 2;
+                }
+                generic.clickEnv = click;
+                generic.pitchEnv = 0;
+                generic.blipEnv = 0;
+                generic.dcIn = 2e-21f;
+                generic.dcOut = -3e-21f;
+                generic.tick32 = tick;
+                ASSERT_TRUE(generic.active);
+                DrumVoice kernelVoice = generic;
+                const PadRun run{.level = in.level, .velocity = in.velocity};
+                std::array<double, 16> stepPhase{};
+                PadRun at = run;
+                at.stepPhase = stepPhase.data();
+                std::array<float, 16> mid{}, side{};
+                const PadRunEnd end =
+                    padRunKernelFor(kernelVoice)(kernelVoice, at, 0, 16, mid.data(), side.data());
+                ASSERT_EQ(end.frame, 16);
+                for (std::size_t k = 0; k < 16; ++k) {
+                    const PadOutput out = renderPad(generic, in);
+                    ASSERT_EQ(bits(out.mid), bits(mid[k])) << k;
+                    ASSERT_EQ(bits(out.side), bits(side[k])) << k;
+                }
+                ASSERT_EQ(bits(generic.dcIn), bits(kernelVoice.dcIn));
+                ASSERT_EQ(bits(generic.dcOut), bits(kernelVoice.dcOut));
+                ASSERT_EQ(generic.tick32, kernelVoice.tick32);
+                expectSameState(generic, kernelVoice, 16);
+            }
+        }
+    }
+}
+
 // One KICK voice of the test below: its hit, how it is played, and where it stands in the run.
 struct KickPlayer {
     DrumVoice alone, together;
