@@ -6,6 +6,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 namespace kelvo {
 
@@ -140,6 +141,46 @@ inline float whiteOf(std::uint32_t s) { return float(s >> 8) * 0x1p-23f - 1.0f; 
 inline float white(std::uint32_t& s) {
     s = noiseStep(s);
     return whiteOf(s);
+}
+
+// Sixteen draws of white() ahead, for a caller that reads them from the top down: `states[15 - i]`
+// holds the state after draw i + 1 and `samples[15 - i]` mix x its sample; `s` ends as the last
+// state. The xorshift takes the same steps in every lane, so four lanes four draws apart step
+// through all sixteen at the cost of the four in a row that start them (each one more lane on).
+[[gnu::always_inline]] inline void whiteAheadLanes(std::uint32_t& s, float mix, std::uint32_t* states, float* samples) {
+    using Four = std::uint32_t __attribute__((vector_size(16)));
+    using Eight = std::uint32_t __attribute__((vector_size(32)));
+    using EightInts = std::int32_t __attribute__((vector_size(32)));
+    using EightFloats = float __attribute__((vector_size(32)));
+    const auto step = [](Four x) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        return x;
+    };
+    const auto fourSteps = [&](Four x) { return step(step(step(step(x)))); };
+    // The lanes from the top: {after 4, 3, 2, 1}.
+    Four x = step(Four{s, s, s, s});
+    x = __builtin_shufflevector(step(x), x, 0, 1, 2, 7);
+    x = __builtin_shufflevector(step(x), x, 0, 1, 6, 7);
+    x = __builtin_shufflevector(step(x), x, 0, 5, 6, 7);
+    // Two groups of four to a wide vector for the stores and the conversion (whiteOf's steps).
+    for (int half = 1; half >= 0; --half) {
+        const Four upper = x;
+        x = fourSteps(x);
+        const Eight both = __builtin_shufflevector(x, upper, 0, 1, 2, 3, 4, 5, 6, 7);
+        std::memcpy(states + 8 * half, &both, sizeof both);
+        const EightFloats white = __builtin_convertvector((EightInts)(both >> 8), EightFloats) * 0x1p-23f - 1.0f;
+        const EightFloats scaled = mix * white;
+        std::memcpy(samples + 8 * half, &scaled, sizeof scaled);
+        if (half == 1) x = fourSteps(x);
+    }
+    s = x[0];
+}
+
+// whiteAheadLanes in the three-operand encoding, where the processor has it (dsp::kAvx2).
+[[gnu::target("avx2")]] inline void whiteAheadEncoded(std::uint32_t& s, float mix, std::uint32_t* states, float* samples) {
+    whiteAheadLanes(s, mix, states, samples);
 }
 
 }  // namespace osc

@@ -1213,6 +1213,12 @@ struct FrameCache {
         v.noise = state;
         return;
     }
+    // From a control update on, all sixteen in lanes.
+    if (count == 15 && dsp::kAvx2) {
+        osc::whiteAheadEncoded(state, mix, cache.noiseStates.data(), cache.noiseAhead.data());
+        v.noise = state;
+        return;
+    }
     // Straight from the frame's count down, one draw after another (a loop's steps cost
     // about a third more).
     switch (count) {
