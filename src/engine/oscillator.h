@@ -163,10 +163,11 @@ inline std::uint32_t noiseFourSteps(std::uint32_t s) {
 }
 
 // Sixteen draws of white() ahead, for a caller that reads them from the top down: `states[15 - i]`
-// holds the state after draw i + 1 and `samples[15 - i]` mix x its sample; `s` ends as the last
+// holds the state after draw i + 1 and `samples[15 - i]` mix x its sample; it returns the last
 // state. Four lanes start four draws apart (by the table) and take four steps side by side; the
 // lanes' states are then turned into draw order, and whiteOf's steps taken eight at a time.
-[[gnu::always_inline]] inline void whiteAheadLanes(std::uint32_t& s, float mix, std::uint32_t* states, float* samples) {
+[[gnu::always_inline]] inline std::uint32_t whiteAheadLanes(std::uint32_t s, float mix, std::uint32_t* states,
+                                                            float* samples) {
     using Four = std::uint32_t __attribute__((vector_size(16)));
     using Eight = std::uint32_t __attribute__((vector_size(32)));
     using EightInts = std::int32_t __attribute__((vector_size(32)));
@@ -193,12 +194,13 @@ inline std::uint32_t noiseFourSteps(std::uint32_t s) {
         const EightFloats scaled = mix * white;
         std::memcpy(samples + 8 * h, &scaled, sizeof scaled);
     }
-    s = d4[3];
+    return d4[3];
 }
 
 // whiteAheadLanes in the three-operand encoding, where the processor has it (dsp::kAvx2).
-[[gnu::target("avx2")]] inline void whiteAheadEncoded(std::uint32_t& s, float mix, std::uint32_t* states, float* samples) {
-    whiteAheadLanes(s, mix, states, samples);
+[[gnu::target("avx2")]] inline std::uint32_t whiteAheadEncoded(std::uint32_t s, float mix, std::uint32_t* states,
+                                                               float* samples) {
+    return whiteAheadLanes(s, mix, states, samples);
 }
 
 }  // namespace osc

@@ -1215,8 +1215,7 @@ struct FrameCache {
     }
     // From a control update on, all sixteen in lanes.
     if (count == 15 && dsp::kAvx2) {
-        osc::whiteAheadEncoded(state, mix, cache.noiseStates.data(), cache.noiseAhead.data());
-        v.noise = state;
+        v.noise = osc::whiteAheadEncoded(state, mix, cache.noiseStates.data(), cache.noiseAhead.data());
         return;
     }
     // Straight from the frame's count down, one draw after another (a loop's steps cost

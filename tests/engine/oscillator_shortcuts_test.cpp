@@ -159,9 +159,8 @@ TEST(OscillatorShortcuts, WhiteAheadIsSixteenDrawsInARow) {
                     plainSamples[std::size_t(c)] = mix * osc::white(plain);
                     plainStates[std::size_t(c)] = plain;
                 }
-                std::uint32_t s = start;
-                if (encoded) osc::whiteAheadEncoded(s, mix, states.data(), samples.data());
-                else osc::whiteAheadLanes(s, mix, states.data(), samples.data());
+                const std::uint32_t s = encoded ? osc::whiteAheadEncoded(start, mix, states.data(), samples.data())
+                                                : osc::whiteAheadLanes(start, mix, states.data(), samples.data());
                 ASSERT_EQ(s, plain) << "encoded " << encoded << " start " << start;
                 for (std::size_t c = 0; c < 16; ++c) {
                     ASSERT_EQ(states[c], plainStates[c]) << "encoded " << encoded << " start " << start << " at " << c;
