@@ -5,7 +5,9 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace kelvo {
 
@@ -130,7 +132,7 @@ inline bool same(float a, float b) {
 inline constexpr std::uint32_t kMadeMark = 0x6d616465u;
 
 // The voices' white noise: steps the state and returns a sample in -1..1.
-inline std::uint32_t noiseStep(std::uint32_t s) {
+constexpr std::uint32_t noiseStep(std::uint32_t s) {
     s ^= s << 13;
     s ^= s >> 17;
     s ^= s << 5;
@@ -140,6 +142,65 @@ inline float whiteOf(std::uint32_t s) { return float(s >> 8) * 0x1p-23f - 1.0f; 
 inline float white(std::uint32_t& s) {
     s = noiseStep(s);
     return whiteOf(s);
+}
+
+// The xorshift's steps are linear in the state's bits, so four steps of a state are the exclusive
+// or of four steps of each of its bytes alone: one table per byte of where four steps take it.
+inline constexpr auto kNoiseFourSteps = [] {
+    std::array<std::array<std::uint32_t, 256>, 4> table{};
+    for (std::uint32_t b = 0; b < 4; ++b)
+        for (std::uint32_t v = 0; v < 256; ++v) {
+            std::uint32_t s = v << (8 * b);
+            for (int k = 0; k < 4; ++k) s = noiseStep(s);
+            table[b][v] = s;
+        }
+    return table;
+}();
+// noiseStep four times, by the table.
+inline std::uint32_t noiseFourSteps(std::uint32_t s) {
+    const auto& t = kNoiseFourSteps;
+    return t[0][s & 255u] ^ t[1][(s >> 8) & 255u] ^ t[2][(s >> 16) & 255u] ^ t[3][s >> 24];
+}
+
+// Sixteen draws of white() ahead, for a caller that reads them from the top down: `states[15 - i]`
+// holds the state after draw i + 1 and `samples[15 - i]` mix x its sample; it returns the last
+// state. Four lanes start four draws apart (by the table) and take four steps side by side; the
+// lanes' states are then turned into draw order, and whiteOf's steps taken eight at a time.
+[[gnu::always_inline]] inline std::uint32_t whiteAheadLanes(std::uint32_t s, float mix, std::uint32_t* states,
+                                                            float* samples) {
+    using Four = std::uint32_t __attribute__((vector_size(16)));
+    using Eight = std::uint32_t __attribute__((vector_size(32)));
+    using EightInts = std::int32_t __attribute__((vector_size(32)));
+    using EightFloats = float __attribute__((vector_size(32)));
+    const auto step = [](Four x) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        return x;
+    };
+    const std::uint32_t s4 = noiseFourSteps(s), s8 = noiseFourSteps(s4), s12 = noiseFourSteps(s8);
+    // d1[j]: the state after draw 4j + 1, and so on.
+    const Four d1 = step(Four{s, s4, s8, s12}), d2 = step(d1), d3 = step(d2), d4 = step(d3);
+    const Eight d42 = __builtin_shufflevector(d4, d2, 0, 1, 2, 3, 4, 5, 6, 7);
+    const Eight d31 = __builtin_shufflevector(d3, d1, 0, 1, 2, 3, 4, 5, 6, 7);
+    const Eight low = __builtin_shufflevector(d42, d31, 0, 8, 1, 9, 4, 12, 5, 13);
+    const Eight high = __builtin_shufflevector(d42, d31, 2, 10, 3, 11, 6, 14, 7, 15);
+    // [0..7]: draws 16 down to 9; [8..15]: draws 8 down to 1.
+    const Eight halves[2] = {__builtin_shufflevector(high, high, 2, 3, 6, 7, 0, 1, 4, 5),
+                             __builtin_shufflevector(low, low, 2, 3, 6, 7, 0, 1, 4, 5)};
+    for (std::size_t h = 0; h < 2; ++h) {
+        std::memcpy(states + 8 * h, &halves[h], sizeof(Eight));
+        const EightFloats white = __builtin_convertvector((EightInts)(halves[h] >> 8), EightFloats) * 0x1p-23f - 1.0f;
+        const EightFloats scaled = mix * white;
+        std::memcpy(samples + 8 * h, &scaled, sizeof scaled);
+    }
+    return d4[3];
+}
+
+// whiteAheadLanes in the three-operand encoding, where the processor has it (dsp::kAvx2).
+[[gnu::target("avx2")]] inline std::uint32_t whiteAheadEncoded(std::uint32_t s, float mix, std::uint32_t* states,
+                                                               float* samples) {
+    return whiteAheadLanes(s, mix, states, samples);
 }
 
 }  // namespace osc

@@ -1214,6 +1214,11 @@ struct FrameCache {
         v.noise = state;
         return;
     }
+    // From a control update on, all sixteen in lanes.
+    if (count == 15 && dsp::kAvx2) {
+        v.noise = osc::whiteAheadEncoded(state, mix, cache.noiseStates.data(), cache.noiseAhead.data());
+        return;
+    }
     // Straight from the frame's count down, one draw after another (a loop's steps cost
     // about a third more).
     switch (count) {

@@ -133,6 +133,44 @@ float plainShape(const float* sine, float a, float d, float c) {
     return wave + std::clamp((d - 0.08f) / 0.3f, 0.0f, 1.0f) * (sn - wave);
 }
 
+// The noise's four steps by the table are four steps, and its sixteen draws made ahead in lanes
+// are sixteen calls of white() in a row, the states and the scaled samples from the top down:
+// from every single bit and states that reach the top bits, at mixes of both zeros, a subnormal,
+// an infinity and a NaN.
+TEST(OscillatorShortcuts, WhiteAheadIsSixteenDrawsInARow) {
+    const float mixes[] = {0.5f, 0.0f, -0.0f, 0.37f, 1e-40f, -1.0f, std::numeric_limits<float>::infinity(), kNaN};
+    std::vector<std::uint32_t> starts = {1u, 2u, 0x80000000u, 0xffffffffu, 0x7fffffffu, 0x00800000u, 22222u};
+    std::uint32_t seed = 12345;
+    for (int i = 0; i < 300; ++i) starts.push_back(seed = seed * 1664525u + 1013904223u);
+    for (std::uint32_t bit = 1; bit != 0; bit <<= 1) starts.push_back(bit);
+    for (const std::uint32_t start : starts) {
+        std::uint32_t stepped = start;
+        for (int k = 0; k < 4; ++k) stepped = osc::noiseStep(stepped);
+        ASSERT_EQ(osc::noiseFourSteps(start), stepped) << "start " << start;
+    }
+    for (const bool encoded : {false, true}) {
+        if (encoded && !dsp::kAvx2) continue;
+        for (const std::uint32_t start : starts)
+            for (const float mix : mixes) {
+                std::array<std::uint32_t, 16> states{}, plainStates{};
+                std::array<float, 16> samples{}, plainSamples{};
+                std::uint32_t plain = start;
+                for (int c = 15; c >= 0; --c) {
+                    plainSamples[std::size_t(c)] = mix * osc::white(plain);
+                    plainStates[std::size_t(c)] = plain;
+                }
+                const std::uint32_t s = encoded ? osc::whiteAheadEncoded(start, mix, states.data(), samples.data())
+                                                : osc::whiteAheadLanes(start, mix, states.data(), samples.data());
+                ASSERT_EQ(s, plain) << "encoded " << encoded << " start " << start;
+                for (std::size_t c = 0; c < 16; ++c) {
+                    ASSERT_EQ(states[c], plainStates[c]) << "encoded " << encoded << " start " << start << " at " << c;
+                    ASSERT_EQ(bits(samples[c]), bits(plainSamples[c]))
+                        << "encoded " << encoded << " start " << start << " mix " << mix << " at " << c;
+                }
+            }
+    }
+}
+
 TEST(OscillatorShortcuts, AnalogShapeIsThePlainMorph) {
     auto engine = std::make_unique<Engine>(48000);
     const float* table = engine->state().sine.data();
