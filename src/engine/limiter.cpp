@@ -422,7 +422,47 @@ void limiterRun(Limiter& lim, float* left, float* right, const float* ceilings, 
     // the ring's last slot starts the sum afresh.
     bool resting = released * release + 1.0f * (1.0f - release) == released &&
                    windowHolds(lim.gains, start, window, released);
-    for (int k = 0; k < n; ++k, i = (i + 1) & int(kMask)) {
+    int rested = 0;
+    if (resting && queued && !holds) {
+        // The frames before the ring's last slot, all at rest where no peak that can be held over
+        // them needs the gain to fall: the held maximum is the largest peak of the hold, never
+        // above the larger of the one held now and the stretch's own, and x × kHeadroom rises
+        // with x. Then only the hold's queue and its front move, and the queue as the frames'
+        // pushes leave it is the hold's peaks above every later one: the old entries above the
+        // stretch's largest, then the stretch's own peaks above all later ones in it, less those
+        // the hold has left.
+        const int stretch = std::min(n, kRing - 1 - start);
+        float top = heldMax, lowest = 1000.0f;
+        for (int j = 0; j < stretch; ++j) {
+            bound[j] = bounded(ceilings[j], 1e-6f, 1000.0f);
+            lowest = std::min(lowest, bound[j]);
+            top = std::max(top, peaks[j]);
+        }
+        if (stretch > 0 && !(top * kHeadroom > lowest)) {
+            std::memcpy(lim.peak.data() + start, peaks, std::size_t(stretch) * sizeof(float));
+            std::fill(lim.gains.data() + start, lim.gains.data() + start + stretch, released);
+            std::fill(gains, gains + stretch, gain);
+            const std::uint32_t last = first + std::uint32_t(stretch) - 1;
+            int newest[Limiter::kMaxRun];
+            int count = 0;
+            float later = -1.0f;  // the peaks are at or above +0
+            for (int j = stretch - 1; j >= 0; --j)
+                if (peaks[j] > later) {
+                    later = peaks[j];
+                    newest[count++] = j;
+                }
+            while (tail != head && queue[(tail - 1) & kMask].peak <= later) --tail;
+            while (tail != head && last - queue[head & kMask].frame >= std::uint32_t(hold)) ++head;
+            for (int c = count - 1; c >= 0; --c)
+                queue[tail++ & kMask] = Limiter::Held{peaks[newest[c]], first + std::uint32_t(newest[c])};
+            while (last - queue[head & kMask].frame >= std::uint32_t(hold)) ++head;
+            heldMax = queue[head & kMask].peak;
+            heldAge = std::int32_t(last - queue[head & kMask].frame);
+            rested = stretch;
+            i = start + stretch;
+        }
+    }
+    for (int k = rested; k < n; ++k, i = (i + 1) & int(kMask)) {
         const std::uint32_t now = first + std::uint32_t(k);
         const float ceiling = bounded(ceilings[k], 1e-6f, 1000.0f);
         bound[k] = ceiling;
