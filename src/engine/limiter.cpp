@@ -432,11 +432,24 @@ void limiterRun(Limiter& lim, float* left, float* right, const float* ceilings, 
         // stretch's largest, then the stretch's own peaks above all later ones in it, less those
         // the hold has left.
         const int stretch = std::min(n, kRing - 1 - start);
-        float top = heldMax, lowest = 1000.0f;
-        for (int j = 0; j < stretch; ++j) {
-            bound[j] = bounded(ceilings[j], 1e-6f, 1000.0f);
-            lowest = std::min(lowest, bound[j]);
-            top = std::max(top, peaks[j]);
+        // Four frames at a time: bounded lane by lane (NaN fails the first test, as there). No
+        // bound is a NaN or a zero, nor any peak a NaN, so the order of the minima and maxima
+        // cannot show.
+        Four lowest4 = Four{} + 1000.0f, top4 = Four{} + heldMax;
+        int f = 0;
+        for (; f + 4 <= stretch; f += 4) {
+            const Four c = load4(ceilings + f);
+            const Four b = select4(c >= 1e-6f, select4(c > 1000.0f, Four{} + 1000.0f, c), Four{} + 1e-6f);
+            store4(bound + f, b);
+            lowest4 = Four(_mm_min_ps(__m128(lowest4), __m128(b)));
+            top4 = Four(_mm_max_ps(__m128(top4), __m128(load4(peaks + f))));
+        }
+        float lowest = std::min(std::min(lowest4[0], lowest4[1]), std::min(lowest4[2], lowest4[3]));
+        float top = std::max(std::max(top4[0], top4[1]), std::max(top4[2], top4[3]));
+        for (; f < stretch; ++f) {
+            bound[f] = bounded(ceilings[f], 1e-6f, 1000.0f);
+            lowest = std::min(lowest, bound[f]);
+            top = std::max(top, peaks[f]);
         }
         if (stretch > 0 && !(top * kHeadroom > lowest)) {
             std::memcpy(lim.peak.data() + start, peaks, std::size_t(stretch) * sizeof(float));
