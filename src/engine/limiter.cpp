@@ -211,17 +211,23 @@ void widePeaks(const float* left, const float* right, float* peaks, int n) {
 
 #pragma GCC pop_options
 
-// Whether the `window` gains before ring slot `at` all equal `value`, four at a time where no
-// four wrap round the ring.
+// Whether the `window` gains before ring slot `at` all equal `value`: the stretch up to the
+// ring's end, then the rest from its start, each four at a time with the lanes' answers gathered
+// and asked once.
 bool windowHolds(const std::array<float, Limiter::kRing>& gains, int at, int window, float value) {
     constexpr int kMask = Limiter::kRing - 1;
     const Four v = Four{} + value;
-    int j = 0;
-    for (const int first = (at - window) & kMask; j + 4 <= window && first + j + 4 <= Limiter::kRing; j += 4)
-        if (_mm_movemask_ps(__m128(load4(gains.data() + first + j) == v)) != 0xf) return false;
-    for (; j < window; ++j)
-        if (!(gains[(at - window + j) & kMask] == value)) return false;
-    return true;
+    const auto all = [&](const float* p, int count) {
+        FourInts same = FourInts{} - 1;
+        int j = 0;
+        for (; j + 4 <= count; j += 4) same &= load4(p + j) == v;
+        bool holds = _mm_movemask_ps(__m128(same)) == 0xf;
+        for (; j < count; ++j) holds = holds && p[j] == value;
+        return holds;
+    };
+    const int first = (at - window) & kMask;
+    const int before = std::min(window, Limiter::kRing - first);
+    return all(gains.data() + first, before) && all(gains.data(), window - before);
 }
 
 }  // namespace
