@@ -211,17 +211,23 @@ void widePeaks(const float* left, const float* right, float* peaks, int n) {
 
 #pragma GCC pop_options
 
-// Whether the `window` gains before ring slot `at` all equal `value`, four at a time where no
-// four wrap round the ring.
+// Whether the `window` gains before ring slot `at` all equal `value`: the stretch up to the
+// ring's end, then the rest from its start, each four at a time with the lanes' answers gathered
+// and asked once.
 bool windowHolds(const std::array<float, Limiter::kRing>& gains, int at, int window, float value) {
     constexpr int kMask = Limiter::kRing - 1;
     const Four v = Four{} + value;
-    int j = 0;
-    for (const int first = (at - window) & kMask; j + 4 <= window && first + j + 4 <= Limiter::kRing; j += 4)
-        if (_mm_movemask_ps(__m128(load4(gains.data() + first + j) == v)) != 0xf) return false;
-    for (; j < window; ++j)
-        if (!(gains[(at - window + j) & kMask] == value)) return false;
-    return true;
+    const auto all = [&](const float* p, int count) {
+        FourInts same = FourInts{} - 1;
+        int j = 0;
+        for (; j + 4 <= count; j += 4) same &= load4(p + j) == v;
+        bool holds = _mm_movemask_ps(__m128(same)) == 0xf;
+        for (; j < count; ++j) holds = holds && p[j] == value;
+        return holds;
+    };
+    const int first = (at - window) & kMask;
+    const int before = std::min(window, Limiter::kRing - first);
+    return all(gains.data() + first, before) && all(gains.data(), window - before);
 }
 
 }  // namespace
@@ -422,7 +428,60 @@ void limiterRun(Limiter& lim, float* left, float* right, const float* ceilings, 
     // the ring's last slot starts the sum afresh.
     bool resting = released * release + 1.0f * (1.0f - release) == released &&
                    windowHolds(lim.gains, start, window, released);
-    for (int k = 0; k < n; ++k, i = (i + 1) & int(kMask)) {
+    int rested = 0;
+    if (resting && queued && !holds) {
+        // The frames before the ring's last slot, all at rest where no peak that can be held over
+        // them needs the gain to fall: the held maximum is the largest peak of the hold, never
+        // above the larger of the one held now and the stretch's own, and x × kHeadroom rises
+        // with x. Then only the hold's queue and its front move, and the queue as the frames'
+        // pushes leave it is the hold's peaks above every later one: the old entries above the
+        // stretch's largest, then the stretch's own peaks above all later ones in it, less those
+        // the hold has left.
+        const int stretch = std::min(n, kRing - 1 - start);
+        // Four frames at a time: bounded lane by lane (NaN fails the first test, as there). No
+        // bound is a NaN or a zero, nor any peak a NaN, so the order of the minima and maxima
+        // cannot show.
+        Four lowest4 = Four{} + 1000.0f, top4 = Four{} + heldMax;
+        int f = 0;
+        for (; f + 4 <= stretch; f += 4) {
+            const Four c = load4(ceilings + f);
+            const Four b = select4(c >= 1e-6f, select4(c > 1000.0f, Four{} + 1000.0f, c), Four{} + 1e-6f);
+            store4(bound + f, b);
+            lowest4 = Four(_mm_min_ps(__m128(lowest4), __m128(b)));
+            top4 = Four(_mm_max_ps(__m128(top4), __m128(load4(peaks + f))));
+        }
+        float lowest = std::min(std::min(lowest4[0], lowest4[1]), std::min(lowest4[2], lowest4[3]));
+        float top = std::max(std::max(top4[0], top4[1]), std::max(top4[2], top4[3]));
+        for (; f < stretch; ++f) {
+            bound[f] = bounded(ceilings[f], 1e-6f, 1000.0f);
+            lowest = std::min(lowest, bound[f]);
+            top = std::max(top, peaks[f]);
+        }
+        if (stretch > 0 && !(top * kHeadroom > lowest)) {
+            std::memcpy(lim.peak.data() + start, peaks, std::size_t(stretch) * sizeof(float));
+            std::fill(lim.gains.data() + start, lim.gains.data() + start + stretch, released);
+            std::fill(gains, gains + stretch, gain);
+            const std::uint32_t last = first + std::uint32_t(stretch) - 1;
+            int newest[Limiter::kMaxRun];
+            int count = 0;
+            float later = -1.0f;  // the peaks are at or above +0
+            for (int j = stretch - 1; j >= 0; --j)
+                if (peaks[j] > later) {
+                    later = peaks[j];
+                    newest[count++] = j;
+                }
+            while (tail != head && queue[(tail - 1) & kMask].peak <= later) --tail;
+            while (tail != head && last - queue[head & kMask].frame >= std::uint32_t(hold)) ++head;
+            for (int c = count - 1; c >= 0; --c)
+                queue[tail++ & kMask] = Limiter::Held{peaks[newest[c]], first + std::uint32_t(newest[c])};
+            while (last - queue[head & kMask].frame >= std::uint32_t(hold)) ++head;
+            heldMax = queue[head & kMask].peak;
+            heldAge = std::int32_t(last - queue[head & kMask].frame);
+            rested = stretch;
+            i = start + stretch;
+        }
+    }
+    for (int k = rested; k < n; ++k, i = (i + 1) & int(kMask)) {
         const std::uint32_t now = first + std::uint32_t(k);
         const float ceiling = bounded(ceilings[k], 1e-6f, 1000.0f);
         bound[k] = ceiling;

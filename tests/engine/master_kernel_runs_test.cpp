@@ -270,6 +270,66 @@ TEST(LimiterRests, RunsMatchFrameByFrame) {
     }
 }
 
+// Runs asked for no frame's hold that rest over a quiet mix (the transport playing) pass their
+// frames' peaks to the hold's queue at once: a decaying level leaves the held peak every frame,
+// steps hold many equal peaks, silences empty the hold and the ceiling falls now and then to
+// just above the peaks; then a burst takes the gain down and a ceiling under the peaks keeps it
+// there. At 8 kHz the hold is two frames, so a run's own peaks leave it too.
+TEST(LimiterRests, RunsWithoutHoldsMatchFrameByFrame) {
+    for (const double rate : {48000.0, 8000.0, 384000.0}) {
+        SCOPED_TRACE(std::to_string(rate));
+        const int frames = 60000;
+        Signal in;
+        for (int k = 0; k < frames; ++k) {
+            const int at = k % 6000;
+            const float decay = 0.4f * std::exp(-float(at % 1500) / 300.0f);
+            const float step = 0.05f * float((at / 70) % 5 + 1);
+            float level = at < 3000 ? decay : step;
+            if (at >= 5000 && at < 5300) level = 0.0f;
+            if (k >= 40000 && k < 40200) level = 1.6f;
+            in.left.push_back(level * std::sin(0.021f * float(k)));
+            in.right.push_back(0.8f * level * std::sin(0.033f * float(k) + 0.5f));
+            float ceiling = 1.0f;
+            if (k < 40000 && k % 9000 > 7000) ceiling = 0.41f;
+            if (k >= 52000 && k < 54000) ceiling = 0.27f;
+            in.ceiling.push_back(ceiling);
+        }
+        dsp::Limiter byFrame, byRun;
+        byFrame.prepare(rate);
+        byRun.prepare(rate);
+        std::vector<float> frameLeft(in.left), frameRight(in.right), runLeft(in.left), runRight(in.right);
+        int rested = 0;
+        for (int k = 0, step = 0; k < frames; ++step) {
+            const int n = std::min(1 + (step * 13) % dsp::Limiter::kMaxRun, frames - k);
+            float gains[dsp::Limiter::kMaxRun];
+            if (step % 53 == 9) {
+                for (int j = k; j < k + n; ++j) {
+                    dsp::limiterFrame(byRun, runLeft[j], runRight[j], in.ceiling[j]);
+                    gains[j - k] = byRun.gain;
+                }
+            } else {
+                if (atRest(byRun)) ++rested;
+                dsp::limiterRun(byRun, runLeft.data() + k, runRight.data() + k, in.ceiling.data() + k, gains, nullptr,
+                                n, dsp::wideLimiterPeaks());
+            }
+            for (int j = 0; j < n; ++j, ++k) {
+                dsp::limiterFrame(byFrame, frameLeft[k], frameRight[k], in.ceiling[k]);
+                ASSERT_TRUE(same(runLeft[k], frameLeft[k])) << "frame " << k;
+                ASSERT_TRUE(same(runRight[k], frameRight[k])) << "frame " << k;
+                ASSERT_TRUE(same(gains[j], byFrame.gain)) << "frame " << k;
+            }
+            ASSERT_TRUE(sameHold(byRun, byFrame)) << "after frame " << k;
+            ASSERT_TRUE(same(byRun.gain, byFrame.gain)) << "after frame " << k;
+            ASSERT_EQ(dsp::holdsNothing(byRun), dsp::holdsNothing(byFrame)) << "after frame " << k;
+        }
+        EXPECT_GT(rested, 1000) << "the runs should find the gain at rest";
+        EXPECT_EQ(byRun.gains, byFrame.gains);
+        EXPECT_EQ(byRun.peak, byFrame.peak);
+        EXPECT_EQ(byRun.left, byFrame.left);
+        EXPECT_EQ(byRun.right, byFrame.right);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, LimiterRuns,
                          testing::Combine(testing::Values(LimiterCase{"decaying_bursts", 48000, decayingBursts},
                                                           LimiterCase{"squares_and_silence", 48000, squaresAndSilence},
