@@ -827,9 +827,9 @@ template <int Width, bool Held = false>
     const bool same = Held ? std::bit_cast<std::uint32_t>(in.increment) == std::bit_cast<std::uint32_t>(st.increment)
                            : analogHeld(st, settings, in);
     if (!same) return keepFrame(st, settings, in, sine, phases, side);
-    // Frames are made ahead once the inputs have held for half as many as the first made: inputs
-    // that move sooner would leave most of them unused.
-    if ((!st.inRuns || st.heldFor < AnalogState::kFirstAhead / 2) && !std::isnan(in.increment)) {
+    // Frames are made ahead from the second frame the inputs held: a first batch this short costs
+    // little where they move soon after, and a frame that held once is likely to hold on.
+    if ((!st.inRuns || st.heldFor < 1) && !std::isnan(in.increment)) {
         ++st.heldFor;
         return keptFrame(st, settings, in, sine, phases, side);
     }

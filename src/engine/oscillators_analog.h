@@ -77,9 +77,10 @@ struct AnalogState {
     alignas(16) std::array<float, 4> increments, blends;
     // A keeping its wave, B silent or keeping its own, no A further on: the frames are made ahead,
     // each wave four frames to the lanes, and handed out one a call while the inputs hold and the
-    // phases are the ones each was made at. The first kFirstAhead made since the inputs moved end
-    // the arrays, and each time all made were handed out twice as many are made, up to kAhead.
-    static constexpr std::int32_t kAhead = 128, kFirstAhead = 32;
+    // phases are the ones each was made at. From the second frame the inputs held, the first
+    // kFirstAhead made since they moved end the arrays, and each time all made were handed out
+    // twice as many are made, up to kAhead.
+    static constexpr std::int32_t kAhead = 128, kFirstAhead = 16;
     static_assert(kFirstAhead % 8 == 0 && kAhead % kFirstAhead == 0);  // whole groups of eight lanes
     bool inRuns;
     std::int32_t next;     // the next frame made ahead to hand out; kAhead: none

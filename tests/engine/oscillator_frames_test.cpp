@@ -633,6 +633,82 @@ TEST(OscillatorFrames, AnalogFramesMadeAheadGiveWayToWhatChanges) {
     }
 }
 
+// Inputs that hold for short spans and then move, their increment (a glide's step, by one step of
+// the float too) or E1, at every span about the first batch made ahead and the second: the frames
+// four or eight lanes wide are the plain frames, through the form told the inputs are held as well,
+// and no frame made for the inputs before a move is handed out after it.
+TEST(OscillatorFrames, AnalogShortHoldsAreThePlainFrames) {
+    auto engine = std::make_unique<Engine>(48000);
+    const float* table = engine->state().sine.data();
+    struct Case {
+        const char* name;
+        float e1, e4, shapeB, levelB, P;
+    };
+    const Case cases[] = {
+        {"both triangle-saw", 0.45f, 0.5f, -1, 0.7f, 0.01f},  {"B silent, no width", 0.45f, 0, -1, 0, 0.013f},
+        {"A sine-triangle", 0.2f, 0.5f, 0.5f, 0.7f, 0.01f},   {"A saw-square", 0.8f, 0.5f, 0.9f, 0.7f, 0.02f},
+        {"no width, fast", 0.45f, 0, -1, 0.7f, 0.03125f},
+    };
+    constexpr int kFirst = AnalogState::kFirstAhead;
+    const int spans[] = {0, 1, 2, 3, 5, kFirst - 1, kFirst, kFirst + 1, kFirst + 2, 3 * kFirst + 1, 3 * kFirst + 2};
+    constexpr int kMoves = 12;
+    for (const bool wide : {false, true}) {
+        if (wide && !wideAnalogLanes()) continue;
+        for (const Case& k : cases) {
+            for (const int span : spans) {
+                const AnalogSettings settings{.mode = AnalogMode::DUAL, .levelB = k.levelB, .shapeB = k.shapeB};
+                OscillatorInput in;
+                in.engine = {k.e1, 0.6f, 0.3f, k.e4};
+                in.increment = k.P;
+                AnalogState state, told;
+                float phases[2] = {0.97f, 0.25f}, plainPhases[2] = {0.97f, 0.25f}, toldPhases[2] = {0.97f, 0.25f};
+                int taken = 0;
+                for (int move = 0; move < kMoves; ++move) {
+                    // The move's frame, then the span held: back and forth by a step of the float,
+                    // a glide's step up, E1 a little off and back.
+                    switch (move % 4) {
+                        case 0: in.increment = std::nextafter(in.increment, 1.0f); break;
+                        case 1: in.increment = std::nextafter(in.increment, 0.0f); break;
+                        case 2: in.increment *= 1.01f; break;
+                        default: in.engine[0] = move % 8 == 3 ? k.e1 + 0.01f : k.e1; break;
+                    }
+                    for (int i = 0; i <= span; ++i) {
+                        const std::string at = std::string(k.name) + (wide ? ", eight wide" : ", four wide") +
+                                               ", held for " + std::to_string(span) + ", move " +
+                                               std::to_string(move) + " at " + std::to_string(i);
+                        float side = 1, plainSide = 1, m = 0;
+                        if (takeAnalogAhead(state, settings, in, phases, side, m)) {
+                            ASSERT_GT(i, 0) << at << ": made for the inputs before the move";
+                            ++taken;
+                        } else {
+                            m = renderAnalogUnmade(state, settings, in, table, phases, side, wide);
+                        }
+                        const float expected = plainDualFrame(settings, in, table, plainPhases, plainSide);
+                        ASSERT_EQ(bits(m), bits(expected)) << at;
+                        ASSERT_EQ(bits(side), bits(plainSide)) << at;
+                        ASSERT_EQ(bits(phases[0]), bits(plainPhases[0])) << at;
+                        ASSERT_EQ(bits(phases[1]), bits(plainPhases[1])) << at;
+                        float toldSide = 1, sine = -7;
+                        bool sineMade = false, whole = false;
+                        const float tm = renderAnalog(told, settings, in, table, toldPhases, toldSide, sine,
+                                                      sineMade, whole, i > 0);
+                        ASSERT_FALSE(whole) << at;
+                        ASSERT_FALSE(sineMade) << at;
+                        ASSERT_EQ(bits(tm), bits(expected)) << at;
+                        ASSERT_EQ(bits(toldSide), bits(plainSide)) << at;
+                        ASSERT_EQ(bits(toldPhases[0]), bits(plainPhases[0])) << at;
+                        ASSERT_EQ(bits(toldPhases[1]), bits(plainPhases[1])) << at;
+                    }
+                }
+                // Spans past the first frames held hand out frames made ahead.
+                if (span >= 3) {
+                    EXPECT_GT(taken, 0) << k.name << ", held for " << span;
+                }
+            }
+        }
+    }
+}
+
 // The form the voice frame calls, told from the second frame of each mode on that the settings
 // and inputs are the last frame's: SYNC frames that come while frames are made ahead for DUAL,
 // even at the phases those frames were made for, are the plain SYNC frames, and the DUAL frames
