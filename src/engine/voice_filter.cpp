@@ -729,7 +729,7 @@ struct WideCoefs {
     // The group's four lanes' coefficients from their sets, each set's G, K, norm, out and W in a row.
     void take(const FilterCoefs* const* lanes);
     // Eight lanes' coefficients the same way, lanes 0 .. 3 low and 4 .. 7 high.
-    void takeEight(const std::array<float, 8>* lanes);
+    void takeEight(const FilterCoefs* const* lanes);
 };
 [[gnu::always_inline]] inline Eight twice(const std::array<float, 8>& f) { return Eight(_mm256_load_ps(f.data())); }
 
@@ -760,11 +760,11 @@ struct WideCoefs {
     }
 }
 
-[[gnu::always_inline]] inline void WideCoefs::takeEight(const std::array<float, 8>* lanes) {
+[[gnu::always_inline]] inline void WideCoefs::takeEight(const FilterCoefs* const* lanes) {
     std::array<Eight, 4> lo, hi;
     for (int l = 0; l < 4; ++l) {
-        lo[std::size_t(l)] = Eight(_mm256_load_ps(lanes[l].data()));
-        hi[std::size_t(l)] = Eight(_mm256_load_ps(lanes[l + 4].data()));
+        lo[std::size_t(l)] = Eight(_mm256_loadu_ps(&lanes[l]->G));
+        hi[std::size_t(l)] = Eight(_mm256_loadu_ps(&lanes[l + 4]->G));
     }
     wideTranspose(lo);
     wideTranspose(hi);
@@ -962,10 +962,11 @@ void wideMids(const FilterRun* const* r, int begin, int end, const std::array<La
     }
     std::array<Eight, C> sideOut{}, silent{};  // untouched
     std::array<WideCoefs, C> coefs;
-    // Every lane with a run takes its set at `begin`, before any chain's take reads its row.
-    alignas(32) std::array<std::array<float, 8>, 8 * C> sets;
-    const int lanes = runLanes(lc);
-    std::memset(sets.data() + lanes, 0, sizeof sets[0] * std::size_t(8 * C - lanes));
+    // Each lane's coefficient set, read in place. Every lane with a run takes its set at `begin`,
+    // before any chain's take reads it; the others read a set of 0s.
+    static const FilterCoefs none{};
+    std::array<const FilterCoefs*, 8 * C> sets;
+    std::fill(sets.begin() + runLanes(lc), sets.end(), &none);
     for (int b = begin & ~3; b < end; b += 4) {
         const std::size_t i = std::size_t(b);
         std::array<std::array<Eight, 4>, C> x;
@@ -987,7 +988,7 @@ void wideMids(const FilterRun* const* r, int begin, int end, const std::array<La
                 unsigned chains = 0;
                 for (std::uint32_t m = takers[k]; m != 0; m &= m - 1) {
                     const int l = std::countr_zero(m);
-                    std::memcpy(sets[std::size_t(l)].data(), &r[l]->coefs[r[l]->set[std::size_t(k)]], sizeof sets[0]);
+                    sets[std::size_t(l)] = &r[l]->coefs[r[l]->set[std::size_t(k)]];
                     chains |= 1u << (l / 8);
                 }
                 for (; chains != 0; chains &= chains - 1) {
@@ -1037,38 +1038,47 @@ bool packedLadders(const FilterRun* const* r, int count, std::uint32_t moves, in
                    std::uint32_t changes, Filtered* out) {
     constexpr int C = M + X;
     static const std::array<float, kFilterRunFrames> zeros{};
+    static const FilterCoefs none{};
     alignas(16) std::array<float, kFilterRunFrames> spare;
-    // Lane p of the chains: its run's lane, whether it holds the side, where its feed comes from
-    // and its output goes.
-    std::array<int, 8 * C> laneOf;
-    std::array<bool, 8 * C> isSide{};
+    // Chain lane p: where its feed comes from and its output goes.
     std::array<const float*, 8 * C> from;
     std::array<float*, 8 * C> to;
     std::array<int, kFilterLanes> sideAt;  // the chain lane of a lane's side, or -1
+    // The last X chains' lanes by where each one's memory sits, as floats from the start of
+    // `memory`'s ladders, its side outputs and `lc`: the chains gather them and put them back
+    // through these, in place of copies lane by lane. Unused lanes gather none.
+    constexpr int kChain = int(sizeof memory.ladder[0] / sizeof(float));  // chain 2g + 1 follows 2g
+    constexpr int kConsts = int(sizeof(LaneConsts) / sizeof(float));
+    alignas(32) std::array<std::int32_t, 8 * X> ladderAt{}, sideOutAt{}, constsAt{}, mids{}, sides{};
     int p = 0;
     for (int l = 0; l < count; ++l, ++p) {
-        laneOf[p] = l;
+        sideAt[l] = -1;
         from[p] = r[l]->feedMid.data();
         to[p] = out[l].mid.data();
     }
-    for (int l = 0; l < count; ++l) {
-        sideAt[l] = -1;
-        if (((moves >> l) & 1) == 0) continue;
+    for (int l = 8 * M; l < count; ++l) {
+        const std::size_t e = std::size_t(l - 8 * M);
+        ladderAt[e] = 2 * kChain * (l / 4) + l % 4;
+        constsAt[e] = kConsts * (l / 4) + l % 4;
+        mids[e] = -1;
+    }
+    for (std::uint32_t m = moves; m != 0; m &= m - 1, ++p) {
+        const int l = std::countr_zero(m);
         sideAt[l] = p;
-        laneOf[p] = l;
-        isSide[p] = true;
         from[p] = r[l]->feedSide.data();
         to[p] = out[l].side.data();
-        ++p;
+        const std::size_t e = std::size_t(p - 8 * M);
+        ladderAt[e] = 2 * kChain * (l / 4) + kChain + l % 4;
+        sideOutAt[e] = l;
+        sides[e] = -1;
     }
     const int used = p;
     for (; p < 8 * C; ++p) {
-        laneOf[p] = -1;
         from[p] = zeros.data();
         to[p] = spare.data();
     }
     // The first M chains are groups 2c and 2c + 1's mids, whole: their memory and drive gains go
-    // over four lanes at a time. The other chains' lanes come one by one.
+    // over four lanes at a time.
     std::array<std::array<Eight, 4>, M> memM;
     std::array<WideConsts, M> wcM{};
     for (int c = 0; c < M; ++c) {
@@ -1076,43 +1086,42 @@ bool packedLadders(const FilterRun* const* r, int count, std::uint32_t moves, in
         wcM[c].driveIn = joined(lc[2 * c].driveIn, lc[2 * c + 1].driveIn);
         wcM[c].driveOut = joined(lc[2 * c].driveOut, lc[2 * c + 1].driveOut);
     }
-    alignas(32) std::array<std::array<float, 8 * X>, 4> start{};
-    alignas(32) std::array<float, 8 * X> lastOut{}, driveIn, driveOut;
-    alignas(32) std::array<std::int32_t, 8 * X> mids{}, real{};
-    for (int e = 0; e < 8 * X; ++e) {
-        driveIn[e] = driveOut[e] = 1;
-        const int l = laneOf[8 * M + e];
-        if (l < 0) continue;
-        const int g = l / 4, j = l % 4;
-        const int chain = isSide[8 * M + e] ? 2 * g + 1 : 2 * g;
-        for (int i = 0; i < 4; ++i) start[i][e] = memory.ladder[chain][i][j];
-        real[e] = -1;
-        if (isSide[8 * M + e]) {
-            lastOut[e] = memory.sideOut[g][j];
-        } else {
-            mids[e] = -1;
-            driveIn[e] = lc[g].driveIn[j];
-            driveOut[e] = lc[g].driveOut[j];
-        }
-    }
+    float* const ladders = reinterpret_cast<float*>(memory.ladder.data());
+    float* const sideOuts = reinterpret_cast<float*>(memory.sideOut.data());
     std::array<std::array<Eight, 4>, X> memX;
     std::array<Eight, M> unusedM{};
     std::array<Eight, X> sideOut, silent{};
     std::array<WideConsts, X> wcX;
     for (int c = 0; c < X; ++c) {
-        wcX[c].driveIn = Eight(_mm256_load_ps(&driveIn[8 * c]));
-        wcX[c].driveOut = Eight(_mm256_load_ps(&driveOut[8 * c]));
+        const std::size_t e = std::size_t(8 * c);
+        const __m256i ladder = _mm256_load_si256((const __m256i*)&ladderAt[e]);
+        const __m256i mid = _mm256_load_si256((const __m256i*)&mids[e]);
+        const __m256i side = _mm256_load_si256((const __m256i*)&sides[e]);
+        const __m256 real = _mm256_castsi256_ps(_mm256_or_si256(mid, side));
+        for (int i = 0; i < 4; ++i)
+            memX[c][i] = Eight(_mm256_mask_i32gather_ps(_mm256_setzero_ps(), ladders + 4 * i, ladder, real, 4));
+        sideOut[c] = Eight(_mm256_mask_i32gather_ps(_mm256_setzero_ps(), sideOuts,
+                                                    _mm256_load_si256((const __m256i*)&sideOutAt[e]),
+                                                    _mm256_castsi256_ps(side), 4));
+        // The sides' drive gains are 1, as are the unused lanes'.
+        if constexpr (Driven) {
+            const __m256i consts = _mm256_load_si256((const __m256i*)&constsAt[e]);
+            const __m256 one = _mm256_set1_ps(1.0f);
+            wcX[c].driveIn = Eight(_mm256_mask_i32gather_ps(one, reinterpret_cast<const float*>(&lc[0].driveIn),
+                                                            consts, _mm256_castsi256_ps(mid), 4));
+            wcX[c].driveOut = Eight(_mm256_mask_i32gather_ps(one, reinterpret_cast<const float*>(&lc[0].driveOut),
+                                                             consts, _mm256_castsi256_ps(mid), 4));
+        }
         wcX[c].first = wcX[c].fed = EightInts{};
-        wcX[c].real = EightInts(_mm256_load_si256((const __m256i*)&real[8 * c]));
-        wcX[c].mids = EightInts(_mm256_load_si256((const __m256i*)&mids[8 * c]));
-        for (int i = 0; i < 4; ++i) memX[c][i] = Eight(_mm256_load_ps(&start[i][8 * c]));
-        sideOut[c] = Eight(_mm256_load_ps(&lastOut[8 * c]));
+        wcX[c].real = EightInts(_mm256_castps_si256(real));
+        wcX[c].mids = EightInts(mid);
     }
     std::array<WideCoefs, M> coefsM;
     std::array<WideCoefs, X> coefsX;
-    // Every chain lane in use takes its set at `begin`, before any chain's take reads its row.
-    alignas(32) std::array<std::array<float, 8>, 8 * C> sets;
-    std::memset(sets.data() + used, 0, sizeof sets[0] * std::size_t(8 * C - used));
+    // Each chain lane's coefficient set, read in place. Every chain lane in use takes its set at
+    // `begin`, before any chain's take reads it; the others read a set of 0s.
+    std::array<const FilterCoefs*, 8 * C> sets;
+    std::fill(sets.begin() + used, sets.end(), &none);
     for (int b = begin & ~3; b < end; b += 4) {
         std::array<std::array<Eight, 4>, C> x;
         for (int c = 0; c < C; ++c) {
@@ -1130,11 +1139,11 @@ bool packedLadders(const FilterRun* const* r, int count, std::uint32_t moves, in
                 unsigned chains = 0;
                 for (std::uint32_t m = takers[k]; m != 0; m &= m - 1) {
                     const int l = std::countr_zero(m);
-                    const auto* set = &r[l]->coefs[r[l]->set[std::size_t(k)]];
-                    std::memcpy(sets[std::size_t(l)].data(), set, sizeof sets[0]);
+                    const FilterCoefs* set = &r[l]->coefs[r[l]->set[std::size_t(k)]];
+                    sets[std::size_t(l)] = set;
                     chains |= 1u << (l / 8);
                     if (sideAt[l] >= 0) {
-                        std::memcpy(sets[std::size_t(sideAt[l])].data(), set, sizeof sets[0]);
+                        sets[std::size_t(sideAt[l])] = set;
                         chains |= 1u << (sideAt[l] / 8);
                     }
                 }
@@ -1176,16 +1185,16 @@ bool packedLadders(const FilterRun* const* r, int count, std::uint32_t moves, in
             memory.ladder[4 * c + 2][i] = highHalf(memM[c][i]);
         }
     }
+    alignas(32) std::array<std::array<float, 8 * X>, 4> stages;
+    alignas(32) std::array<float, 8 * X> lastOut;
     for (int c = 0; c < X; ++c) {
-        for (int i = 0; i < 4; ++i) _mm256_store_ps(&start[i][8 * c], __m256(memX[c][i]));
+        for (int i = 0; i < 4; ++i) _mm256_store_ps(&stages[i][8 * c], __m256(memX[c][i]));
         _mm256_store_ps(&lastOut[8 * c], __m256(sideOut[c]));
     }
     for (int e = 0; e < used - 8 * M; ++e) {
-        const int q = 8 * M + e;
-        const int l = laneOf[q], g = l / 4, j = l % 4;
-        const int chain = isSide[q] ? 2 * g + 1 : 2 * g;
-        for (int i = 0; i < 4; ++i) memory.ladder[chain][i][j] = start[i][e];
-        if (isSide[q]) memory.sideOut[g][j] = lastOut[e];
+        const std::size_t q = std::size_t(e);
+        for (int i = 0; i < 4; ++i) ladders[ladderAt[q] + 4 * i] = stages[i][q];
+        if (sides[q] != 0) sideOuts[sideOutAt[q]] = lastOut[q];
     }
     return true;
 }

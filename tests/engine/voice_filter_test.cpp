@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -165,6 +166,10 @@ struct GroupCase {
     bool shortFrames = false;  // with `sameFrames`: every run from frame 3 to 27 instead
     // With `partSides`: the last output of every one of those sides sounds, the first kind's too.
     bool partSounding = false;
+    // With `partSides`: when not 0, the lanes (by bit) whose sides may move on, in place of the
+    // lanes below it, so the chains gather them with gaps between.
+    std::uint32_t partLanes = 0;
+    bool reversed = false;  // the runs handed in, the last voice's first
 };
 
 void PrintTo(const GroupCase& c, std::ostream* os) { *os << c.name; }
@@ -178,6 +183,7 @@ struct GroupRig {
     std::unique_ptr<std::array<FilterRun, kFilterLanes>> runs = std::make_unique<std::array<FilterRun, kFilterLanes>>();
 
     explicit GroupRig(const GroupCase& c) : count(c.count) {
+        const auto part = [&](int l) { return c.partLanes != 0 ? ((c.partLanes >> l) & 1) != 0 : l < c.partSides; };
         mid.assign(kFilterLanes, {});
         side.assign(kFilterLanes, {});
         for (int l = 0; l < count; ++l) {
@@ -192,7 +198,7 @@ struct GroupRig {
             // Side ladder memory that a silent side with a silent last output leaves standing.
             v.ladderSide = {0.03f, 0.02f * float(l % 2), 0, 0};
             v.ladderSideOut = c.quietSides || (l % 2 == 0 && !c.soundingSides) ? 0.0f : 0.01f;
-            if (c.partSides >= 0) v.ladderSideOut = l < c.partSides && (c.partSounding || l % 3 != 0) ? 0.01f : 0.0f;
+            if (c.partSides >= 0) v.ladderSideOut = part(l) && (c.partSounding || l % 3 != 0) ? 0.01f : 0.0f;
             v.svfMid = {0.2f, -0.1f * float(l % 4)};
             v.svfSide = {0, 0.01f};
             FilterRun& run = (*runs)[std::size_t(l)];
@@ -217,7 +223,7 @@ struct GroupRig {
                 bool sideSounds =
                     !c.quietSides &&
                     (c.soundingSides || (c.sides && !(c.sameFrames && l == 0) && (k < 10 || k > 20 || l % 2 == 1)));
-                const bool partSounds = l < c.partSides && (l % 3 == 2 || (l % 3 == 0 && k >= 6));
+                const bool partSounds = part(l) && (l % 3 == 2 || (l % 3 == 0 && k >= 6));
                 if (c.partSides >= 0) sideSounds = partSounds;
                 FrameFeed f{.mid = x,
                             .side = sideSounds ? 0.3f * x : 0.0f,
@@ -251,7 +257,8 @@ TEST_P(FilterGroups, MatchEachVoiceFrameByFrame) {
 void matchEachVoiceFrameByFrame(const GroupCase& c, bool wide) {
     GroupRig together(c), alone(c);
     std::array<FilterRun*, kFilterLanes> group{};
-    for (int l = 0; l < together.count; ++l) group[std::size_t(l)] = &(*together.runs)[std::size_t(l)];
+    for (int l = 0; l < together.count; ++l)
+        group[std::size_t(l)] = &(*together.runs)[std::size_t(c.reversed ? together.count - 1 - l : l)];
     filterRuns(group.data(), together.count, wide);
     for (int l = 0; l < alone.count; ++l) {
         const FilterRun& run = (*alone.runs)[std::size_t(l)];
@@ -344,6 +351,12 @@ INSTANTIATE_TEST_SUITE_P(
                   false, true},
         GroupCase{"fourteen_ladders_three_sounding_sides_short_frames", 14, true, true, false, false, -1, false, -1,
                   false, 3, true, true},
+        // ... with the moving sides' lanes apart and the runs handed in the other way round: the
+        // chains gather their lanes out of order, the driven voice's mid among the last chains'.
+        GroupCase{"sixteen_ladders_five_moving_sides_apart_reversed", 16, true, true, false, false, -1, false, -1,
+                  false, 0, false, false, 0b1000'0100'1001'0010, true},
+        GroupCase{"thirteen_ladders_five_sounding_sides_apart_reversed_driven_blown", 13, true, true, false, true, 9,
+                  false, -1, false, 0, false, true, 0b1'0010'0010'1001, true},
         GroupCase{"fourteen_svfs_own_frames_blown", 14, false, false, true, true, 13},
         GroupCase{"five_svfs_same_frames", 5, false, true, true, false, -1},
         GroupCase{"eight_svfs_own_frames_driven", 8, false, false, true, true, -1},
