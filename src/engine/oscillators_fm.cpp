@@ -115,7 +115,10 @@ inline bool fmSettle(FmState& state) {
 
 // A frame with the values made for its inputs. `Below`: belowLimit holds, so P is above 0 and
 // finite, and so (a belowP above 0 found it) the ratio and the modulator's increment: the first
-// step's offsets, 0 x those, are then +0.
+// step's offsets, 0 x those, are then +0. Taken as -0, which adds nothing to any phase and so costs
+// no add: the two differ only for a phase of -0, where +0 made it +0, and every read then takes a
+// -0 as +0 (in table units a signed 0 lies within 2^-40 of 0, and goes to the wrap, which makes it
+// +0; a sum with another signed 0 is a signed 0 either way, one with anything else that thing).
 template <bool Below>
 [[gnu::always_inline]] inline float fmFrame(FmState& state, const OscillatorInput& in, const float* sine, float* phases,
                                             float& side) {
@@ -133,7 +136,7 @@ template <bool Below>
     constexpr float kStep = 1.0f / float(kFmOversampling);
     static_assert(kFmOversampling == 2);
     // Step k's offset of a phase that moves by `increment` a frame.
-    const auto offset = [](int k, float increment) { return Below && k == 0 ? 0.0f : float(k) * kStep * increment; };
+    const auto offset = [](int k, float increment) { return Below && k == 0 ? -0.0f : float(k) * kStep * increment; };
     std::array<float, kFmOversampling> made{};
     // The line full: its last kFmTaps - 2 samples, the ones the filter reads again, to its start.
     static_assert((kFmLine - (kFmTaps - 2)) % kFmOversampling == 0 && kFmLine >= 2 * kFmTaps);
