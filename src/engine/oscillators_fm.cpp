@@ -230,7 +230,9 @@ template <bool Below>
     sums += dsp::load4(kFmOldestFirst.data() + kLast) * dsp::Four{run[kLast], run[kLast + 1], made[0], made[1]};
     const dsp::Four pairs = sums + __builtin_shufflevector(sums, sums, 2, 3, 2, 3);
     const float carrier = pairs[0] + pairs[1];  // (sums 0 + 2) + (sums 1 + 3)
-    const float phaseSaw = osc::wrap(phaseC - float(kFmDelay) * P);
+    // Below, P is above 0, so the phase back is no -0: within 0..1 it is its own wrap, with no +0.
+    const float back = phaseC - float(kFmDelay) * P;
+    const float phaseSaw = Below && back >= 0.0f && back < 1.0f ? back : osc::wrap(back);
     const float m = 0.72f * carrier + state.sawLevel * (2.0f * phaseSaw - 1.0f - osc::polyBlep(phaseSaw, P));
     side = 0;
     phases[0] = osc::advance(phaseC, P);
