@@ -99,9 +99,26 @@ inline bool belowLimit(const FmState& state, float P) {
     return std::bit_cast<std::uint32_t>(P) - 1u < std::bit_cast<std::uint32_t>(state.belowP);
 }
 
+// The outputs of the frames made ahead and handed out into y1..y4, and the rest dropped: whether
+// any were left. Made ahead, a frame hands out one at once, so `next` is 1 or more.
+inline bool fmSettle(FmState& state) {
+    const auto taken = std::uint32_t(state.next);
+    if (taken > std::uint32_t(FmState::kAhead)) return false;
+    const std::array<float, 4> ys = fmOutputs(state);
+    state.y1 = ys[0];
+    state.y2 = ys[1];
+    state.y3 = ys[2];
+    state.y4 = ys[3];
+    state.next = FmState::kNone;
+    return taken < std::uint32_t(FmState::kAhead);
+}
+
 // A frame with the values made for its inputs. `Below`: belowLimit holds, so P is above 0 and
 // finite, and so (a belowP above 0 found it) the ratio and the modulator's increment: the first
-// step's offsets, 0 x those, are then +0.
+// step's offsets, 0 x those, are then +0. Taken as -0, which adds nothing to any phase and so costs
+// no add: the two differ only for a phase of -0, where +0 made it +0, and every read then takes a
+// -0 as +0 (in table units a signed 0 lies within 2^-40 of 0, and goes to the wrap, which makes it
+// +0; a sum with another signed 0 is a signed 0 either way, one with anything else that thing).
 template <bool Below>
 [[gnu::always_inline]] inline float fmFrame(FmState& state, const OscillatorInput& in, const float* sine, float* phases,
                                             float& side) {
@@ -119,7 +136,7 @@ template <bool Below>
     constexpr float kStep = 1.0f / float(kFmOversampling);
     static_assert(kFmOversampling == 2);
     // Step k's offset of a phase that moves by `increment` a frame.
-    const auto offset = [](int k, float increment) { return Below && k == 0 ? 0.0f : float(k) * kStep * increment; };
+    const auto offset = [](int k, float increment) { return Below && k == 0 ? -0.0f : float(k) * kStep * increment; };
     std::array<float, kFmOversampling> made{};
     // The line full: its last kFmTaps - 2 samples, the ones the filter reads again, to its start.
     static_assert((kFmLine - (kFmTaps - 2)) % kFmOversampling == 0 && kFmLine >= 2 * kFmTaps);
@@ -213,7 +230,9 @@ template <bool Below>
     sums += dsp::load4(kFmOldestFirst.data() + kLast) * dsp::Four{run[kLast], run[kLast + 1], made[0], made[1]};
     const dsp::Four pairs = sums + __builtin_shufflevector(sums, sums, 2, 3, 2, 3);
     const float carrier = pairs[0] + pairs[1];  // (sums 0 + 2) + (sums 1 + 3)
-    const float phaseSaw = osc::wrap(phaseC - float(kFmDelay) * P);
+    // Below, P is above 0, so the phase back is no -0: within 0..1 it is its own wrap, with no +0.
+    const float back = phaseC - float(kFmDelay) * P;
+    const float phaseSaw = Below && back >= 0.0f && back < 1.0f ? back : osc::wrap(back);
     const float m = 0.72f * carrier + state.sawLevel * (2.0f * phaseSaw - 1.0f - osc::polyBlep(phaseSaw, P));
     side = 0;
     phases[0] = osc::advance(phaseC, P);
@@ -222,10 +241,9 @@ template <bool Below>
 }
 
 // A frame whose P lies outside 0..belowP, out of line: the frame within then calls nothing, and
-// keeps no registers of its caller's. It drops the frames made ahead, made for a P within.
+// keeps no registers of its caller's. Frames made ahead are settled and dropped before it.
 [[gnu::noinline]] float limitedFrame(FmState& state, const OscillatorInput& in, const float* sine, float* phases,
                                      float& side) {
-    state.next = FmState::kAhead;
     return fmFrame<false>(state, in, sine, phases, side);
 }
 // The same in the three-operand encoding, for fmEncoded's frames.
@@ -233,15 +251,14 @@ template <bool Below>
                                                                                     const OscillatorInput& in,
                                                                                     const float* sine, float* phases,
                                                                                     float& side) {
-    state.next = FmState::kAhead;
     return fmFrame<false>(state, in, sine, phases, side);
 }
 
 // A frame whose knobs, b or Q moved, out of line as well: belowP is 0 again, so P lies outside.
 [[gnu::noinline]] float madeFrame(FmState& state, const OscillatorInput& in, const float* sine, float* phases,
                                   float& side) {
+    fmSettle(state);
     makeKnobs(state, in);
-    state.next = FmState::kAhead;
     state.heldFor = 0;
     return fmFrame<false>(state, in, sine, phases, side);
 }
@@ -357,7 +374,7 @@ template <bool Modulated>
         const dsp::Four ys = sineOfUnits4<false>(sine, 2048.0f * baseM, baseM, 0.0f, zero);
         const dsp::Four baseC = dsp::Four{at[0], at[0], at[2], at[2]} + offsetC;
         const dsp::Four cs = sineOfUnits4<true>(sine, 2048.0f * baseC + depth2048 * ys, baseC, depth, ys);
-        std::memcpy(state.aheadMods.data() + 2 * j, &ys, sizeof ys);
+        std::memcpy(state.aheadMods.data() + 2 + 2 * j, &ys, sizeof ys);
         std::memcpy(line + 2 * j, &cs, sizeof cs);
     }
 }
@@ -379,7 +396,6 @@ template <bool Modulated>
         const dsp::Four pairs = sums + __builtin_shufflevector(sums, sums, 2, 3, 2, 3);
         aheadOutput(state, P, j, pairs[0] + pairs[1]);
     }
-    state.next = 0;
 }
 
 #pragma GCC push_options
@@ -442,7 +458,7 @@ template <bool Modulated>
         const Eight ys = sineOfUnits8<false>(sine, 2048.0f * baseM, baseM, 0.0f, zero);
         const Eight baseC = __builtin_shufflevector(at, at, 0, 0, 2, 2, 4, 4, 6, 6) + offsetC;
         const Eight cs = sineOfUnits8<true>(sine, 2048.0f * baseC + depth2048 * ys, baseC, depth, ys);
-        std::memcpy(state.aheadMods.data() + 2 * j, &ys, sizeof ys);
+        std::memcpy(state.aheadMods.data() + 2 + 2 * j, &ys, sizeof ys);
         std::memcpy(line + 2 * j, &cs, sizeof cs);
     }
 }
@@ -496,23 +512,21 @@ template <bool Modulated>
             0.72f * carrier + state.sawLevel * (2.0f * phaseSaw - 1.0f - drum::polyBlep8(phaseSaw, increment));
         std::memcpy(state.aheadOut.data() + j, &out, sizeof out);
     }
-    state.next = 0;
 }
 
 #pragma GCC pop_options
 
-// The next frame made ahead handed out: its samples already on the line, its outputs kept.
+// The first frame made ahead handed out: its samples already on the line, its outputs kept in
+// aheadMods after y2 and y1 as they were.
 [[gnu::always_inline]] inline float aheadOut(FmState& state, float* phases, float& side) {
-    const std::size_t at = 2 * std::size_t(state.next);
-    state.y4 = state.y2;
-    state.y3 = state.y1;
-    state.y2 = state.aheadMods[at];
-    state.y1 = state.aheadMods[at + 1];
+    state.aheadMods[0] = state.y2;
+    state.aheadMods[1] = state.y1;
     state.end += kFmOversampling;
     side = 0;
-    phases[0] = state.aheadPhases[at + 2];
-    phases[1] = state.aheadPhases[at + 3];
-    return state.aheadOut[std::size_t(state.next++)];
+    phases[0] = state.aheadPhases[2];
+    phases[1] = state.aheadPhases[3];
+    state.next = 1;
+    return state.aheadOut[0];
 }
 
 // The frames made ahead and the first handed out, out of line: the frames handed out after it
@@ -538,25 +552,23 @@ template <bool Modulated>
 
 // A frame below the limit with the feedback not taken in table units (none, or outside
 // 2^-20..2^20): out of line, so that the fed-back frames pay nothing for the frames made ahead.
-// A moved P drops them; they were made for held knobs, b and Q (a move drops them too), a P below
-// the limit (which stays so while the knobs hold) and these phases.
+// Any frame made here settles and drops them first: a moved P would drop them; they were made for
+// held knobs, b and Q (a move drops them too), a P below the limit (which stays so while the knobs
+// hold) and these phases.
 template <bool Encoded>
 [[gnu::always_inline]] inline float unfedSample(FmState& state, const OscillatorInput& in, const float* sine,
                                                 float* phases, float& side) {
     const float P = in.increment;
+    const bool left = fmSettle(state);
     if (!belowLimit(state, P)) [[unlikely]]
         return Encoded ? limitedEncoded(state, in, sine, phases, side) : limitedFrame(state, in, sine, phases, side);
     if (!dsp::sameBits(P, state.heldP)) {
         state.heldP = P;
-        state.next = FmState::kAhead;
         state.heldFor = 0;
         return fmFrame<true>(state, in, sine, phases, side);
     }
     // Frames made ahead left here were not taken: P held, so the phases are not theirs.
-    if (state.next < FmState::kAhead) {
-        state.next = FmState::kAhead;
-        state.heldFor = 0;
-    }
+    if (left) state.heldFor = 0;
     // Made ahead where there is no feedback and the unfed steps hold.
     if (state.unfed & (++state.heldFor >= FmState::kHeldBefore) &&
         std::isfinite((state.y2 + state.y3 + state.y4) + state.y1 + phases[1] + std::min(P * state.ratio, 0.45f))) {
@@ -584,6 +596,8 @@ template <bool Encoded>
     // A frame made ahead that stands for this one was taken in line (takeFmAhead): this one is made.
     if (!state.fedInUnits)
         return Encoded ? unfedEncoded(state, in, sine, phases, side) : unfedPlain(state, in, sine, phases, side);
+    // Fed back, none were made ahead since the knobs moved (madeFrame settled any before): the
+    // outputs are y1..y4.
     if (!belowLimit(state, in.increment)) [[unlikely]]
         return Encoded ? limitedEncoded(state, in, sine, phases, side) : limitedFrame(state, in, sine, phases, side);
     return fmFrame<true>(state, in, sine, phases, side);

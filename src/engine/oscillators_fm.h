@@ -63,6 +63,8 @@ struct FmState {
     // The modulator's last four outputs at the twice rate: their sum spans the two frames the
     // feedback averages over at the plain rate. The newest lies apart from the older three, so the
     // frame stores it alone: packed with them, the next frame's sum of the three would wait for it.
+    // While frames made ahead are handed out, theirs stay in aheadMods: fmSettle (or fmOutputs)
+    // takes them from there once a frame made needs them.
     float y1 = 0;
     // The twice-rate carrier, written on from `end`: the filter reads the kFmTaps before it as one
     // unbroken run. Where it is full, the last kFmTaps - 2 go back to the start, a move every
@@ -102,17 +104,30 @@ struct FmState {
     // them). Sixteen at a time: a held P most often holds for many more.
     static constexpr std::int32_t kAhead = 16, kHeldBefore = 4;
     static_assert(kAhead % 4 == 0);
+    // `next` where none are made ahead, and the modulator's outputs are y1..y4 themselves.
+    static constexpr std::int32_t kNone = kAhead + 1;
     // P as of the last frame; a move clears the two counts after it, stored as one.
     float heldP = std::numeric_limits<float>::quiet_NaN();
-    std::int32_t next = kAhead;  // the next frame made ahead to hand out; kAhead: none
-    std::int32_t heldFor = 0;    // frames P held for, not made ahead
+    // The next frame made ahead to hand out, 1..kAhead (kAhead: all handed out), the modulator's
+    // outputs as of the frames handed out still in aheadMods; kNone: none made.
+    std::int32_t next = kNone;
+    std::int32_t heldFor = 0;  // frames P held for, not made ahead
     alignas(16) std::array<float, 2 * (kAhead + 1)> aheadPhases{};  // carrier, modulator at each frame, then after
-    alignas(16) std::array<float, 2 * kAhead> aheadMods{};  // the modulator's two steps of each frame
-    std::array<float, kAhead> aheadOut{};                   // each frame's output; its carrier is on the line
+    // y2 and y1 as the frames were made, then the modulator's two steps of each frame: so the last
+    // four outputs after any frame handed out lie side by side.
+    alignas(16) std::array<float, 2 * (kAhead + 1)> aheadMods{};
+    std::array<float, kAhead> aheadOut{};  // each frame's output; its carrier is on the line
 };
 
 // The filter's run of kFmTaps carrier samples, oldest first, as of the last frame.
 inline const float* fmRun(const FmState& state) { return state.carrier.data() + state.end - kFmTaps; }
+
+// The modulator's last four outputs, y1 to y4, with those of frames made ahead and handed out.
+inline std::array<float, 4> fmOutputs(const FmState& state) {
+    if (state.next > FmState::kAhead) return {state.y1, state.y2, state.y3, state.y4};
+    const float* const last = state.aheadMods.data() + 2 * state.next;
+    return {last[1], last[0], last[-1], last[-2]};
+}
 
 // The modulation index before the band limit: b (1.7 E1 + 0.08) (0.65 E3 + 0.35), x Q below 1.
 float fmIndex(const OscillatorInput& in);
@@ -122,10 +137,11 @@ float fmIndex(const OscillatorInput& in);
 float renderFmUnmadeEncoded(FmState& state, const OscillatorInput& in, const float* sine, float* phases, float& side);
 float renderFmUnmadePlain(FmState& state, const OscillatorInput& in, const float* sine, float* phases, float& side);
 
-// The next frame made ahead into `m`, the phases, the modulator's last outputs and the line's end,
-// where E1..E4, P, b, Q and the phases are the bits it was made for; false (nothing written) for
-// the frame to be made. The frames were made for held knobs, b and Q with no feedback: a move of
-// any of them drops them (`next` goes to kAhead), so while one is left they hold.
+// The next frame made ahead into `m`, the phases and the line's end (its modulator's outputs stay
+// in aheadMods, `next` says how far), where E1..E4, P, b, Q and the phases are the bits it was
+// made for; false (nothing written) for the frame to be made. The frames were made for held
+// knobs, b and Q with no feedback: a move of any of them drops them (`next` goes to kNone once
+// the outputs are settled), so while one is left they hold.
 [[gnu::always_inline]] inline bool takeFmAhead(FmState& state, const OscillatorInput& in, float* phases, float& m) {
     static_assert(offsetof(OscillatorInput, increment) == 16 && offsetof(OscillatorInput, brightness) == 20 &&
                   offsetof(OscillatorInput, velocityBrightness) == 24);
@@ -149,10 +165,6 @@ float renderFmUnmadePlain(FmState& state, const OscillatorInput& in, const float
         ((word(&in.increment) ^ word(&state.madeFor[4])) | (word(phases) ^ word(at)) |
          (half(&in.velocityBrightness) ^ half(&state.madeFor[6]))) != 0)
         return false;
-    state.y4 = state.y2;
-    state.y3 = state.y1;
-    state.y2 = state.aheadMods[2 * k];
-    state.y1 = state.aheadMods[2 * k + 1];
     state.end += kFmOversampling;
     std::memcpy(phases, at + 2, 2 * sizeof(float));
     state.next = std::int32_t(k + 1);

@@ -700,7 +700,7 @@ TEST(OscillatorShortcuts, FmStepsAreThePlainSteps) {
             ASSERT_EQ(bits(m), bits(expected)) << "case " << &k - cases << " at " << i;
             for (int c = 0; c < kFmTaps; ++c)
                 ASSERT_EQ(bits(fmRun(state)[c]), bits(plain.run()[c])) << "case " << &k - cases << " at " << i;
-            const std::array<float, 4> ys = {state.y1, state.y2, state.y3, state.y4};
+            const std::array<float, 4> ys = fmOutputs(state);
             const std::array<float, 4> plainYs = {plain.y1, plain.y2, plain.y3, plain.y4};
             for (std::size_t j = 0; j < 4; ++j)
                 ASSERT_EQ(bits(ys[j]), bits(plainYs[j])) << "case " << &k - cases << " y" << j + 1 << " at " << i;
@@ -934,7 +934,7 @@ TEST(OscillatorShortcuts, FmBelowLimitTakesPsEdges) {
                 const float expected = plain.step(in, table, plainPhases.data());
                 ASSERT_EQ(bits(m), bits(expected)) << "encoded " << encoded << " feedback " << amount << " at " << i;
                 for (int c = 0; c < kFmTaps; ++c) ASSERT_EQ(bits(fmRun(state)[c]), bits(plain.run()[c])) << "at " << i;
-                const std::array<float, 4> ys = {state.y1, state.y2, state.y3, state.y4};
+                const std::array<float, 4> ys = fmOutputs(state);
                 const std::array<float, 4> plainYs = {plain.y1, plain.y2, plain.y3, plain.y4};
                 for (int y = 0; y < 4; ++y) ASSERT_EQ(bits(ys[std::size_t(y)]), bits(plainYs[std::size_t(y)])) << "at " << i;
                 ASSERT_EQ(bits(phases[0]), bits(plainPhases[0])) << "at " << i;
@@ -948,7 +948,7 @@ TEST(OscillatorShortcuts, FmBelowLimitTakesPsEdges) {
                 for (int k = 0; k < 40; ++k) frame(edge);
                 if (HasFatalFailure()) return;
                 // A NaN or infinite P leaves the phases NaN: start both again.
-                if (!std::isfinite(phases[0]) || !std::isfinite(phases[1]) || !std::isfinite(state.y1)) {
+                if (!std::isfinite(phases[0]) || !std::isfinite(phases[1]) || !std::isfinite(fmOutputs(state)[0])) {
                     state = FmState{};
                     plain = PlainFmSteps{};
                     phases = plainPhases = {0.1f, 0.3f};
@@ -979,7 +979,7 @@ void fmKeptValuesFollowEachInput(bool encoded) {
         for (int k = 0; k < 7; ++k)
             if (which == 7 || which == k) *inputs[k] = k == 4 ? 0.2f * v : v;
         // A phase or an output gone NaN stays so: start both again after a NaN step.
-        if (!std::isfinite(phases[0]) || !std::isfinite(phases[1]) || !std::isfinite(state.y1)) {
+        if (!std::isfinite(phases[0]) || !std::isfinite(phases[1]) || !std::isfinite(fmOutputs(state)[0])) {
             state = FmState{};
             plain = PlainFmSteps{};
             phases = plainPhases = {0.1f, 0.3f};
@@ -1136,7 +1136,7 @@ TEST(OscillatorShortcuts, FmFramesMadeAheadAreThePlainFrames) {
                 const float expected = plain.step(in, table, plainPhases.data());
                 ASSERT_EQ(bits(m), bits(expected)) << "at " << i;
                 for (int c = 0; c < kFmTaps; ++c) ASSERT_EQ(bits(fmRun(state)[c]), bits(plain.run()[c])) << "at " << i;
-                const std::array<float, 4> ys = {state.y1, state.y2, state.y3, state.y4};
+                const std::array<float, 4> ys = fmOutputs(state);
                 const std::array<float, 4> plainYs = {plain.y1, plain.y2, plain.y3, plain.y4};
                 for (std::size_t j = 0; j < 4; ++j) ASSERT_EQ(bits(ys[j]), bits(plainYs[j])) << "y" << j + 1 << " at " << i;
                 ASSERT_EQ(bits(phases[0]), bits(plainPhases[0])) << "at " << i;
@@ -1218,6 +1218,55 @@ TEST(OscillatorShortcuts, FmFramesMadeAheadStepTheirPhasesAsThePlainFrames) {
                 for (int c = 0; c < kFmTaps; ++c) ASSERT_EQ(bits(fmRun(state)[c]), bits(plain.run()[c])) << "at " << i;
                 ASSERT_EQ(bits(phases[0]), bits(plainPhases[0])) << "at " << i;
                 ASSERT_EQ(bits(phases[1]), bits(plainPhases[1])) << "at " << i;
+            }
+        }
+    }
+}
+
+// The modulator's outputs of frames made ahead stay with them until a frame made needs them: a
+// row held for each count of frames handed out, then ended by feedback turned on (a knob), a P
+// moved within the limit or above it, or phases written anew, then fed back so that the outputs
+// settled steer the frames after. Each frame's sample, run, phases and outputs as the plain frames
+// one by one make them. In both encodings.
+TEST(OscillatorShortcuts, FmFramesMadeAheadLeaveTheOutputsAsThePlainFrames) {
+    auto engine = std::make_unique<Engine>(48000);
+    const float* table = engine->state().sine.data();
+    enum class End { Feedback, PMoved, AboveLimit, Phases };
+    for (const bool encoded : {false, true}) {
+        if (encoded && !dsp::kAvx2) continue;
+        for (const End end : {End::Feedback, End::PMoved, End::AboveLimit, End::Phases}) {
+            // Held for 1 to 45 frames: after the first four, every count of one row and two of
+            // frames made ahead handed out, and all of them.
+            for (int held = 1; held <= 4 + 2 * FmState::kAhead + 9; ++held) {
+                SCOPED_TRACE(testing::Message() << (encoded ? "encoded" : "plain") << " end " << int(end) << " held "
+                                                << held);
+                FmState state;
+                PlainFmSteps plain;
+                std::array<float, 2> phases = {0.1f, 0.3f}, plainPhases = phases;
+                for (int i = 0; i < held + 30; ++i) {
+                    OscillatorInput in;
+                    in.engine = {0.7f, 0.4f, 0.6f, i > held ? 0.7f : 0.0f};
+                    in.increment = 0.0055f;
+                    if (i == held) {
+                        switch (end) {
+                            case End::Feedback: in.engine[3] = 0.7f; break;
+                            case End::PMoved: in.increment = 0.006f; break;
+                            case End::AboveLimit: in.increment = 0.3f; break;
+                            case End::Phases: phases = plainPhases = {0.65f, 0.2f}; break;
+                        }
+                    }
+                    float side = 0;
+                    const float m = renderFm(state, in, table, phases.data(), side, encoded);
+                    ASSERT_EQ(bits(m), bits(plain.step(in, table, plainPhases.data()))) << "at " << i;
+                    for (int c = 0; c < kFmTaps; ++c)
+                        ASSERT_EQ(bits(fmRun(state)[c]), bits(plain.run()[c])) << "at " << i;
+                    const std::array<float, 4> ys = fmOutputs(state);
+                    const std::array<float, 4> plainYs = {plain.y1, plain.y2, plain.y3, plain.y4};
+                    for (std::size_t j = 0; j < 4; ++j)
+                        ASSERT_EQ(bits(ys[j]), bits(plainYs[j])) << "y" << j + 1 << " at " << i;
+                    ASSERT_EQ(bits(phases[0]), bits(plainPhases[0])) << "at " << i;
+                    ASSERT_EQ(bits(phases[1]), bits(plainPhases[1])) << "at " << i;
+                }
             }
         }
     }
