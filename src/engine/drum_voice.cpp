@@ -1804,6 +1804,158 @@ template <typename Store>
     return dv.active ? 0 : 1;
 }
 
+// Eight frames of a hat's Pad run (CLOSED_HAT, OPEN_HAT or CYMBAL), as padFourWith takes four, for
+// a voice past its hold, the starts and the attack, as kickEightWith takes KICK's: the envelopes as
+// one row {amp, second, pitch, click, tail, sweep, release} (the ones a hat leaves alone step by
+// 1), the six partials' squares a frame a row and the filters frame after frame in locals, the
+// sweep's filters made again at the one frame of the eight whose count is a multiple of 8. The
+// same returns as padFourWith.
+template <int M, typename Store>
+[[gnu::always_inline]] inline int hatEightWith(DrumVoice& dv, bool quiet, Store store) {
+    using drum::Eight;
+    using drum::EightInts;
+    using dsp::Four;
+    constexpr bool cymbal = M == int(DrumModel::CYMBAL);
+    const std::uint32_t counter = dv.counter;
+    const float first = float(counter);
+    if (counter >= 0x7ffffff0u || !(first >= dv.holdSamples) || first < dv.envStart[0] ||
+        (cymbal && first < dv.envStart[1]) || first < dv.attackCount)
+        return -1;
+    const Eight factors{dv.envFactor[0], cymbal ? dv.envFactor[1] : 1.0f, 1, dv.clickFactor, dv.tailFactor,
+                        dv.sweepFactor,  dv.releaseSet ? dv.releaseFactor : 1.0f, 1};
+    Eight rows[8];
+    rows[0] = Eight{dv.env[0], dv.env[1], dv.pitchEnv, dv.clickEnv, dv.tailEnv, dv.sweepEnv, dv.releaseLevel, 0};
+    for (int j = 0; j < 7; ++j) rows[j + 1] = rows[j] * factors;
+    const Eight last = rows[7] * factors;
+    Eight lanes[8];
+    rowsToLanes(rows, lanes);
+    const Eight env0 = lanes[0], env1 = lanes[1], clickEnv = lanes[3], sweepEnv = lanes[5], release = lanes[6];
+    const EightInts index{0, 1, 2, 3, 4, 5, 6, 7};
+    const float fade = dv.fadeLevel;
+    if (quiet && !(last[0] * last[6] * fade >= 2e-5f)) return -1;
+    // The end check before the last frame: its flush must leave the envelopes the row holds as they
+    // are (the release takes none) and the voice must be heard.
+    const int checked = dv.tick32 - 1;
+    if (checked < 7) {
+        const auto kept = [](Eight v) { return (EightInts)drum::flush8(v) == (EightInts)v; };
+        const EightInts moved = (index == checked + 1) & ~(kept(env0) & kept(env1) & kept(lanes[2]) &
+                                                           kept(clickEnv) & kept(lanes[4]) & kept(sweepEnv));
+        if (_mm256_movemask_ps(__m256(Eight(moved))) != 0) return -1;
+        if (float(counter + std::uint32_t(checked) + 1) >= dv.attackCount) {
+            const int at = checked + 1;
+            float sum = dv.clickWeight * laneOf(clickEnv, at);
+            for (std::size_t i = 0; i < 4; ++i)
+                sum += dv.envWeight[i] * (i == 0 ? laneOf(env0, at) : i == 1 ? laneOf(env1, at) : dv.env[i]);
+            const float drive = dv.driveGain > 1 ? dv.driveGain * dv.driveNormaliser : 1.0f;
+            const float loudness = dv.fadeLevel * laneOf(release, at) * dv.gain * sum * drive * 1.5f;
+            if (!(loudness >= kEndLevel)) return -1;
+        }
+    }
+    // The six partials, their increments the same over the frames, frame j's squares row j.
+    const float ratio = dv.pitchRatio;
+    const Four limit{0.45f, 0.45f, 0.45f, 0.45f};
+    Four lowInc, low;
+    std::memcpy(&lowInc, dv.increment.data(), sizeof lowInc);
+    std::memcpy(&low, dv.phase.data(), sizeof low);
+    lowInc *= ratio;
+    lowInc = dsp::select4(limit < lowInc, limit, lowInc);
+    Four highInc = Four{dv.increment[4], dv.increment[5], 0, 0} * ratio;
+    highInc = dsp::select4(limit < highInc, limit, highInc);
+    const Eight increments = drum::joined8(lowInc, highInc);
+    Eight p = drum::joined8(low, Four{dv.phase[4], dv.phase[5], 0, 0});
+    Eight squareRows[8];
+    for (int j = 0; j < 8; ++j) {
+        squareRows[j] = drum::square8(p, increments);
+        p = drum::stepped8(p, increments);
+    }
+    dv.phase[0] = p[0];
+    dv.phase[1] = p[1];
+    dv.phase[2] = p[2];
+    dv.phase[3] = p[3];
+    dv.phase[4] = p[4];
+    dv.phase[5] = p[5];
+    Eight partials[6];
+    rowsToLanes(squareRows, partials);
+    // Each frame's six summed in their order, a frame a lane.
+    Eight squares{};
+    for (const Eight& partial : partials) squares += partial;
+    std::uint32_t noise = dv.noise;
+    float draws[8];
+    for (float& draw : draws) draw = drumNoise(noise);
+    const Eight n{draws[0], draws[1], draws[2], draws[3], draws[4], draws[5], draws[6], draws[7]};
+    const Eight x = (1 - dv.levelA) * squares / 6 + dv.levelA * n;
+    const int followAt = int((8 - counter % 8) % 8);
+    drum::SvfState band(dv.filter[0]), hp(dv.filter[1]), b3(dv.filter[2]);
+    float y[8], k3[8] = {}, bp3[8] = {};
+    for (int j = 0; j < 8; ++j) {
+        if (j == followAt) {
+            dv.sweepEnv = sweepEnv[j];
+            followSweep(dv);
+        }
+        band.step(dv.filter[0], x[j]);
+        hp.tick(dv.filter[1], dv.filter[0].k * band.bp);
+        y[j] = hp.hp;
+        if constexpr (cymbal) {
+            b3.step(dv.filter[2], x[j]);
+            k3[j] = dv.filter[2].k;
+            bp3[j] = b3.bp;
+        }
+    }
+    band.storeTo(dv.filter[0]);
+    hp.storeTo(dv.filter[1]);
+    if constexpr (cymbal) b3.storeTo(dv.filter[2]);
+    Eight tone = 1.8f * env0 * Eight{y[0], y[1], y[2], y[3], y[4], y[5], y[6], y[7]};
+    if constexpr (cymbal)
+        tone += 0.9f * env1 * Eight{k3[0], k3[1], k3[2], k3[3], k3[4], k3[5], k3[6], k3[7]} *
+                Eight{bp3[0], bp3[1], bp3[2], bp3[3], bp3[4], bp3[5], bp3[6], bp3[7]};
+    // The ramp is 1, and 1 times the mix is the mix.
+    Eight out = tone + 0.2f * dv.clickLevel * clickEnv * n;
+    float dropValue = dv.dropValue;
+    if (dv.dropLevel < 1) {
+        float dropped[8];
+        for (float& value : dropped) {
+            dropValue = dv.dropLevel + (dropValue - dv.dropLevel) * dv.dropFactor;
+            value = dropValue;
+        }
+        out *= Eight{dropped[0], dropped[1], dropped[2], dropped[3], dropped[4], dropped[5], dropped[6], dropped[7]};
+    }
+    if (dv.driveGain > 1) out = dv.driveNormaliser * (drum::softClip8(out * dv.driveGain + dv.bias) - dv.biasClip);
+    out *= dv.gain * release * fade;
+    store(out);
+
+    dv.env[0] = last[0];
+    if (cymbal) dv.env[1] = last[1];
+    dv.clickEnv = last[3];
+    dv.tailEnv = last[4];
+    dv.sweepEnv = last[5];
+    dv.releaseLevel = last[6];
+    dv.dropValue = dropValue;
+    dv.noise = noise;
+    dv.counter = counter + 8;
+    if (checked < 7) {
+        dv.tick32 += 24;
+        // The check's flush of the values no frame here moves.
+        if (!cymbal) dv.env[1] = drum::flushed(dv.env[1]);
+        for (std::size_t i = 2; i < 4; ++i) dv.env[i] = drum::flushed(dv.env[i]);
+        dv.pitchEnv = drum::flushed(dv.pitchEnv);
+        dv.blipEnv = drum::flushed(dv.blipEnv);
+        dv.dcIn = drum::flushed(dv.dcIn);
+        dv.dcOut = drum::flushed(dv.dcOut);
+        for (dsp::Svf& f : dv.filter) {
+            f.s1 = drum::flushed(f.s1);
+            f.s2 = drum::flushed(f.s2);
+        }
+    } else {
+        dv.tick32 -= 8;
+    }
+    if (dv.tick32 <= 0) {
+        dv.tick32 = 32;
+        flushStates(dv);
+        if (float(dv.counter) >= dv.attackCount && !heard(dv)) dv.active = false;
+    }
+    return dv.active ? 0 : 1;
+}
+
 // Eight frames' output stage, as padFourOut takes four.
 [[gnu::always_inline]] inline void padEightOut(DrumVoice& dv, const PadRun& in, drum::Eight out, float* __restrict mid,
                                                float* __restrict side) {
@@ -1826,11 +1978,11 @@ template <typename Store>
     _mm256_storeu_ps(side, __m256(-0.85f * in.pan * m));
 }
 
-// The model's eight-frame step (kickEightWith, tomEightWith, snareEightWith or cowbellEightWith)
-// into a Pad run's mid and side, from frame k as long as eight frames fit before n, the voice
-// sounds unfaded and (where `watchEnd`) the Note's end falls after them; a voice the last frame
-// ended gives 0 there and sets `ended`. The frame it stopped at, for the four-frame step. Called
-// from either build of the run body, and inlined only into its wide one.
+// The model's eight-frame step (kickEightWith, tomEightWith, snareEightWith, cowbellEightWith or
+// hatEightWith) into a Pad run's mid and side, from frame k as long as eight frames fit before n,
+// the voice sounds unfaded and (where `watchEnd`) the Note's end falls after them; a voice the last
+// frame ended gives 0 there and sets `ended`. The frame it stopped at, for the four-frame step.
+// Called from either build of the run body, and inlined only into its wide one.
 template <int M>
 int eightsOf(DrumVoice& dv, const PadRun& in, bool quiet, bool watchEnd, int k, int n, float* __restrict mid,
                float* __restrict side, bool& ended) {
@@ -1845,7 +1997,8 @@ int eightsOf(DrumVoice& dv, const PadRun& in, bool quiet, bool watchEnd, int k, 
         if constexpr (M == int(DrumModel::KICK)) eight = kickEightWith(dv, quiet, store);
         else if constexpr (M == int(DrumModel::TOM)) eight = tomEightWith(dv, quiet, store);
         else if constexpr (M == int(DrumModel::SNARE)) eight = snareEightWith(dv, quiet, store);
-        else eight = cowbellEightWith(dv, quiet, store);
+        else if constexpr (M == int(DrumModel::COWBELL)) eight = cowbellEightWith(dv, quiet, store);
+        else eight = hatEightWith<M>(dv, quiet, store);
         if (eight < 0) break;
         k += 8;
         if (eight == 1) {
@@ -2338,7 +2491,8 @@ template <int M, bool Wide>
 // The models whose runs take eight frames at a time on the wider registers.
 constexpr bool takesEight(int M) {
     return M == int(DrumModel::KICK) || M == int(DrumModel::TOM) || M == int(DrumModel::SNARE) ||
-           M == int(DrumModel::COWBELL);
+           M == int(DrumModel::COWBELL) || M == int(DrumModel::CLOSED_HAT) || M == int(DrumModel::OPEN_HAT) ||
+           M == int(DrumModel::CYMBAL);
 }
 
 template <int M, bool Wide>

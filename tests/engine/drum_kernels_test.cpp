@@ -343,6 +343,118 @@ TEST(PadKernels, TheDcBlockersFlushFallsOnItsFrameInsideEightFrames) {
     }
 }
 
+// Where the end check of a hat's eight frames falls, and what comes of it: `tick` is the frame
+// count to the check (the check falls on frame tick - 1 of the run), `amp` the amp there (far
+// below the end: the check ends the voice), `leftovers` values below the flush in what the frames
+// never move (the check's flush zeroes them, and the frames must take them as they come after it),
+// `sweep` the sweep (below the flush: the check would zero it, so the frames go the slower ways).
+struct HatEnd {
+    const char* name;
+    int tick;
+    float amp = 0.5f;
+    bool leftovers = false;
+    float sweep = 0.3f;
+};
+constexpr HatEnd kHatEnds[] = {
+    {.name = "ends_first", .tick = 1, .amp = 1e-7f},
+    {.name = "ends_second", .tick = 2, .amp = 1e-7f},
+    {.name = "ends_third", .tick = 3, .amp = 1e-7f},
+    {.name = "ends_fourth", .tick = 4, .amp = 1e-7f},
+    {.name = "ends_fifth", .tick = 5, .amp = 1e-7f},
+    {.name = "ends_sixth", .tick = 6, .amp = 1e-7f},
+    {.name = "ends_seventh", .tick = 7, .amp = 1e-7f},
+    {.name = "ends_last", .tick = 8, .amp = 1e-7f},
+    {.name = "ends_in_the_next_eight", .tick = 13, .amp = 1e-7f},
+    {.name = "flushes_first", .tick = 1, .leftovers = true},
+    {.name = "flushes_third", .tick = 3, .leftovers = true},
+    {.name = "flushes_sixth", .tick = 6, .leftovers = true},
+    {.name = "flushes_seventh", .tick = 7, .leftovers = true},
+    {.name = "flushes_last", .tick = 8, .leftovers = true},
+    {.name = "flushes_in_the_next_eight", .tick = 10, .leftovers = true},
+    {.name = "flushes_a_sweep_second", .tick = 2, .sweep = 6e-21f},
+    {.name = "flushes_a_sweep_fifth", .tick = 5, .sweep = 6e-21f},
+};
+
+// The end check inside a hat run's eight frames, past the attack and the starts: a voice whose amp
+// is far below the end ends at the check's own frame, and the check's flush of values below it
+// falls there too, each as the frame-by-frame path takes them, wherever in the eight the check falls.
+TEST(PadKernels, TheEndChecksFlushFallsOnItsFrameInsideEightHatFrames) {
+    for (const DrumModel model : {DrumModel::CLOSED_HAT, DrumModel::OPEN_HAT, DrumModel::CYMBAL}) {
+        for (const bool encoded : {false, true}) {
+            if (encoded && !encodedPadRuns()) continue;
+            for (const HatEnd& c : kHatEnds) {
+                SCOPED_TRACE("model " + std::to_string(int(model)) + (encoded ? " encoded " : " plain ") + c.name);
+                DrumFrame f{};
+                f.model = std::uint8_t(model);
+                f.seed = 9;
+                DrumVoice generic;
+                setUpDrum(generic, f);
+                const PadInput in{.level = 0.7f, .velocity = 1};
+                const auto settled = [&] {
+                    const float n = float(generic.counter);
+                    return n >= generic.attackCount && n >= generic.envStart[0] && n >= generic.envStart[1];
+                };
+                for (int k = 0; k < 40 || !settled(); ++k) renderPad(generic, in);
+                generic.env[0] = c.amp;
+                generic.sweepEnv = c.sweep;
+                if (c.amp < 1e-3f) {
+                    generic.env[1] = 0;
+                    generic.clickEnv = 0;
+                }
+                if (c.leftovers) {
+                    generic.env[2] = 3e-21f;
+                    generic.env[3] = -2e-21f;
+                    generic.blipEnv = 1e-21f;
+                    generic.dcIn = 2e-21f;
+                    generic.dcOut = -3e-21f;
+                    if (model != DrumModel::CYMBAL) {
+                        generic.filter[2].s1 = 5e-21f;
+                        generic.filter[2].s2 = -5e-21f;
+                    }
+                }
+                generic.tick32 = c.tick;
+                ASSERT_TRUE(generic.active);
+                DrumVoice kernelVoice = generic;
+                const PadRun run{.level = in.level, .velocity = in.velocity};
+                std::array<double, 24> stepPhase{};
+                PadRun at = run;
+                at.stepPhase = stepPhase.data();
+                std::array<float, 24> mid{}, side{};
+                const PadRunEnd end =
+                    padRunKernelFor(kernelVoice, encoded)(kernelVoice, at, 0, 24, mid.data(), side.data());
+                int endedAt = -1;
+                for (int k = 0; k < 24; ++k) {
+                    const PadOutput out = renderPad(generic, in);
+                    if (out.ended) {
+                        endedAt = k;
+                        break;
+                    }
+                    ASSERT_EQ(bits(out.mid), bits(mid[std::size_t(k)])) << k;
+                    ASSERT_EQ(bits(out.side), bits(side[std::size_t(k)])) << k;
+                }
+                if (c.amp < 1e-3f) {
+                    ASSERT_EQ(endedAt, c.tick - 1);
+                    ASSERT_TRUE(end.ended);
+                    ASSERT_EQ(end.frame, c.tick);
+                    ASSERT_EQ(bits(mid[std::size_t(endedAt)]), bits(0.0f));
+                    ASSERT_FALSE(kernelVoice.active);
+                    continue;
+                }
+                ASSERT_EQ(endedAt, -1);
+                ASSERT_FALSE(end.ended);
+                ASSERT_EQ(end.frame, 24);
+                ASSERT_EQ(bits(generic.dcIn), bits(kernelVoice.dcIn));
+                ASSERT_EQ(bits(generic.dcOut), bits(kernelVoice.dcOut));
+                ASSERT_EQ(generic.tick32, kernelVoice.tick32);
+                expectSameState(generic, kernelVoice, 24);
+                if (c.leftovers) {
+                    ASSERT_EQ(bits(kernelVoice.env[2]), bits(0.0f));  // the flush came
+                }
+            }
+        }
+    }
+}
+
 // One KICK voice of the test below: its hit, how it is played, and where it stands in the run.
 struct KickPlayer {
     DrumVoice alone, together;
