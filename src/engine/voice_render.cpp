@@ -43,6 +43,12 @@ constexpr float kShortestSeconds = 1e-4f;  // envelope times below this count as
 constexpr std::uint16_t kPadPitchId = 300;  // pad_pitch
 constexpr std::uint16_t kPadDecayId = 301;  // pad_decay
 
+// `x` as the compiler cannot know it: a value it would otherwise keep a second register for.
+[[gnu::always_inline]] inline int opaque(int x) {
+    asm("" : "+r"(x));
+    return x;
+}
+
 float flush(float x) { return std::fabs(x) < kDenormal ? 0.0f : x; }
 
 // A time in seconds fit for a division: NaN takes the fallback, anything below 0.1 ms is 0.1 ms.
@@ -1778,7 +1784,8 @@ int melodicRun(EngineState& s, Voice& v, const RunFrameView& view, int k, int n,
                     s.transport.frames = frames[k];
                     s.transport.stepPhase = stepPhases[k];
                 }
-                if (engineValues) view.seeEngineValues(k);
+                // The row found from k afresh: else the loop keeps a pointer of its own that steps with k.
+                if (engineValues) view.seeEngineValues(opaque(k));
             } else {
                 view.see(s, k);
             }
