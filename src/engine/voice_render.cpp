@@ -43,6 +43,12 @@ constexpr float kShortestSeconds = 1e-4f;  // envelope times below this count as
 constexpr std::uint16_t kPadPitchId = 300;  // pad_pitch
 constexpr std::uint16_t kPadDecayId = 301;  // pad_decay
 
+// `x` as the compiler cannot know it: a value it would otherwise keep a second register for.
+[[gnu::always_inline]] inline int opaque(int x) {
+    asm("" : "+r"(x));
+    return x;
+}
+
 float flush(float x) { return std::fabs(x) < kDenormal ? 0.0f : x; }
 
 // A time in seconds fit for a division: NaN takes the fallback, anything below 0.1 ms is 0.1 ms.
@@ -1288,7 +1294,7 @@ void frequencyInputs(FrameCache& cache, float f, double rate);
 // now, as the frame would make them: no frame before may have, unless one made them for the
 // same bits (a NaN makes them again).
 template <int Kind>
-void updateRests(const EngineState& s, const Voice& v, FrameCache& cache) {
+[[gnu::always_inline]] inline void updateRestsInLine(const EngineState& s, const Voice& v, FrameCache& cache) {
     cache.engineRests = cache.liftOnly = cache.zeroKeeps = false;  // the update may move the engine values' offsets
     cache.smoothingRests = smoothingRests(s, v);
     cache.pitchRests = restsAt(v.pitchFactor, v.pitchFactorTarget);
@@ -1298,6 +1304,12 @@ void updateRests(const EngineState& s, const Voice& v, FrameCache& cache) {
         const float f = v.unisonRatio * v.frequency * v.pitchFactor;
         if (!osc::same(f, cache.f)) frequencyInputs<Kind>(cache, f, s.rate);
     }
+}
+
+// As the compiler takes it: in line or called.
+template <int Kind>
+void updateRests(const EngineState& s, const Voice& v, FrameCache& cache) {
+    updateRestsInLine<Kind>(s, v, cache);
 }
 
 // What the oscillator frequency `f` makes: the input keeps it until it moves; the rate holds for
@@ -1329,12 +1341,16 @@ void ampScale(FrameCache& cache, const Track& t, float velocity) {
 }
 
 // A run's cache at its first frame. A member's following copies its parent's target velocity,
-// which holds over the run: the velocity rests when it rests at both.
+// which holds over the run: the velocity rests when it rests at both. In line in every run (the
+// compiler left ANALOG's a call); ANALOG's takes its rests in line too, where the other kinds'
+// runs took more instructions with them so.
 template <int Kind>
-void startRests(const EngineState& s, const Voice& v, const Voice* parent, FrameCache& cache) {
+[[gnu::always_inline]] inline void startRests(const EngineState& s, const Voice& v, const Voice* parent,
+                                              FrameCache& cache) {
     cache.run = true;
     cache.steadyPitch = parent == nullptr && v.glideSamples <= 0;
-    updateRests<Kind>(s, v, cache);
+    if constexpr (Kind == 0) updateRestsInLine<Kind>(s, v, cache);
+    else updateRests<Kind>(s, v, cache);
     cache.velocityRests = std::isfinite(s.paramSmoothing) && restsAt(v.velocity, v.targetVelocity) &&
                           (parent == nullptr || osc::same(v.targetVelocity, parent->targetVelocity));
 }
@@ -1778,7 +1794,8 @@ int melodicRun(EngineState& s, Voice& v, const RunFrameView& view, int k, int n,
                     s.transport.frames = frames[k];
                     s.transport.stepPhase = stepPhases[k];
                 }
-                if (engineValues) view.seeEngineValues(k);
+                // The row found from k afresh: else the loop keeps a pointer of its own that steps with k.
+                if (engineValues) view.seeEngineValues(opaque(k));
             } else {
                 view.see(s, k);
             }
