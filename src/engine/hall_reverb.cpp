@@ -1028,7 +1028,8 @@ void HallCore::frameReference(float inLeft, float inRight, float& outLeft, float
         const FourInts fits = (FourInts)(at + std::uint32_t(n)) <= (FourInts)mask + 1;
         diffUnwrapped |= unsigned(_mm_movemask_ps(__m128(fits))) << (4 * q);
     }
-    for (int j = 0; j < 8; ++j) {
+    // Diffuser j's run; its one-chunk form where `whole` is std::true_type.
+    const auto diffuse = [&](int j, auto whole) __attribute__((always_inline)) {
         dsp::DelayLine& line = diffuser_[j];
         const int side = j / 4, stage = j % 4;
         const ReadSpan range{diffLeast[j / 4][j % 4], diffMost[j / 4][j % 4]};
@@ -1046,15 +1047,22 @@ void HallCore::frameReference(float inLeft, float inRight, float& outLeft, float
         const float held = range.least;
         const auto heldAt = [held](int, auto& to) { to = splatAs(&to, held); };
         const auto movingAt = [&](int k, auto& at) { at = loadAs(&at, &diffAt[j][k]) - 1.0f; };
-        if (diffOneChunk && wide) {
+        if constexpr (decltype(whole)::value) {
             if (diffSteady >> j & 1) {
                 const float* base = line.data + diffOffset[j];
                 if (diffHeld) stretchRun<true>(base, diffWhole[j], 0, n, heldAt, allPass);
                 else stretchRun<true>(base, diffWhole[j], 0, n, movingAt, allPass);
-            } else if (diffHeld) {
-                readRun<true>(wide, line, diffTop_[j], w, 0, n, range, heldAt, allPass);
             } else {
-                readRun<true>(wide, line, diffTop_[j], w, 0, n, range, movingAt, allPass);
+                // As readFrames past its steady stretch, known not to be one.
+                const auto frames = [&](auto&& position) __attribute__((always_inline)) {
+                    for (int k = 0; k < n; k += 4) {
+                        Four at;
+                        position(k, at);
+                        allPass(k, linerun::hermite4(line, diffTop_[j], w + std::uint32_t(k), at));
+                    }
+                };
+                if (diffHeld) frames(heldAt);
+                else frames(movingAt);
             }
             if (diffUnwrapped >> j & 1) writeStretch(line.data + diffWrite[j], v, 0, n);
             else writeFrames(line, w, v, 0, n);
@@ -1068,6 +1076,13 @@ void HallCore::frameReference(float inLeft, float inRight, float& outLeft, float
             }
         }
         line.writeIndex = (w + std::uint32_t(n)) & diffMasks[j];
+    };
+    // The one-chunk form unrolled, so each diffuser's lanes, bits and buffers are known.
+    if (wide && diffOneChunk) {
+#pragma GCC unroll 8
+        for (int j = 0; j < 8; ++j) diffuse(j, std::true_type{});
+    } else {
+        for (int j = 0; j < 8; ++j) diffuse(j, std::false_type{});
     }
     const float* a = chain[0][4];
     const float* b = chain[1][4];
