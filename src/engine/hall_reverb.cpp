@@ -284,17 +284,22 @@ template <bool kHermite, class Position, class Emit>
         emit);
 }
 
+// The frames [c, end) of a run flushed into one stretch of a line that does not wrap, from `to`
+// on, eight frames a store.
+[[gnu::always_inline]] inline void writeStretch(float* to, const float* values, int c, int end) {
+    int k = c;
+    for (; k + 8 <= end; k += 8, to += 8) store8(to, flush8(load8(values + k)));
+    for (; k + 4 <= end; k += 4, to += 4) store4(to, flush4(load4(values + k)));
+    for (; k < end; ++k, ++to) *to = dsp::flush(values[k]);
+}
+
 // writeFrames, eight frames a store where `wide`.
 [[gnu::always_inline]] inline void writeRun(bool wide, dsp::DelayLine& line, std::uint32_t w, const float* values,
                                             int c, int end) {
     if (wide) {
         const std::uint32_t first = (w + std::uint32_t(c)) & line.mask;
         if (first + std::uint32_t(end - c) <= line.size) {
-            float* to = line.data + first;
-            int k = c;
-            for (; k + 8 <= end; k += 8, to += 8) store8(to, flush8(load8(values + k)));
-            for (; k + 4 <= end; k += 4, to += 4) store4(to, flush4(load4(values + k)));
-            for (; k < end; ++k, ++to) *to = dsp::flush(values[k]);
+            writeStretch(line.data + first, values, c, end);
             return;
         }
     }
@@ -986,45 +991,98 @@ void HallCore::frameReference(float inLeft, float inRight, float& outLeft, float
     }
 
     // Diffusers: each frame reads, then writes; the all-pass of a stage runs four frames at once.
-    ReadSpan diffRanges[8];
+    Four diffLeast[2], diffMost[2];
     if (diffHeld) {
-        for (int j = 0; j < 8; ++j) diffRanges[j] = {diffLength_[j] - 1.0f, diffLength_[j] - 1.0f};
+        for (int q = 0; q < 2; ++q) diffLeast[q] = diffMost[q] = load4(&diffLength_[4 * q]) - 1.0f;
     } else {
         for (int q = 0; q < 2; ++q)
-            rangesAt(
-                marks, markCount, [&](int k) { return load4(&diffByFrame[k][4 * q]) - 1.0f; }, diffRanges + 4 * q);
+            rangesOf(
+                marks, markCount, [&](int k) { return load4(&diffByFrame[k][4 * q]) - 1.0f; }, diffLeast[q],
+                diffMost[q]);
     }
+    // Nearly always every diffuser reads far enough back to take the run in one chunk: then
+    // which of them read one steady stretch, and where, and where each one's writes start and
+    // whether they run on unwrapped, four diffusers a vector.
+    alignas(16) std::uint32_t diffW[8], diffMasks[8];
     for (int j = 0; j < 8; ++j) {
+        diffW[j] = diffuser_[j].writeIndex;
+        diffMasks[j] = diffuser_[j].mask;
+    }
+    alignas(16) std::int32_t diffChunk[8];  // readFirstChunk's frames per chunk
+    alignas(16) float diffWhole[8];
+    alignas(16) std::uint32_t diffOffset[8], diffWrite[8];
+    unsigned diffSteady = 0, diffUnwrapped = 0;
+    bool diffOneChunk = true;
+    for (int q = 0; q < 2; ++q) {
+        const FourUints w = loadUints(&diffW[4 * q]), mask = loadUints(&diffMasks[4 * q]);
+        const Four top = load4(&diffTop_[4 * q]);
+        const FourInts chunk = __builtin_convertvector(between4(diffLeast[q], splat(1.0f), top), FourInts);
+        std::memcpy(diffChunk + 4 * q, &chunk, sizeof chunk);
+        diffOneChunk = diffOneChunk && _mm_movemask_ps(__m128(chunk < n)) == 0;
+        diffSteady |= unsigned(steadyStretchesOf<true>(top, w, mask, 0, n, diffLeast[q], diffMost[q],
+                                                       diffWhole + 4 * q, diffOffset + 4 * q))
+                      << (4 * q);
+        const FourUints at = w & mask;
+        std::memcpy(diffWrite + 4 * q, &at, sizeof at);
+        // at + n stays far under 2^31, so it compares as a signed number.
+        const FourInts fits = (FourInts)(at + std::uint32_t(n)) <= (FourInts)mask + 1;
+        diffUnwrapped |= unsigned(_mm_movemask_ps(__m128(fits))) << (4 * q);
+    }
+    // Diffuser j's run; its one-chunk form where `whole` is std::true_type.
+    const auto diffuse = [&](int j, auto whole) __attribute__((always_inline)) {
         dsp::DelayLine& line = diffuser_[j];
         const int side = j / 4, stage = j % 4;
-        const ReadSpan range = diffRanges[j];
-        const int m = readFirstChunk(diffTop_[j], range, n);
-        const std::uint32_t w = line.writeIndex;
+        const ReadSpan range{diffLeast[j / 4][j % 4], diffMost[j / 4][j % 4]};
+        const std::uint32_t w = diffW[j];
         const float* in = chain[side][stage];
         float* out = chain[side][stage + 1];
-        for (int c = 0; c < n; c += m) {
-            const int end = std::min(n, c + m);
-            alignas(16) float v[kPad];
-            const auto allPass = [&](int k, const auto& d) {
-                const auto g = diffGainHeld ? splatAs(&d, diffGainFirst[stage]) : loadAs(&d, &diffGain[stage][k]);
-                const auto vl = loadAs(&d, &in[k]) + g * d;
-                storeAs(&v[k], vl);
-                storeAs(&out[k], d - g * vl);
-            };
-            // A held length reads at one position the whole run, so its fraction is taken once.
-            if (diffHeld) {
-                const float at = diffLength_[j] - 1.0f;
-                readRun<true>(
-                    wide, line, diffTop_[j], w, c, end, range, [at](int, auto& to) { to = splatAs(&to, at); }, allPass);
+        alignas(16) float v[kPad];
+        const auto allPass = [&](int k, const auto& d) {
+            const auto g = diffGainHeld ? splatAs(&d, diffGainFirst[stage]) : loadAs(&d, &diffGain[stage][k]);
+            const auto vl = loadAs(&d, &in[k]) + g * d;
+            storeAs(&v[k], vl);
+            storeAs(&out[k], d - g * vl);
+        };
+        // A held length reads at one position the whole run, so its fraction is taken once.
+        const float held = range.least;
+        const auto heldAt = [held](int, auto& to) { to = splatAs(&to, held); };
+        const auto movingAt = [&](int k, auto& at) { at = loadAs(&at, &diffAt[j][k]) - 1.0f; };
+        if constexpr (decltype(whole)::value) {
+            if (diffSteady >> j & 1) {
+                const float* base = line.data + diffOffset[j];
+                if (diffHeld) stretchRun<true>(base, diffWhole[j], 0, n, heldAt, allPass);
+                else stretchRun<true>(base, diffWhole[j], 0, n, movingAt, allPass);
             } else {
-                readRun<true>(
-                    wide, line, diffTop_[j], w, c, end, range,
-                    [&](int k, auto& at) { at = loadAs(&at, &diffAt[j][k]) - 1.0f; },
-                    allPass);
+                // As readFrames past its steady stretch, known not to be one.
+                const auto frames = [&](auto&& position) __attribute__((always_inline)) {
+                    for (int k = 0; k < n; k += 4) {
+                        Four at;
+                        position(k, at);
+                        allPass(k, linerun::hermite4(line, diffTop_[j], w + std::uint32_t(k), at));
+                    }
+                };
+                if (diffHeld) frames(heldAt);
+                else frames(movingAt);
             }
-            writeRun(wide, line, w, v, c, end);
+            if (diffUnwrapped >> j & 1) writeStretch(line.data + diffWrite[j], v, 0, n);
+            else writeFrames(line, w, v, 0, n);
+        } else {
+            const int m = std::min(diffChunk[j], n);
+            for (int c = 0; c < n; c += m) {
+                const int end = std::min(n, c + m);
+                if (diffHeld) readRun<true>(wide, line, diffTop_[j], w, c, end, range, heldAt, allPass);
+                else readRun<true>(wide, line, diffTop_[j], w, c, end, range, movingAt, allPass);
+                writeRun(wide, line, w, v, c, end);
+            }
         }
-        line.writeIndex = (w + std::uint32_t(n)) & line.mask;
+        line.writeIndex = (w + std::uint32_t(n)) & diffMasks[j];
+    };
+    // The one-chunk form unrolled, so each diffuser's lanes, bits and buffers are known.
+    if (wide && diffOneChunk) {
+#pragma GCC unroll 8
+        for (int j = 0; j < 8; ++j) diffuse(j, std::true_type{});
+    } else {
+        for (int j = 0; j < 8; ++j) diffuse(j, std::false_type{});
     }
     const float* a = chain[0][4];
     const float* b = chain[1][4];
