@@ -213,24 +213,38 @@ void keepPull(AnalogState& st, int k, float d) {
 }
 
 // What the increment makes with the rest kept: B's increment, the pulls and the kept waves, the runs.
+// `Afresh`: the rest was made anew, so that nothing made of the last increments stands (nor may
+// be read: a fresh state has none).
+template <bool Afresh = false>
 [[gnu::always_inline]] inline void keepIncrement(AnalogState& st, const OscillatorInput& in) {
     const float P = in.increment;
+    const float dB = std::min((1.0f + 0.012f * in.engine[2]) * P * (0.5f + 2.5f * in.engine[1]), 0.45f);
+    // Increments that stay in 0..0.08 (a glide's, a vibrato's steps) leave the pulls at 0 and what
+    // the rest made of them as it was; a kept NaN is outside.
+    bool steady = false;
+    if constexpr (!Afresh) {
+        const dsp::Four both = {P, dB, st.increment, st.incrementB};
+        const dsp::FourInts inside = (both >= 0.0f) & (both < 0.08f);
+        steady = _mm_movemask_ps(__m128(inside)) == 0xf;
+    }
     st.increment = P;
-    st.incrementB = std::min((1.0f + 0.012f * in.engine[2]) * P * (0.5f + 2.5f * in.engine[1]), 0.45f);
-    keepPull(st, 0, P);
-    keepPull(st, 1, st.incrementB);
-    // Kept waves have increments below 0.08: from 0 up (a NaN keeps no wave) and finite blends
-    // they stay finite in the lanes; so do the sine pair's, whose pull is finite from 0 up.
-    const auto lanes = [&st](int k, float d) {
-        const auto i = std::size_t(k);
-        return (st.keeps[i] || st.pair[i] == 0) && d >= 0 && !std::isnan(st.blend[i]);
-    };
-    st.inRuns = lanes(0, P) && (!st.withB || lanes(1, st.incrementB)) && !st.ahead;
+    st.incrementB = dB;
+    if (__builtin_expect(!steady, 0)) {
+        keepPull(st, 0, P);
+        keepPull(st, 1, dB);
+        // Kept waves have increments below 0.08: from 0 up (a NaN keeps no wave) and finite blends
+        // they stay finite in the lanes; so do the sine pair's, whose pull is finite from 0 up.
+        const auto lanes = [&st](int k, float d) {
+            const auto i = std::size_t(k);
+            return (st.keeps[i] || st.pair[i] == 0) && d >= 0 && !std::isnan(st.blend[i]);
+        };
+        st.inRuns = lanes(0, P) && (!st.withB || lanes(1, dB)) && !st.ahead;
+        st.lanes = st.withB && !st.ahead && st.pair[0] == 1 && st.pair[1] == 1 && st.keeps[0] && st.keeps[1];
+    }
     st.next = AnalogState::kAhead;
     st.heldFor = 0;
     st.from = AnalogState::kAhead;
-    st.lanes = st.withB && !st.ahead && st.pair[0] == 1 && st.pair[1] == 1 && st.keeps[0] && st.keeps[1];
-    st.increments = {P, st.incrementB, P, st.incrementB};
+    st.increments = {P, dB, P, dB};
 }
 
 void keep(AnalogState& st, const AnalogSettings& settings, const OscillatorInput& in) {
@@ -249,7 +263,7 @@ void keep(AnalogState& st, const AnalogSettings& settings, const OscillatorInput
     st.spread = j * 0.42f;
     st.spreadAhead = (1.0f - j) * 0.32f;
     st.blends = {st.blend[0], st.blend[1], st.blend[0], st.blend[1]};
-    keepIncrement(st, in);
+    keepIncrement<true>(st, in);
     st.from = AnalogState::kMoved;
 }
 
