@@ -772,26 +772,33 @@ bool makeAhead(AnalogState& st, const AnalogSettings& settings, const Oscillator
     return keptFrame(st, settings, in, sine, phases, side);
 }
 
-// A frame whose inputs moved, out of line: the held ones' frame calls nothing, so it saves no
-// registers.
-// Most often only the increment moved (a glide, a vibrato): E1..E4, B's level and shape held to
-// the bit after a keep (a fresh state's NaN increment says there was none) keep what they made.
-// A keep of them leaves no frame held (heldFor 0) and `from` at kMoved, which a moving frame keeps.
-[[gnu::noinline]] float keepFrame(AnalogState& st, const AnalogSettings& settings, const OscillatorInput& in,
-                                  const float* sine, float* phases, float& side) {
-    std::uint64_t now[3], kept[3];
-    std::memcpy(now, in.engine.data(), 16);
-    std::memcpy(kept, st.engine.data(), 16);
-    std::memcpy(&now[2], &settings.levelB, 8);
-    std::memcpy(&kept[2], &st.levelB, 8);
-    const bool same = ((now[0] ^ kept[0]) | (now[1] ^ kept[1]) | (now[2] ^ kept[2])) == 0;
-    if (__builtin_expect(same && !std::isnan(st.increment), 1)) {
+// A frame whose inputs moved but for E1..E4, B's level and shape, which held to the bit, out of
+// line: the held ones' frame calls nothing, so it saves no registers. Most often (a glide, a
+// vibrato) they held after a keep (a fresh state's NaN increment says there was none), and keep
+// what they made.
+[[gnu::noinline]] float incrementFrame(AnalogState& st, const AnalogSettings& settings, const OscillatorInput& in,
+                                       const float* sine, float* phases, float& side) {
+    if (__builtin_expect(!std::isnan(st.increment), 1)) {
         keepIncrement(st, in);
         return keptFrame(st, settings, in, sine, phases, side);
     }
-    if (!same && st.heldFor == 0 && st.from == AnalogState::kMoved && plainInRange(settings, in, phases))
+    return keepAllFrame(st, settings, in, sine, phases, side);
+}
+
+// A frame whose E1..E4, B's level or shape moved, out of line. A keep of them leaves no frame held
+// (heldFor 0) and `from` at kMoved, which a moving frame keeps.
+[[gnu::noinline]] float movedFrame(AnalogState& st, const AnalogSettings& settings, const OscillatorInput& in,
+                                   const float* sine, float* phases, float& side) {
+    if (st.heldFor == 0 && st.from == AnalogState::kMoved && plainInRange(settings, in, phases))
         return movingFrame(st, settings, in, sine, phases, side);
     return keepAllFrame(st, settings, in, sine, phases, side);
+}
+
+// A frame whose inputs moved, out of line.
+[[gnu::noinline]] float keepFrame(AnalogState& st, const AnalogSettings& settings, const OscillatorInput& in,
+                                  const float* sine, float* phases, float& side) {
+    if (analogRestMoved(st, settings, in) == 0) return incrementFrame(st, settings, in, sine, phases, side);
+    return movedFrame(st, settings, in, sine, phases, side);
 }
 
 // A DUAL frame whose inputs hold to the bit but was not made ahead, out of line. Width 8 or 4 makes
@@ -838,9 +845,16 @@ template <int Width, bool Held = false>
                                                 const OscillatorInput& in, const float* sine, float* phases,
                                                 float& side) {
     if (settings.mode != AnalogMode::DUAL) return otherFrame(st, settings, in, sine, phases, side);
-    const bool same = Held ? std::bit_cast<std::uint32_t>(in.increment) == std::bit_cast<std::uint32_t>(st.increment)
-                           : analogHeld(st, settings, in);
-    if (!same) return keepFrame(st, settings, in, sine, phases, side);
+    const bool incrementHeld = std::bit_cast<std::uint32_t>(in.increment) == std::bit_cast<std::uint32_t>(st.increment);
+    if constexpr (Held) {
+        if (!incrementHeld) return keepFrame(st, settings, in, sine, phases, side);
+    } else {
+        // The test of E1..E4, B's level and shape is made once for a frame whose increment moved.
+        const std::uint64_t rest = analogRestMoved(st, settings, in);
+        if (rest != 0 || !incrementHeld)
+            return rest == 0 ? incrementFrame(st, settings, in, sine, phases, side)
+                             : movedFrame(st, settings, in, sine, phases, side);
+    }
     // Frames are made ahead from the second frame the inputs held: a first batch this short costs
     // little where they move soon after, and a frame that held once is likely to hold on.
     if ((!st.inRuns || st.heldFor < 1) && !std::isnan(in.increment)) {
