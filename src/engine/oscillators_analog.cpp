@@ -669,9 +669,10 @@ bool makeAhead(AnalogState& st, const AnalogSettings& settings, const Oscillator
 [[gnu::always_inline]] inline bool lanesFrame(const AnalogState& st, const AnalogSettings& settings,
                                               const OscillatorInput& in, float* phases, float& side, float& mid) {
     const float lB = settings.levelB;
-    float at[2];
-    std::memcpy(at, phases, sizeof at);
-    const Four a = {at[0], at[1], at[0], at[1]};
+    // A's and B's phases twice over, read as one double.
+    double both;
+    std::memcpy(&both, phases, sizeof both);
+    const Four a = (Four)_mm_castpd_ps(_mm_set1_pd(both));
     const Four d = dsp::load4(st.increments.data()), blend = dsp::load4(st.blends.data());
     // morph4's steps: -x is the flip of its sign, 2a - 1 is (a + a) + -1.
     const Four triangle = kOnes - kFours * (Four)((FourInts)(a - kHalves) & kMagnitude);
@@ -686,8 +687,8 @@ bool makeAhead(AnalogState& st, const AnalogSettings& settings, const Oscillator
     if (__builtin_expect(none4(next >= 1.0f), 1)) {
         std::memcpy(phases, &next, 8);
     } else {
-        phases[0] = osc::advance(at[0], d[0]);
-        phases[1] = osc::advance(at[1], d[1]);
+        phases[0] = osc::advance(a[0], d[0]);
+        phases[1] = osc::advance(a[1], d[1]);
     }
     return true;
 }
