@@ -213,24 +213,38 @@ void keepPull(AnalogState& st, int k, float d) {
 }
 
 // What the increment makes with the rest kept: B's increment, the pulls and the kept waves, the runs.
+// `Afresh`: the rest was made anew, so that nothing made of the last increments stands (nor may
+// be read: a fresh state has none).
+template <bool Afresh = false>
 [[gnu::always_inline]] inline void keepIncrement(AnalogState& st, const OscillatorInput& in) {
     const float P = in.increment;
+    const float dB = std::min((1.0f + 0.012f * in.engine[2]) * P * (0.5f + 2.5f * in.engine[1]), 0.45f);
+    // Increments that stay in 0..0.08 (a glide's, a vibrato's steps) leave the pulls at 0 and what
+    // the rest made of them as it was; a kept NaN is outside.
+    bool steady = false;
+    if constexpr (!Afresh) {
+        const dsp::Four both = {P, dB, st.increment, st.incrementB};
+        const dsp::FourInts inside = (both >= 0.0f) & (both < 0.08f);
+        steady = _mm_movemask_ps(__m128(inside)) == 0xf;
+    }
     st.increment = P;
-    st.incrementB = std::min((1.0f + 0.012f * in.engine[2]) * P * (0.5f + 2.5f * in.engine[1]), 0.45f);
-    keepPull(st, 0, P);
-    keepPull(st, 1, st.incrementB);
-    // Kept waves have increments below 0.08: from 0 up (a NaN keeps no wave) and finite blends
-    // they stay finite in the lanes; so do the sine pair's, whose pull is finite from 0 up.
-    const auto lanes = [&st](int k, float d) {
-        const auto i = std::size_t(k);
-        return (st.keeps[i] || st.pair[i] == 0) && d >= 0 && !std::isnan(st.blend[i]);
-    };
-    st.inRuns = lanes(0, P) && (!st.withB || lanes(1, st.incrementB)) && !st.ahead;
+    st.incrementB = dB;
+    if (__builtin_expect(!steady, 0)) {
+        keepPull(st, 0, P);
+        keepPull(st, 1, dB);
+        // Kept waves have increments below 0.08: from 0 up (a NaN keeps no wave) and finite blends
+        // they stay finite in the lanes; so do the sine pair's, whose pull is finite from 0 up.
+        const auto lanes = [&st](int k, float d) {
+            const auto i = std::size_t(k);
+            return (st.keeps[i] || st.pair[i] == 0) && d >= 0 && !std::isnan(st.blend[i]);
+        };
+        st.inRuns = lanes(0, P) && (!st.withB || lanes(1, dB)) && !st.ahead;
+        st.lanes = st.withB && !st.ahead && st.pair[0] == 1 && st.pair[1] == 1 && st.keeps[0] && st.keeps[1];
+    }
     st.next = AnalogState::kAhead;
     st.heldFor = 0;
     st.from = AnalogState::kAhead;
-    st.lanes = st.withB && !st.ahead && st.pair[0] == 1 && st.pair[1] == 1 && st.keeps[0] && st.keeps[1];
-    st.increments = {P, st.incrementB, P, st.incrementB};
+    st.increments = {P, dB, P, dB};
 }
 
 void keep(AnalogState& st, const AnalogSettings& settings, const OscillatorInput& in) {
@@ -249,7 +263,7 @@ void keep(AnalogState& st, const AnalogSettings& settings, const OscillatorInput
     st.spread = j * 0.42f;
     st.spreadAhead = (1.0f - j) * 0.32f;
     st.blends = {st.blend[0], st.blend[1], st.blend[0], st.blend[1]};
-    keepIncrement(st, in);
+    keepIncrement<true>(st, in);
     st.from = AnalogState::kMoved;
 }
 
@@ -655,9 +669,10 @@ bool makeAhead(AnalogState& st, const AnalogSettings& settings, const Oscillator
 [[gnu::always_inline]] inline bool lanesFrame(const AnalogState& st, const AnalogSettings& settings,
                                               const OscillatorInput& in, float* phases, float& side, float& mid) {
     const float lB = settings.levelB;
-    float at[2];
-    std::memcpy(at, phases, sizeof at);
-    const Four a = {at[0], at[1], at[0], at[1]};
+    // A's and B's phases twice over, read as one double.
+    double both;
+    std::memcpy(&both, phases, sizeof both);
+    const Four a = (Four)_mm_castpd_ps(_mm_set1_pd(both));
     const Four d = dsp::load4(st.increments.data()), blend = dsp::load4(st.blends.data());
     // morph4's steps: -x is the flip of its sign, 2a - 1 is (a + a) + -1.
     const Four triangle = kOnes - kFours * (Four)((FourInts)(a - kHalves) & kMagnitude);
@@ -672,8 +687,8 @@ bool makeAhead(AnalogState& st, const AnalogSettings& settings, const Oscillator
     if (__builtin_expect(none4(next >= 1.0f), 1)) {
         std::memcpy(phases, &next, 8);
     } else {
-        phases[0] = osc::advance(at[0], d[0]);
-        phases[1] = osc::advance(at[1], d[1]);
+        phases[0] = osc::advance(a[0], d[0]);
+        phases[1] = osc::advance(a[1], d[1]);
     }
     return true;
 }
@@ -758,26 +773,33 @@ bool makeAhead(AnalogState& st, const AnalogSettings& settings, const Oscillator
     return keptFrame(st, settings, in, sine, phases, side);
 }
 
-// A frame whose inputs moved, out of line: the held ones' frame calls nothing, so it saves no
-// registers.
-// Most often only the increment moved (a glide, a vibrato): E1..E4, B's level and shape held to
-// the bit after a keep (a fresh state's NaN increment says there was none) keep what they made.
-// A keep of them leaves no frame held (heldFor 0) and `from` at kMoved, which a moving frame keeps.
-[[gnu::noinline]] float keepFrame(AnalogState& st, const AnalogSettings& settings, const OscillatorInput& in,
-                                  const float* sine, float* phases, float& side) {
-    std::uint64_t now[3], kept[3];
-    std::memcpy(now, in.engine.data(), 16);
-    std::memcpy(kept, st.engine.data(), 16);
-    std::memcpy(&now[2], &settings.levelB, 8);
-    std::memcpy(&kept[2], &st.levelB, 8);
-    const bool same = ((now[0] ^ kept[0]) | (now[1] ^ kept[1]) | (now[2] ^ kept[2])) == 0;
-    if (__builtin_expect(same && !std::isnan(st.increment), 1)) {
+// A frame whose inputs moved but for E1..E4, B's level and shape, which held to the bit, out of
+// line: the held ones' frame calls nothing, so it saves no registers. Most often (a glide, a
+// vibrato) they held after a keep (a fresh state's NaN increment says there was none), and keep
+// what they made.
+[[gnu::noinline]] float incrementFrame(AnalogState& st, const AnalogSettings& settings, const OscillatorInput& in,
+                                       const float* sine, float* phases, float& side) {
+    if (__builtin_expect(!std::isnan(st.increment), 1)) {
         keepIncrement(st, in);
         return keptFrame(st, settings, in, sine, phases, side);
     }
-    if (!same && st.heldFor == 0 && st.from == AnalogState::kMoved && plainInRange(settings, in, phases))
+    return keepAllFrame(st, settings, in, sine, phases, side);
+}
+
+// A frame whose E1..E4, B's level or shape moved, out of line. A keep of them leaves no frame held
+// (heldFor 0) and `from` at kMoved, which a moving frame keeps.
+[[gnu::noinline]] float movedFrame(AnalogState& st, const AnalogSettings& settings, const OscillatorInput& in,
+                                   const float* sine, float* phases, float& side) {
+    if (st.heldFor == 0 && st.from == AnalogState::kMoved && plainInRange(settings, in, phases))
         return movingFrame(st, settings, in, sine, phases, side);
     return keepAllFrame(st, settings, in, sine, phases, side);
+}
+
+// A frame whose inputs moved, out of line.
+[[gnu::noinline]] float keepFrame(AnalogState& st, const AnalogSettings& settings, const OscillatorInput& in,
+                                  const float* sine, float* phases, float& side) {
+    if (analogRestMoved(st, settings, in) == 0) return incrementFrame(st, settings, in, sine, phases, side);
+    return movedFrame(st, settings, in, sine, phases, side);
 }
 
 // A DUAL frame whose inputs hold to the bit but was not made ahead, out of line. Width 8 or 4 makes
@@ -824,9 +846,16 @@ template <int Width, bool Held = false>
                                                 const OscillatorInput& in, const float* sine, float* phases,
                                                 float& side) {
     if (settings.mode != AnalogMode::DUAL) return otherFrame(st, settings, in, sine, phases, side);
-    const bool same = Held ? std::bit_cast<std::uint32_t>(in.increment) == std::bit_cast<std::uint32_t>(st.increment)
-                           : analogHeld(st, settings, in);
-    if (!same) return keepFrame(st, settings, in, sine, phases, side);
+    const bool incrementHeld = std::bit_cast<std::uint32_t>(in.increment) == std::bit_cast<std::uint32_t>(st.increment);
+    if constexpr (Held) {
+        if (!incrementHeld) return keepFrame(st, settings, in, sine, phases, side);
+    } else {
+        // The test of E1..E4, B's level and shape is made once for a frame whose increment moved.
+        const std::uint64_t rest = analogRestMoved(st, settings, in);
+        if (rest != 0 || !incrementHeld)
+            return rest == 0 ? incrementFrame(st, settings, in, sine, phases, side)
+                             : movedFrame(st, settings, in, sine, phases, side);
+    }
     // Frames are made ahead from the second frame the inputs held: a first batch this short costs
     // little where they move soon after, and a frame that held once is likely to hold on.
     if ((!st.inRuns || st.heldFor < 1) && !std::isnan(in.increment)) {

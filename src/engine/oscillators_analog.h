@@ -96,9 +96,9 @@ struct AnalogState {
 };
 static_assert(std::is_trivially_copyable_v<AnalogState>);  // voices are copied bytewise for unison
 
-// The inputs' bits against the kept ones, with no test for a NaN increment.
-[[gnu::always_inline]] inline bool analogHeld(const AnalogState& st, const AnalogSettings& settings,
-                                              const OscillatorInput& in) {
+// The bits of E1..E4, B's level and shape against the kept ones: 0 where they hold.
+[[gnu::always_inline]] inline std::uint64_t analogRestMoved(const AnalogState& st, const AnalogSettings& settings,
+                                                            const OscillatorInput& in) {
     std::uint64_t now[3], kept[3];
     std::memcpy(now, in.engine.data(), 16);
     std::memcpy(kept, st.engine.data(), 16);
@@ -106,7 +106,13 @@ static_assert(std::is_trivially_copyable_v<AnalogState>);  // voices are copied 
     std::memcpy(&kept[2], &st.levelB, 8);
     static_assert(offsetof(AnalogSettings, shapeB) == offsetof(AnalogSettings, levelB) + 4);
     static_assert(offsetof(AnalogState, shapeB) == offsetof(AnalogState, levelB) + 4);
-    return ((now[0] ^ kept[0]) | (now[1] ^ kept[1]) | (now[2] ^ kept[2]) |
+    return (now[0] ^ kept[0]) | (now[1] ^ kept[1]) | (now[2] ^ kept[2]);
+}
+
+// The inputs' bits against the kept ones, with no test for a NaN increment.
+[[gnu::always_inline]] inline bool analogHeld(const AnalogState& st, const AnalogSettings& settings,
+                                              const OscillatorInput& in) {
+    return (analogRestMoved(st, settings, in) |
             (std::bit_cast<std::uint32_t>(in.increment) ^ std::bit_cast<std::uint32_t>(st.increment))) == 0;
 }
 

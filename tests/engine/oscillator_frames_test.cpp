@@ -634,9 +634,10 @@ TEST(OscillatorFrames, AnalogFramesMadeAheadGiveWayToWhatChanges) {
 }
 
 // Inputs that hold for short spans and then move, their increment (a glide's step, by one step of
-// the float too) or E1, at every span about the first batch made ahead and the second: the frames
-// four or eight lanes wide are the plain frames, through the form told the inputs are held as well,
-// and no frame made for the inputs before a move is handed out after it.
+// the float too, and past where the pulls start) or E1, at every span about the first batch made
+// ahead and the second: the frames four or eight lanes wide are the plain frames, through the form
+// told the inputs are held as well, and no frame made for the inputs before a move is handed out
+// after it.
 TEST(OscillatorFrames, AnalogShortHoldsAreThePlainFrames) {
     auto engine = std::make_unique<Engine>(48000);
     const float* table = engine->state().sine.data();
@@ -648,6 +649,9 @@ TEST(OscillatorFrames, AnalogShortHoldsAreThePlainFrames) {
         {"both triangle-saw", 0.45f, 0.5f, -1, 0.7f, 0.01f},  {"B silent, no width", 0.45f, 0, -1, 0, 0.013f},
         {"A sine-triangle", 0.2f, 0.5f, 0.5f, 0.7f, 0.01f},   {"A saw-square", 0.8f, 0.5f, 0.9f, 0.7f, 0.02f},
         {"no width, fast", 0.45f, 0, -1, 0.7f, 0.03125f},
+        // The glide's steps take B's increment, then A's, past 0.08, where the pulls start.
+        {"B pulled from the second glide", 0.45f, 0.5f, -1, 0.7f, 0.0395f},
+        {"B silent, A pulled from the second glide", 0.8f, 0, -1, 0, 0.0785f},
     };
     constexpr int kFirst = AnalogState::kFirstAhead;
     const int spans[] = {0, 1, 2, 3, 5, kFirst - 1, kFirst, kFirst + 1, kFirst + 2, 3 * kFirst + 1, 3 * kFirst + 2};
