@@ -84,6 +84,18 @@ void keepFilterMemory(Voice& v, const FilterMemory& f) {
     v.ladderSideOut = f.ladderSideOut;
 }
 
+// The memory of the filter a run moves: the other kind's stays in the voice as it was.
+void keepRunMemory(Voice& v, const FilterMemory& f, bool ladder) {
+    if (ladder) {
+        v.ladderMid = f.ladderMid;
+        v.ladderSide = f.ladderSide;
+        v.ladderSideOut = f.ladderSideOut;
+    } else {
+        v.svfMid = f.svfMid;
+        v.svfSide = f.svfSide;
+    }
+}
+
 // The frame's filter on the memory: the oscillators' sums in, the filtered mid and side out.
 [[gnu::always_inline]] inline void filterStep(const FilterCoefs& k, FilterType filter, float drive, FilterMemory& fm,
                                               float& m, float& sd) {
@@ -399,20 +411,25 @@ int wideOutputStage(const FilterRun& run, int from, const Filtered& f) {
 #pragma GCC pop_options
 
 // After a lane's output stage: its filter again from 0 after each frame that blows up, with the
-// output stage `stage` from there; then the voice's filter memory and last outputs.
+// output stage `stage` from there; then the voice's filter memory and last outputs. `fm` need hold
+// only the memory of the run's kind of filter.
 template <typename Stage>
 [[gnu::always_inline]] inline void finishLaneWith(const FilterRun& run, FilterMemory& fm, Filtered& f, int blown,
                                                   Stage&& stage) {
     Voice& v = *run.voice;
-    while (blown >= 0) {
-        // A kernel that blew up starts its filters afresh instead of poisoning the track.
-        fm = {};
-        const int from = blown + 1;
-        if (from >= run.fed) break;
-        filterOne(run, fm, from, f);
-        blown = stage(from);
+    if (blown < 0) {
+        keepRunMemory(v, fm, run.ladder);
+    } else {
+        while (blown >= 0) {
+            // A kernel that blew up starts its filters afresh instead of poisoning the track.
+            fm = {};
+            const int from = blown + 1;
+            if (from >= run.fed) break;
+            filterOne(run, fm, from, f);
+            blown = stage(from);
+        }
+        keepFilterMemory(v, fm);
     }
-    keepFilterMemory(v, fm);
     // An ended voice's last outputs stay the 0 its end left.
     if (v.active && run.fed > run.first) {
         v.mid = run.mid[run.fed - 1];
@@ -1284,20 +1301,24 @@ std::array<float, 4> byLane(Four x) {
     return a;
 }
 
-template <std::size_t N>
-Four lanesOf(const FilterMemory* fm, std::array<float, N> FilterMemory::*field, int i) {
+// Four lanes' values of a field of their voices' filter memory, read in place; the lanes from
+// `lanes` on hold no run and read 0.
+Four lanesOf(const FilterRun* const* r, int lanes, std::array<float, 2> VoiceCore::*field, int i) {
     const std::size_t s = std::size_t(i);
-    return Four{(fm[0].*field)[s], (fm[1].*field)[s], (fm[2].*field)[s], (fm[3].*field)[s]};
+    const auto at = [&](int l) { return l < lanes ? (r[l]->voice->*field)[s] : 0.0f; };
+    return Four{at(0), at(1), at(2), at(3)};
 }
 template <std::size_t N>
 void keepLanes(FilterMemory* fm, std::array<float, N> FilterMemory::*field, int i, Four x) {
     const auto a = byLane(x);
     for (int l = 0; l < 4; ++l) (fm[l].*field)[std::size_t(i)] = a[std::size_t(l)];
 }
-// A ladder's four stages of four lanes, by stage: the lanes' rows turned into columns.
-std::array<Four, 4> lanesOf(const FilterMemory* fm, std::array<float, 4> FilterMemory::*field) {
+// A ladder's four stages of four lanes, by stage: the lanes' rows in their voices turned into
+// columns, as lanesOf reads them.
+std::array<Four, 4> lanesOf(const FilterRun* const* r, int lanes, std::array<float, 4> VoiceCore::*field) {
+    static constexpr std::array<float, 4> rest{};
     std::array<Four, 4> x;
-    for (int l = 0; l < 4; ++l) x[std::size_t(l)] = load4((fm[l].*field).data());
+    for (int l = 0; l < 4; ++l) x[std::size_t(l)] = load4((l < lanes ? r[l]->voice->*field : rest).data());
     transpose(x[0], x[1], x[2], x[3]);
     return x;
 }
@@ -1330,15 +1351,14 @@ void filterGroups(FilterRun* const* given, int count, bool wide) {
     r.fill(&idle);
     for (int l = 0; l < count; ++l) r[std::size_t(l)] = given[l];
 
+    // Each lane's memory of the kind moved, as the lanes leave it (the lanes without a run too).
     std::array<FilterMemory, kLanes> fm;
-    for (int l = count; l < kLanes; ++l) fm[std::size_t(l)] = {};
     std::array<std::uint32_t, kFilterRunFrames> takers{};  // by frame, the lanes that take another set there
     std::uint32_t changes = 0;                             // the frames where some lane does
     int begin = kFilterRunFrames, end = 0;
     bool driven = false;
     for (int l = 0; l < count; ++l) {
         const FilterRun& run = *r[std::size_t(l)];
-        fm[std::size_t(l)] = filterMemoryOf(*run.voice);
         begin = std::min(begin, run.first);
         end = std::max(end, run.fed);
         if (run.first >= run.fed) continue;
@@ -1356,18 +1376,18 @@ void filterGroups(FilterRun* const* given, int count, bool wide) {
     LaneMemory<V> mem;
     for (int g = 0; g < V; ++g) {
         LaneConsts& ln = lc[std::size_t(g)];
-        const FilterMemory* m = fm.data() + 4 * g;
         const FilterRun* const* rg = r.data() + 4 * g;
-        // Each kind moves only its own memory: the other's goes back to the voice as it came.
+        // Each kind moves only its own memory, read straight from the voices: the other's stays there.
+        const int lanes = count - 4 * g;
         if constexpr (Ladder) {
-            mem.ladder[std::size_t(2 * g)] = lanesOf(m, &FilterMemory::ladderMid);
-            mem.ladder[std::size_t(2 * g + 1)] = lanesOf(m, &FilterMemory::ladderSide);
-            mem.sideOut[std::size_t(g)] =
-                Four{m[0].ladderSideOut, m[1].ladderSideOut, m[2].ladderSideOut, m[3].ladderSideOut};
+            mem.ladder[std::size_t(2 * g)] = lanesOf(rg, lanes, &VoiceCore::ladderMid);
+            mem.ladder[std::size_t(2 * g + 1)] = lanesOf(rg, lanes, &VoiceCore::ladderSide);
+            const auto out = [&](int l) { return l < lanes ? rg[l]->voice->ladderSideOut : 0.0f; };
+            mem.sideOut[std::size_t(g)] = Four{out(0), out(1), out(2), out(3)};
         } else {
             for (int i = 0; i < 2; ++i) {
-                mem.svf[std::size_t(2 * g)][std::size_t(i)] = lanesOf(m, &FilterMemory::svfMid, i);
-                mem.svf[std::size_t(2 * g + 1)][std::size_t(i)] = lanesOf(m, &FilterMemory::svfSide, i);
+                mem.svf[std::size_t(2 * g)][std::size_t(i)] = lanesOf(rg, lanes, &VoiceCore::svfMid, i);
+                mem.svf[std::size_t(2 * g + 1)][std::size_t(i)] = lanesOf(rg, lanes, &VoiceCore::svfSide, i);
             }
         }
         const Four drive{rg[0]->drive, rg[1]->drive, rg[2]->drive, rg[3]->drive};
