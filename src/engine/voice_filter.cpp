@@ -1353,24 +1353,43 @@ void filterGroups(FilterRun* const* given, int count, bool wide) {
 
     // Each lane's memory of the kind moved, as the lanes leave it (the lanes without a run too).
     std::array<FilterMemory, kLanes> fm;
-    std::array<std::uint32_t, kFilterRunFrames> takers{};  // by frame, the lanes that take another set there
-    std::uint32_t changes = 0;                             // the frames where some lane does
-    int begin = kFilterRunFrames, end = 0;
+    // By frame, the lanes that take another set there: read only at the frames `changes` marks,
+    // where some lane does.
+    std::array<std::uint32_t, kFilterRunFrames> takers;
+    std::uint32_t changes = 0;
+    std::uint32_t common = ~std::uint32_t(0);  // the frames where every lane with frames takes one
+    std::uint32_t taking = 0;                  // the lanes with frames
+    std::array<std::uint32_t, kLanes> takes;   // by lane, its frames that take one
+    int begin = kFilterRunFrames, end = 0, lastFirst = 0, firstFed = kFilterRunFrames;
     bool driven = false;
     for (int l = 0; l < count; ++l) {
         const FilterRun& run = *r[std::size_t(l)];
         begin = std::min(begin, run.first);
         end = std::max(end, run.fed);
+        lastFirst = std::max(lastFirst, run.first);
+        firstFed = std::min(firstFed, run.fed);
+        takes[std::size_t(l)] = 0;
         if (run.first >= run.fed) continue;
-        // Each lane's first frame takes its set whatever came before it.
-        const std::uint32_t below = run.fed == 32 ? ~std::uint32_t(0) : (std::uint32_t(1) << run.fed) - 1;
-        const std::uint32_t own = below & ~((std::uint32_t(1) << run.first) - 1);
-        const std::uint32_t takes = (run.setChanges | (std::uint32_t(1) << run.first)) & own;
-        changes |= takes;
-        for (std::uint32_t t = takes; t != 0; t &= t - 1) takers[std::size_t(std::countr_zero(t))] |= 1u << l;
+        // Each lane's first frame takes its set whatever came before it. Frames first .. fed - 1
+        // are 1 to 32 bits.
+        const std::uint32_t own = (~std::uint32_t(0) >> (kFilterRunFrames - (run.fed - run.first))) << run.first;
+        const std::uint32_t t = (run.setChanges | (std::uint32_t(1) << run.first)) & own;
+        takes[std::size_t(l)] = t;
+        changes |= t;
+        common &= t;
+        taking |= 1u << l;
     }
-    bool allLive = true;
-    for (int l = 0; l < count; ++l) allLive = allLive && r[std::size_t(l)]->first == begin && r[std::size_t(l)]->fed == end;
+    if (changes == common) {
+        // The common case: every lane with frames takes its sets at the same frames.
+        for (std::uint32_t m = changes; m != 0; m &= m - 1) takers[std::size_t(std::countr_zero(m))] = taking;
+    } else {
+        takers.fill(0);
+        for (int l = 0; l < count; ++l)
+            for (std::uint32_t t = takes[std::size_t(l)]; t != 0; t &= t - 1)
+                takers[std::size_t(std::countr_zero(t))] |= 1u << l;
+    }
+    // Every run has the same frames: the first ones and the last ones all alike.
+    const bool allLive = lastFirst == begin && firstFed == end;
 
     std::array<LaneConsts, V> lc;
     LaneMemory<V> mem;
