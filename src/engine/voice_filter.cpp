@@ -84,6 +84,18 @@ void keepFilterMemory(Voice& v, const FilterMemory& f) {
     v.ladderSideOut = f.ladderSideOut;
 }
 
+// The memory of the filter a run moves: the other kind's stays in the voice as it was.
+void keepRunMemory(Voice& v, const FilterMemory& f, bool ladder) {
+    if (ladder) {
+        v.ladderMid = f.ladderMid;
+        v.ladderSide = f.ladderSide;
+        v.ladderSideOut = f.ladderSideOut;
+    } else {
+        v.svfMid = f.svfMid;
+        v.svfSide = f.svfSide;
+    }
+}
+
 // The frame's filter on the memory: the oscillators' sums in, the filtered mid and side out.
 [[gnu::always_inline]] inline void filterStep(const FilterCoefs& k, FilterType filter, float drive, FilterMemory& fm,
                                               float& m, float& sd) {
@@ -399,20 +411,25 @@ int wideOutputStage(const FilterRun& run, int from, const Filtered& f) {
 #pragma GCC pop_options
 
 // After a lane's output stage: its filter again from 0 after each frame that blows up, with the
-// output stage `stage` from there; then the voice's filter memory and last outputs.
+// output stage `stage` from there; then the voice's filter memory and last outputs. `fm` need hold
+// only the memory of the run's kind of filter.
 template <typename Stage>
 [[gnu::always_inline]] inline void finishLaneWith(const FilterRun& run, FilterMemory& fm, Filtered& f, int blown,
                                                   Stage&& stage) {
     Voice& v = *run.voice;
-    while (blown >= 0) {
-        // A kernel that blew up starts its filters afresh instead of poisoning the track.
-        fm = {};
-        const int from = blown + 1;
-        if (from >= run.fed) break;
-        filterOne(run, fm, from, f);
-        blown = stage(from);
+    if (blown < 0) {
+        keepRunMemory(v, fm, run.ladder);
+    } else {
+        while (blown >= 0) {
+            // A kernel that blew up starts its filters afresh instead of poisoning the track.
+            fm = {};
+            const int from = blown + 1;
+            if (from >= run.fed) break;
+            filterOne(run, fm, from, f);
+            blown = stage(from);
+        }
+        keepFilterMemory(v, fm);
     }
-    keepFilterMemory(v, fm);
     // An ended voice's last outputs stay the 0 its end left.
     if (v.active && run.fed > run.first) {
         v.mid = run.mid[run.fed - 1];
@@ -1284,20 +1301,24 @@ std::array<float, 4> byLane(Four x) {
     return a;
 }
 
-template <std::size_t N>
-Four lanesOf(const FilterMemory* fm, std::array<float, N> FilterMemory::*field, int i) {
+// Four lanes' values of a field of their voices' filter memory, read in place; the lanes from
+// `lanes` on hold no run and read 0.
+Four lanesOf(const FilterRun* const* r, int lanes, std::array<float, 2> VoiceCore::*field, int i) {
     const std::size_t s = std::size_t(i);
-    return Four{(fm[0].*field)[s], (fm[1].*field)[s], (fm[2].*field)[s], (fm[3].*field)[s]};
+    const auto at = [&](int l) { return l < lanes ? (r[l]->voice->*field)[s] : 0.0f; };
+    return Four{at(0), at(1), at(2), at(3)};
 }
 template <std::size_t N>
 void keepLanes(FilterMemory* fm, std::array<float, N> FilterMemory::*field, int i, Four x) {
     const auto a = byLane(x);
     for (int l = 0; l < 4; ++l) (fm[l].*field)[std::size_t(i)] = a[std::size_t(l)];
 }
-// A ladder's four stages of four lanes, by stage: the lanes' rows turned into columns.
-std::array<Four, 4> lanesOf(const FilterMemory* fm, std::array<float, 4> FilterMemory::*field) {
+// A ladder's four stages of four lanes, by stage: the lanes' rows in their voices turned into
+// columns, as lanesOf reads them.
+std::array<Four, 4> lanesOf(const FilterRun* const* r, int lanes, std::array<float, 4> VoiceCore::*field) {
+    static constexpr std::array<float, 4> rest{};
     std::array<Four, 4> x;
-    for (int l = 0; l < 4; ++l) x[std::size_t(l)] = load4((fm[l].*field).data());
+    for (int l = 0; l < 4; ++l) x[std::size_t(l)] = load4((l < lanes ? r[l]->voice->*field : rest).data());
     transpose(x[0], x[1], x[2], x[3]);
     return x;
 }
@@ -1330,44 +1351,62 @@ void filterGroups(FilterRun* const* given, int count, bool wide) {
     r.fill(&idle);
     for (int l = 0; l < count; ++l) r[std::size_t(l)] = given[l];
 
+    // Each lane's memory of the kind moved, as the lanes leave it (the lanes without a run too).
     std::array<FilterMemory, kLanes> fm;
-    for (int l = count; l < kLanes; ++l) fm[std::size_t(l)] = {};
-    std::array<std::uint32_t, kFilterRunFrames> takers{};  // by frame, the lanes that take another set there
-    std::uint32_t changes = 0;                             // the frames where some lane does
-    int begin = kFilterRunFrames, end = 0;
+    // By frame, the lanes that take another set there: read only at the frames `changes` marks,
+    // where some lane does.
+    std::array<std::uint32_t, kFilterRunFrames> takers;
+    std::uint32_t changes = 0;
+    std::uint32_t common = ~std::uint32_t(0);  // the frames where every lane with frames takes one
+    std::uint32_t taking = 0;                  // the lanes with frames
+    std::array<std::uint32_t, kLanes> takes;   // by lane, its frames that take one
+    int begin = kFilterRunFrames, end = 0, lastFirst = 0, firstFed = kFilterRunFrames;
     bool driven = false;
     for (int l = 0; l < count; ++l) {
         const FilterRun& run = *r[std::size_t(l)];
-        fm[std::size_t(l)] = filterMemoryOf(*run.voice);
         begin = std::min(begin, run.first);
         end = std::max(end, run.fed);
+        lastFirst = std::max(lastFirst, run.first);
+        firstFed = std::min(firstFed, run.fed);
+        takes[std::size_t(l)] = 0;
         if (run.first >= run.fed) continue;
-        // Each lane's first frame takes its set whatever came before it.
-        const std::uint32_t below = run.fed == 32 ? ~std::uint32_t(0) : (std::uint32_t(1) << run.fed) - 1;
-        const std::uint32_t own = below & ~((std::uint32_t(1) << run.first) - 1);
-        const std::uint32_t takes = (run.setChanges | (std::uint32_t(1) << run.first)) & own;
-        changes |= takes;
-        for (std::uint32_t t = takes; t != 0; t &= t - 1) takers[std::size_t(std::countr_zero(t))] |= 1u << l;
+        // Each lane's first frame takes its set whatever came before it. Frames first .. fed - 1
+        // are 1 to 32 bits.
+        const std::uint32_t own = (~std::uint32_t(0) >> (kFilterRunFrames - (run.fed - run.first))) << run.first;
+        const std::uint32_t t = (run.setChanges | (std::uint32_t(1) << run.first)) & own;
+        takes[std::size_t(l)] = t;
+        changes |= t;
+        common &= t;
+        taking |= 1u << l;
     }
-    bool allLive = true;
-    for (int l = 0; l < count; ++l) allLive = allLive && r[std::size_t(l)]->first == begin && r[std::size_t(l)]->fed == end;
+    if (changes == common) {
+        // The common case: every lane with frames takes its sets at the same frames.
+        for (std::uint32_t m = changes; m != 0; m &= m - 1) takers[std::size_t(std::countr_zero(m))] = taking;
+    } else {
+        takers.fill(0);
+        for (int l = 0; l < count; ++l)
+            for (std::uint32_t t = takes[std::size_t(l)]; t != 0; t &= t - 1)
+                takers[std::size_t(std::countr_zero(t))] |= 1u << l;
+    }
+    // Every run has the same frames: the first ones and the last ones all alike.
+    const bool allLive = lastFirst == begin && firstFed == end;
 
     std::array<LaneConsts, V> lc;
     LaneMemory<V> mem;
     for (int g = 0; g < V; ++g) {
         LaneConsts& ln = lc[std::size_t(g)];
-        const FilterMemory* m = fm.data() + 4 * g;
         const FilterRun* const* rg = r.data() + 4 * g;
-        // Each kind moves only its own memory: the other's goes back to the voice as it came.
+        // Each kind moves only its own memory, read straight from the voices: the other's stays there.
+        const int lanes = count - 4 * g;
         if constexpr (Ladder) {
-            mem.ladder[std::size_t(2 * g)] = lanesOf(m, &FilterMemory::ladderMid);
-            mem.ladder[std::size_t(2 * g + 1)] = lanesOf(m, &FilterMemory::ladderSide);
-            mem.sideOut[std::size_t(g)] =
-                Four{m[0].ladderSideOut, m[1].ladderSideOut, m[2].ladderSideOut, m[3].ladderSideOut};
+            mem.ladder[std::size_t(2 * g)] = lanesOf(rg, lanes, &VoiceCore::ladderMid);
+            mem.ladder[std::size_t(2 * g + 1)] = lanesOf(rg, lanes, &VoiceCore::ladderSide);
+            const auto out = [&](int l) { return l < lanes ? rg[l]->voice->ladderSideOut : 0.0f; };
+            mem.sideOut[std::size_t(g)] = Four{out(0), out(1), out(2), out(3)};
         } else {
             for (int i = 0; i < 2; ++i) {
-                mem.svf[std::size_t(2 * g)][std::size_t(i)] = lanesOf(m, &FilterMemory::svfMid, i);
-                mem.svf[std::size_t(2 * g + 1)][std::size_t(i)] = lanesOf(m, &FilterMemory::svfSide, i);
+                mem.svf[std::size_t(2 * g)][std::size_t(i)] = lanesOf(rg, lanes, &VoiceCore::svfMid, i);
+                mem.svf[std::size_t(2 * g + 1)][std::size_t(i)] = lanesOf(rg, lanes, &VoiceCore::svfSide, i);
             }
         }
         const Four drive{rg[0]->drive, rg[1]->drive, rg[2]->drive, rg[3]->drive};
