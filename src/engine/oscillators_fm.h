@@ -53,7 +53,7 @@ inline constexpr std::array<float, kFmTaps> kFmOldestFirst = {
     -4.94402239e-05f,
 };
 
-inline constexpr int kFmLine = 96;  // the carrier's line: kFmTaps - 2 kept and room for 35 frames
+inline constexpr int kFmLine = 256;  // the carrier's line: kFmTaps - 2 kept and room for 115 frames
 
 struct FmState {
     // Made for the inputs madeFor holds from the start, so a frame tells held inputs by their bits
