@@ -28,6 +28,18 @@ inline float fedStep(const float* sine, float base, float feedback, float feedba
     return osc::sineOfUnits(sine, scaled, [&] { return osc::sineOfPhase(sine, base + feedback * (0.5f * sum)); });
 }
 
+// osc::advance with its wrap taken apart: where the sum is below 1 (or NaN) it is the result, as
+// there; else the wrap and its test of exactly 1. So written, the rare wrap keeps no register of
+// the frame's.
+inline float advanced(float phase, float increment) {
+    phase += increment;
+    if (phase >= 1.0f) [[unlikely]] {
+        phase -= std::floor(phase);
+        if (phase >= 1.0f) phase = 0.0f;
+    }
+    return phase;
+}
+
 // Whether E1..E4, b and Q hold their bits. E1..E4 lie side by side and arrive as one store, so
 // one compare reads them; b and Q are read one at a time, as they were stored: a wide read across
 // the frame's lone store of Q would wait for it to land instead of taking it on.
@@ -235,8 +247,8 @@ template <bool Below>
     const float phaseSaw = Below && back >= 0.0f && back < 1.0f ? back : osc::wrap(back);
     const float m = 0.72f * carrier + state.sawLevel * (2.0f * phaseSaw - 1.0f - osc::polyBlep(phaseSaw, P));
     side = 0;
-    phases[0] = osc::advance(phaseC, P);
-    phases[1] = osc::advance(phaseM, incrementM);
+    phases[0] = advanced(phaseC, P);
+    phases[1] = advanced(phaseM, incrementM);
     return m;
 }
 
