@@ -17,6 +17,29 @@ namespace kelvo {
 
 namespace {
 
+// osc::sineOfScaled with its masked index a whole word wide: the same index (x is within 0..2048,
+// or NaN, which either conversion takes to the word whose low bits are 0), read as it is and one
+// on, with no copy of it cut to 32 bits, a register the frame would have to save and restore.
+inline float scaledSine(const float* table, float x) {
+    const auto i = std::int64_t(x) & 2047;
+    const float f = x - float(i);
+    return table[i] + f * (table[i + 1] - table[i]);
+}
+// osc::sineOfPhase with scaledSine's read.
+inline float phaseSine(const float* table, float phase) { return scaledSine(table, osc::wrap(phase) * 2048.0f); }
+// osc::sineOfUnits with scaledSine's read where the units lie below 0.
+template <typename Plain>
+inline float unitsSine(const float* table, float scaled, Plain plain) {
+    if (scaled >= 0x1p-40f && scaled < 2048.0f) return osc::sineOfScaledBelow(table, scaled);
+    if (scaled >= 2048.0f && scaled < 4096.0f) return osc::sineOfScaledBelow(table, scaled - 2048.0f);  // exact
+    if (scaled >= -2048.0f && scaled < -0x1p-40f) return scaledSine(table, scaled + 2048.0f);
+    return plain();
+}
+// osc::sineOfModulated with those reads.
+inline float modulatedSine(const float* table, float base, float depth, float depth2048, float y) {
+    return unitsSine(table, 2048.0f * base + depth2048 * y, [&] { return phaseSine(table, base + depth * y); });
+}
+
 // A fed-back modulator step with the phase taken in table units, so the chain from the last
 // output to the next one loses the halving, the +0 and the scaling by the table size. For a
 // feedback within 2^-20..2^20, 1024 x feedback x sum is 2048 x feedback x (sum / 2) to the bit
@@ -25,7 +48,7 @@ namespace {
 // 2048 x the phase to the bit. `feedback1024` is 1024 x feedback, made with it.
 inline float fedStep(const float* sine, float base, float feedback, float feedback1024, float sum) {
     const float scaled = 2048.0f * base + feedback1024 * sum;
-    return osc::sineOfUnits(sine, scaled, [&] { return osc::sineOfPhase(sine, base + feedback * (0.5f * sum)); });
+    return unitsSine(sine, scaled, [&] { return phaseSine(sine, base + feedback * (0.5f * sum)); });
 }
 
 // osc::advance with its wrap taken apart: where the sum is below 1 (or NaN) it is the result, as
@@ -171,7 +194,7 @@ template <bool Below>
         y3 = y2;
         y2 = y1;
         y1 = y;
-        keep(k, osc::sineOfPhase(sine, phaseC + offset(k, P) + depth * y));
+        keep(k, phaseSine(sine, phaseC + offset(k, P) + depth * y));
     };
 
     // A feedback within 2^-20..2^20, found when the knobs moved, takes the steps in table units.
@@ -195,7 +218,7 @@ template <bool Below>
         const float depth2048 = 2048.0f * depth;
 #pragma GCC unroll 2
         for (int k = 0; k < kFmOversampling; ++k)
-            keep(k, osc::sineOfModulated(sine, phaseC + offset(k, P), depth, depth2048, ys[std::size_t(k)]));
+            keep(k, modulatedSine(sine, phaseC + offset(k, P), depth, depth2048, ys[std::size_t(k)]));
     } else if (state.unfed && std::isfinite((y2 + y3 + y4) + y1 + phaseM + incrementM)) {
         // With no feedback, and the last outputs, the phase and its step finite, the feedback added
         // is a signed 0, which the phase's wrap takes away: the two modulator steps no longer wait
@@ -206,7 +229,7 @@ template <bool Below>
 #pragma GCC unroll 2
         for (int k = 0; k < kFmOversampling; ++k) {
             const float base = phaseM + offset(k, incrementM);
-            ys[std::size_t(k)] = osc::sineOfUnits(sine, 2048.0f * base, [&] { return osc::sineOfPhase(sine, base); });
+            ys[std::size_t(k)] = unitsSine(sine, 2048.0f * base, [&] { return phaseSine(sine, base); });
         }
         y4 = y2;
         y3 = y1;
@@ -215,13 +238,13 @@ template <bool Below>
         const float depth2048 = 2048.0f * depth;
 #pragma GCC unroll 2
         for (int k = 0; k < kFmOversampling; ++k)
-            keep(k, osc::sineOfModulated(sine, phaseC + offset(k, P), depth, depth2048, ys[std::size_t(k)]));
+            keep(k, modulatedSine(sine, phaseC + offset(k, P), depth, depth2048, ys[std::size_t(k)]));
     } else {
         for (int k = 0; k < kFmOversampling; ++k) {
             // Half the sum of four twice-rate outputs: the feedback averages over the same two frames
             // as at the plain rate, which keeps a fully fed-back modulator's edges soft enough for 2x.
             const float fed = 0.5f * ((y2 + y3 + y4) + y1);
-            const float y = osc::sineOfPhase(sine, phaseM + offset(k, incrementM) + feedback * fed);
+            const float y = phaseSine(sine, phaseM + offset(k, incrementM) + feedback * fed);
             carry(k, y);
         }
     }
