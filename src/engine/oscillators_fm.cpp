@@ -134,8 +134,9 @@ inline bool belowLimit(const FmState& state, float P) {
     return std::bit_cast<std::uint32_t>(P) - 1u < std::bit_cast<std::uint32_t>(state.belowP);
 }
 
-// The outputs of the frames made ahead and handed out into y1..y4, and the rest dropped: whether
-// any were left. Made ahead, a frame hands out one at once, so `next` is 1 or more.
+// The outputs of the frames made ahead and handed out into y1..y4 and the line's end moved on past
+// their samples, and the rest dropped: whether any were left. Made ahead, a frame hands out one at
+// once, so `next` is 1 or more.
 inline bool fmSettle(FmState& state) {
     const auto taken = std::uint32_t(state.next);
     if (taken > std::uint32_t(FmState::kAhead)) return false;
@@ -144,6 +145,7 @@ inline bool fmSettle(FmState& state) {
     state.y2 = ys[1];
     state.y3 = ys[2];
     state.y4 = ys[3];
+    state.end += std::int32_t(kFmOversampling * taken);
     state.next = FmState::kNone;
     return taken < std::uint32_t(FmState::kAhead);
 }
@@ -556,7 +558,6 @@ template <bool Modulated>
 [[gnu::always_inline]] inline float aheadOut(FmState& state, float* phases, float& side) {
     state.aheadMods[0] = state.y2;
     state.aheadMods[1] = state.y1;
-    state.end += kFmOversampling;
     side = 0;
     phases[0] = state.aheadPhases[2];
     phases[1] = state.aheadPhases[3];
