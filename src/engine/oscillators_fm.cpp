@@ -268,8 +268,11 @@ template <bool Below>
     const dsp::Four pairs = sums + __builtin_shufflevector(sums, sums, 2, 3, 2, 3);
     const float carrier = pairs[0] + pairs[1];  // (sums 0 + 2) + (sums 1 + 3)
     // Below, P is above 0, so the phase back is no -0: within 0..1 it is its own wrap, with no +0.
+    // As words, +0 up to just below 1 lie below 1's bits, and a negative phase or NaN above: one
+    // compare for the two.
     const float back = phaseC - float(kFmDelay) * P;
-    const float phaseSaw = Below && back >= 0.0f && back < 1.0f ? back : osc::wrap(back);
+    const float phaseSaw =
+        Below && std::bit_cast<std::uint32_t>(back) < std::bit_cast<std::uint32_t>(1.0f) ? back : osc::wrap(back);
     const float m = 0.72f * carrier + state.sawLevel * (2.0f * phaseSaw - 1.0f - osc::polyBlep(phaseSaw, P));
     side = 0;
     phases[0] = advanced(phaseC, P);
@@ -594,6 +597,8 @@ template <bool Modulated>
 template <bool Encoded>
 [[gnu::always_inline]] inline float unfedSample(FmState& state, const OscillatorInput& in, const float* sine,
                                                 float* phases, float& side) {
+    if (!heldKnobs(state, in)) [[unlikely]]
+        return madeFrame(state, in, sine, phases, side);
     const float P = in.increment;
     const bool left = fmSettle(state);
     if (!belowLimit(state, P)) [[unlikely]]
@@ -627,11 +632,13 @@ template <bool Encoded>
 template <bool Encoded>
 [[gnu::always_inline]] inline float fmSample(FmState& state, const OscillatorInput& in, const float* sine,
                                              float* phases, float& side) {
-    if (!heldKnobs(state, in)) [[unlikely]]
-        return madeFrame(state, in, sine, phases, side);
     // A frame made ahead that stands for this one was taken in line (takeFmAhead): this one is made.
+    // Not fed back in table units as the knobs stood, it goes on at once, the knobs tested there, so
+    // the call takes the registers as they came.
     if (!state.fedInUnits)
         return Encoded ? unfedEncoded(state, in, sine, phases, side) : unfedPlain(state, in, sine, phases, side);
+    if (!heldKnobs(state, in)) [[unlikely]]
+        return madeFrame(state, in, sine, phases, side);
     // Fed back, none were made ahead since the knobs moved (madeFrame settled any before): the
     // outputs are y1..y4.
     if (!belowLimit(state, in.increment)) [[unlikely]]
