@@ -17,6 +17,29 @@ namespace kelvo {
 
 namespace {
 
+// osc::sineOfScaled with its masked index a whole word wide: the same index (x is within 0..2048,
+// or NaN, which either conversion takes to the word whose low bits are 0), read as it is and one
+// on, with no copy of it cut to 32 bits, a register the frame would have to save and restore.
+inline float scaledSine(const float* table, float x) {
+    const auto i = std::int64_t(x) & 2047;
+    const float f = x - float(i);
+    return table[i] + f * (table[i + 1] - table[i]);
+}
+// osc::sineOfPhase with scaledSine's read.
+inline float phaseSine(const float* table, float phase) { return scaledSine(table, osc::wrap(phase) * 2048.0f); }
+// osc::sineOfUnits with scaledSine's read where the units lie below 0.
+template <typename Plain>
+inline float unitsSine(const float* table, float scaled, Plain plain) {
+    if (scaled >= 0x1p-40f && scaled < 2048.0f) return osc::sineOfScaledBelow(table, scaled);
+    if (scaled >= 2048.0f && scaled < 4096.0f) return osc::sineOfScaledBelow(table, scaled - 2048.0f);  // exact
+    if (scaled >= -2048.0f && scaled < -0x1p-40f) return scaledSine(table, scaled + 2048.0f);
+    return plain();
+}
+// osc::sineOfModulated with those reads.
+inline float modulatedSine(const float* table, float base, float depth, float depth2048, float y) {
+    return unitsSine(table, 2048.0f * base + depth2048 * y, [&] { return phaseSine(table, base + depth * y); });
+}
+
 // A fed-back modulator step with the phase taken in table units, so the chain from the last
 // output to the next one loses the halving, the +0 and the scaling by the table size. For a
 // feedback within 2^-20..2^20, 1024 x feedback x sum is 2048 x feedback x (sum / 2) to the bit
@@ -25,7 +48,19 @@ namespace {
 // 2048 x the phase to the bit. `feedback1024` is 1024 x feedback, made with it.
 inline float fedStep(const float* sine, float base, float feedback, float feedback1024, float sum) {
     const float scaled = 2048.0f * base + feedback1024 * sum;
-    return osc::sineOfUnits(sine, scaled, [&] { return osc::sineOfPhase(sine, base + feedback * (0.5f * sum)); });
+    return unitsSine(sine, scaled, [&] { return phaseSine(sine, base + feedback * (0.5f * sum)); });
+}
+
+// osc::advance with its wrap taken apart: where the sum is below 1 (or NaN) it is the result, as
+// there; else the wrap and its test of exactly 1. So written, the rare wrap keeps no register of
+// the frame's.
+inline float advanced(float phase, float increment) {
+    phase += increment;
+    if (phase >= 1.0f) [[unlikely]] {
+        phase -= std::floor(phase);
+        if (phase >= 1.0f) phase = 0.0f;
+    }
+    return phase;
 }
 
 // Whether E1..E4, b and Q hold their bits. E1..E4 lie side by side and arrive as one store, so
@@ -99,8 +134,9 @@ inline bool belowLimit(const FmState& state, float P) {
     return std::bit_cast<std::uint32_t>(P) - 1u < std::bit_cast<std::uint32_t>(state.belowP);
 }
 
-// The outputs of the frames made ahead and handed out into y1..y4, and the rest dropped: whether
-// any were left. Made ahead, a frame hands out one at once, so `next` is 1 or more.
+// The outputs of the frames made ahead and handed out into y1..y4 and the line's end moved on past
+// their samples, and the rest dropped: whether any were left. Made ahead, a frame hands out one at
+// once, so `next` is 1 or more.
 inline bool fmSettle(FmState& state) {
     const auto taken = std::uint32_t(state.next);
     if (taken > std::uint32_t(FmState::kAhead)) return false;
@@ -109,6 +145,7 @@ inline bool fmSettle(FmState& state) {
     state.y2 = ys[1];
     state.y3 = ys[2];
     state.y4 = ys[3];
+    state.end += std::int32_t(kFmOversampling * taken);
     state.next = FmState::kNone;
     return taken < std::uint32_t(FmState::kAhead);
 }
@@ -159,7 +196,7 @@ template <bool Below>
         y3 = y2;
         y2 = y1;
         y1 = y;
-        keep(k, osc::sineOfPhase(sine, phaseC + offset(k, P) + depth * y));
+        keep(k, phaseSine(sine, phaseC + offset(k, P) + depth * y));
     };
 
     // A feedback within 2^-20..2^20, found when the knobs moved, takes the steps in table units.
@@ -183,7 +220,7 @@ template <bool Below>
         const float depth2048 = 2048.0f * depth;
 #pragma GCC unroll 2
         for (int k = 0; k < kFmOversampling; ++k)
-            keep(k, osc::sineOfModulated(sine, phaseC + offset(k, P), depth, depth2048, ys[std::size_t(k)]));
+            keep(k, modulatedSine(sine, phaseC + offset(k, P), depth, depth2048, ys[std::size_t(k)]));
     } else if (state.unfed && std::isfinite((y2 + y3 + y4) + y1 + phaseM + incrementM)) {
         // With no feedback, and the last outputs, the phase and its step finite, the feedback added
         // is a signed 0, which the phase's wrap takes away: the two modulator steps no longer wait
@@ -194,7 +231,7 @@ template <bool Below>
 #pragma GCC unroll 2
         for (int k = 0; k < kFmOversampling; ++k) {
             const float base = phaseM + offset(k, incrementM);
-            ys[std::size_t(k)] = osc::sineOfUnits(sine, 2048.0f * base, [&] { return osc::sineOfPhase(sine, base); });
+            ys[std::size_t(k)] = unitsSine(sine, 2048.0f * base, [&] { return phaseSine(sine, base); });
         }
         y4 = y2;
         y3 = y1;
@@ -203,13 +240,13 @@ template <bool Below>
         const float depth2048 = 2048.0f * depth;
 #pragma GCC unroll 2
         for (int k = 0; k < kFmOversampling; ++k)
-            keep(k, osc::sineOfModulated(sine, phaseC + offset(k, P), depth, depth2048, ys[std::size_t(k)]));
+            keep(k, modulatedSine(sine, phaseC + offset(k, P), depth, depth2048, ys[std::size_t(k)]));
     } else {
         for (int k = 0; k < kFmOversampling; ++k) {
             // Half the sum of four twice-rate outputs: the feedback averages over the same two frames
             // as at the plain rate, which keeps a fully fed-back modulator's edges soft enough for 2x.
             const float fed = 0.5f * ((y2 + y3 + y4) + y1);
-            const float y = osc::sineOfPhase(sine, phaseM + offset(k, incrementM) + feedback * fed);
+            const float y = phaseSine(sine, phaseM + offset(k, incrementM) + feedback * fed);
             carry(k, y);
         }
     }
@@ -231,12 +268,15 @@ template <bool Below>
     const dsp::Four pairs = sums + __builtin_shufflevector(sums, sums, 2, 3, 2, 3);
     const float carrier = pairs[0] + pairs[1];  // (sums 0 + 2) + (sums 1 + 3)
     // Below, P is above 0, so the phase back is no -0: within 0..1 it is its own wrap, with no +0.
+    // As words, +0 up to just below 1 lie below 1's bits, and a negative phase or NaN above: one
+    // compare for the two.
     const float back = phaseC - float(kFmDelay) * P;
-    const float phaseSaw = Below && back >= 0.0f && back < 1.0f ? back : osc::wrap(back);
+    const float phaseSaw =
+        Below && std::bit_cast<std::uint32_t>(back) < std::bit_cast<std::uint32_t>(1.0f) ? back : osc::wrap(back);
     const float m = 0.72f * carrier + state.sawLevel * (2.0f * phaseSaw - 1.0f - osc::polyBlep(phaseSaw, P));
     side = 0;
-    phases[0] = osc::advance(phaseC, P);
-    phases[1] = osc::advance(phaseM, incrementM);
+    phases[0] = advanced(phaseC, P);
+    phases[1] = advanced(phaseM, incrementM);
     return m;
 }
 
@@ -521,7 +561,6 @@ template <bool Modulated>
 [[gnu::always_inline]] inline float aheadOut(FmState& state, float* phases, float& side) {
     state.aheadMods[0] = state.y2;
     state.aheadMods[1] = state.y1;
-    state.end += kFmOversampling;
     side = 0;
     phases[0] = state.aheadPhases[2];
     phases[1] = state.aheadPhases[3];
@@ -558,6 +597,8 @@ template <bool Modulated>
 template <bool Encoded>
 [[gnu::always_inline]] inline float unfedSample(FmState& state, const OscillatorInput& in, const float* sine,
                                                 float* phases, float& side) {
+    if (!heldKnobs(state, in)) [[unlikely]]
+        return madeFrame(state, in, sine, phases, side);
     const float P = in.increment;
     const bool left = fmSettle(state);
     if (!belowLimit(state, P)) [[unlikely]]
@@ -591,11 +632,13 @@ template <bool Encoded>
 template <bool Encoded>
 [[gnu::always_inline]] inline float fmSample(FmState& state, const OscillatorInput& in, const float* sine,
                                              float* phases, float& side) {
-    if (!heldKnobs(state, in)) [[unlikely]]
-        return madeFrame(state, in, sine, phases, side);
     // A frame made ahead that stands for this one was taken in line (takeFmAhead): this one is made.
+    // Not fed back in table units as the knobs stood, it goes on at once, the knobs tested there, so
+    // the call takes the registers as they came.
     if (!state.fedInUnits)
         return Encoded ? unfedEncoded(state, in, sine, phases, side) : unfedPlain(state, in, sine, phases, side);
+    if (!heldKnobs(state, in)) [[unlikely]]
+        return madeFrame(state, in, sine, phases, side);
     // Fed back, none were made ahead since the knobs moved (madeFrame settled any before): the
     // outputs are y1..y4.
     if (!belowLimit(state, in.increment)) [[unlikely]]

@@ -53,7 +53,7 @@ inline constexpr std::array<float, kFmTaps> kFmOldestFirst = {
     -4.94402239e-05f,
 };
 
-inline constexpr int kFmLine = 96;  // the carrier's line: kFmTaps - 2 kept and room for 35 frames
+inline constexpr int kFmLine = 256;  // the carrier's line: kFmTaps - 2 kept and room for 115 frames
 
 struct FmState {
     // Made for the inputs madeFor holds from the start, so a frame tells held inputs by their bits
@@ -70,7 +70,9 @@ struct FmState {
     // unbroken run. Where it is full, the last kFmTaps - 2 go back to the start, a move every
     // (kFmLine - kFmTaps + 2) / 2 frames in place of a second write of each sample.
     std::array<float, kFmLine> carrier{};
-    std::int32_t end = kFmTaps - 2;  // one past the newest carrier sample
+    // One past the newest carrier sample; while frames made ahead are handed out, as they were
+    // made, and 2 x `next` on (fmSettle moves it on).
+    std::int32_t end = kFmTaps - 2;
     float y2 = 0, y3 = 0, y4 = 0;
     // The increment the index limit was made for: a held one costs no divisions. NaN: none made
     // yet, or the ratio moved.
@@ -120,7 +122,10 @@ struct FmState {
 };
 
 // The filter's run of kFmTaps carrier samples, oldest first, as of the last frame.
-inline const float* fmRun(const FmState& state) { return state.carrier.data() + state.end - kFmTaps; }
+inline const float* fmRun(const FmState& state) {
+    const std::int32_t handedOut = state.next > FmState::kAhead ? 0 : kFmOversampling * state.next;
+    return state.carrier.data() + state.end + handedOut - kFmTaps;
+}
 
 // The modulator's last four outputs, y1 to y4, with those of frames made ahead and handed out.
 inline std::array<float, 4> fmOutputs(const FmState& state) {
@@ -137,8 +142,8 @@ float fmIndex(const OscillatorInput& in);
 float renderFmUnmadeEncoded(FmState& state, const OscillatorInput& in, const float* sine, float* phases, float& side);
 float renderFmUnmadePlain(FmState& state, const OscillatorInput& in, const float* sine, float* phases, float& side);
 
-// The next frame made ahead into `m`, the phases and the line's end (its modulator's outputs stay
-// in aheadMods, `next` says how far), where E1..E4, P, b, Q and the phases are the bits it was
+// The next frame made ahead into `m` and the phases (its modulator's outputs and the line's end
+// stay as they were made, `next` says how far on), where E1..E4, P, b, Q and the phases are the bits it was
 // made for; false (nothing written) for the frame to be made. The frames were made for held
 // knobs, b and Q with no feedback: a move of any of them drops them (`next` goes to kNone once
 // the outputs are settled), so while one is left they hold.
@@ -165,7 +170,6 @@ float renderFmUnmadePlain(FmState& state, const OscillatorInput& in, const float
         ((word(&in.increment) ^ word(&state.madeFor[4])) | (word(phases) ^ word(at)) |
          (half(&in.velocityBrightness) ^ half(&state.madeFor[6]))) != 0)
         return false;
-    state.end += kFmOversampling;
     std::memcpy(phases, at + 2, 2 * sizeof(float));
     state.next = std::int32_t(k + 1);
     m = state.aheadOut[k];
