@@ -1101,6 +1101,9 @@ void renderPadVoice(EngineState& s, Voice& v, float& mid, float& side) {
     padFrameOut(v, out, mid, side);
 }
 
+// How plain an ANALOG run is (plainRun): its frames skip the tests of what it tells.
+constexpr int kHeld = 1, kBare = 2;
+
 // What a melodic voice's frames read that holds over a run: nothing the frames do moves it, and a
 // run starts after every command and control frame that could.
 struct FrameConsts {
@@ -1392,8 +1395,9 @@ bool quietFrames(const Voice& v, const FrameCache& cache) {
 // That frame released the parent (or marked a ONE-SHOT's end) where the Note's end came due, by the
 // key, the release and the end time that the member's following leaves the same in the member: the
 // following has released it there, and its own test finds no release due. `due`, where 0 or 1:
-// releaseDue as the caller found it.
-template <int Kind, bool Steady = false, bool Member = false>
+// releaseDue as the caller found it. `Plain`: a frame of a run plainRun found so plain, which
+// tests none of what that tells.
+template <int Kind, bool Steady = false, bool Member = false, int Plain = 0>
 [[gnu::always_inline]] inline bool feedFrame(EngineState& s, Voice& v, const FrameConsts& c, FrameCache& cache,
                                              FrameFeed& out, bool& updated, std::int32_t& count,
                                              bool traceHeld = false, bool after = false, int due = -1) {
@@ -1433,7 +1437,8 @@ template <int Kind, bool Steady = false, bool Member = false>
     if (v.released && v.timbreStage != EnvStage::IDLE) v.timbreStage = EnvStage::RELEASE;
     timbreEnvelope(s, v, c.timbreSustain);
 
-    if (!Steady && cache.velocitySmooths) v.velocity += (v.targetVelocity - v.velocity) * s.paramSmoothing;
+    if (!Steady && Plain < kHeld && cache.velocitySmooths)
+        v.velocity += (v.targetVelocity - v.velocity) * s.paramSmoothing;
 
     // A member's run starts with no glide, and its following leaves none.
     if (!Steady && !Member && v.glideSamples > 0) {
@@ -1456,7 +1461,7 @@ template <int Kind, bool Steady = false, bool Member = false>
         }
     }
 
-    if (!Steady && !cache.velocityHolds && !osc::same(v.velocity, cache.brightVelocity))
+    if (!Steady && Plain < kHeld && !cache.velocityHolds && !osc::same(v.velocity, cache.brightVelocity))
         brightnessWeights(cache, t, v.velocity);
     const float Q = cache.Q;
 
@@ -1485,7 +1490,7 @@ template <int Kind, bool Steady = false, bool Member = false>
         if (!kept) {
             const dsp::Four played = playedNow();
             dsp::Four aim = dsp::finiteOr4(played, 0.5f);
-            if (c.engineLocked) {
+            if (Plain < kHeld && c.engineLocked) {
                 const macros::Plan& plan = s.plans[s.activeSlot][v.track];
                 float lanes[4];
                 std::memcpy(lanes, &aim, sizeof lanes);
@@ -1501,9 +1506,9 @@ template <int Kind, bool Steady = false, bool Member = false>
             const dsp::Four before = smoothed;
             smoothed += (aim - smoothed) * s.paramSmoothing;
             std::memcpy(v.engineValues.data(), &smoothed, sizeof smoothed);
-            if (cache.run && !c.engineLocked) {
+            if (cache.run && (Plain >= kHeld || !c.engineLocked)) {
                 cache.engineRests = sameBits4(smoothed, before);
-                cache.liftOnly = cache.engineRests && cache.playedHolds;
+                cache.liftOnly = cache.engineRests && (Plain == kBare || cache.playedHolds);
                 cache.played = played;
                 cache.lift = lift;
                 cache.zeroKeeps = cache.liftOnly && c.zeroLift && sameBits(lift, 0.0f);
@@ -1562,7 +1567,7 @@ template <int Kind, bool Steady = false, bool Member = false>
         endVoice(v);
         return false;
     }
-    if (c.shaped) {
+    if (Plain < kBare && c.shaped) {
         if (c.levelled) {
             m *= t.oscLevel;
             sd *= t.oscLevel;
@@ -1586,7 +1591,7 @@ template <int Kind, bool Steady = false, bool Member = false>
     out.side = sd;
     out.amp = v.level * v.velocity * 0.43f;
     out.scale = 1;
-    if (c.scaled) {
+    if (Plain < kHeld && c.scaled) {
         if (!Steady && !cache.velocityHolds && !osc::same(v.velocity, cache.velocity)) ampScale(cache, t, v.velocity);
         out.scale = cache.scale;
     }
@@ -1715,9 +1720,28 @@ FrameConsts memberConsts(const EngineState& s, const Voice& v, const FrameConsts
     return c;
 }
 
+// How plain an ANALOG run is, as most are: `kHeld`, no VELOCITY AMP, the velocity held over the
+// run (startVelocity), no engine value a Lock's, and a member following its parent after the
+// parent's frame; `kBare`, that and no OSC LEVEL nor SUB and no moving engine value. Made from what
+// the run's set-up makes those from.
+template <bool Member>
+int plainRun(const EngineState& s, const Voice& v, const RunFrameView& view, const RunFollow& with) {
+    if (Member && !with.after) return 0;
+    const Track& t = s.playingTrack(view.track);
+    if (t.velocityAmp != 1 || engineLockedOf(s, v)) return 0;
+    const int plain = t.oscLevel != 1 || t.subLevel > 0 || view.engines > 0 ? kHeld : kBare;
+    // A member's velocity follows its target.
+    if (!Member && voiceModeOf(t) == VoiceMode::POLY && v.parent < 0) return plain;
+    return std::isfinite(s.paramSmoothing) && restsAt(v.velocity, v.targetVelocity) &&
+                   (!Member || osc::same(v.targetVelocity, with.parent->targetVelocity))
+               ? plain
+               : 0;
+}
+
 // Frames k .. n - 1 of one kind. A member stops before a frame that brings its parent's Locks:
-// they change what FrameConsts hold, so that frame goes on its own.
-template <int Kind, bool Member>
+// they change what FrameConsts hold, so that frame goes on its own. `Plain`: plainRun found the
+// run so plain, and its frames test none of what that tells.
+template <int Kind, bool Member, int Plain = 0>
 int melodicRun(EngineState& s, Voice& v, const RunFrameView& view, int k, int n, float* mid, float* side,
                const RunFollow& with) {
     FrameConsts c = Member ? memberConsts(s, v, *with.consts, *with.parent)
@@ -1786,16 +1810,16 @@ int melodicRun(EngineState& s, Voice& v, const RunFrameView& view, int k, int n,
         // releaseDue, where the frame takes the song position from the run's rows.
         int due = -1;
         if constexpr (Kind == 0) {
-            if (count >= 1 && !c.engineLocked) {
+            if (count >= 1 && (Plain >= kHeld || !c.engineLocked)) {
                 if (!Member && !steady) due = releasable && stepCount + stepPhases[k] >= v.endTime;
                 // Such a frame reads the counters only in a following that moves the member or in
                 // a release it brings: the others leave them to the run's end.
-                if (Member ? !(after && traceHeld) : due > 0) {
+                if (Member ? !((Plain >= kHeld ? Member : after) && traceHeld) : due > 0) {
                     s.transport.frames = frames[k];
                     s.transport.stepPhase = stepPhases[k];
                 }
                 // The row found from k afresh: else the loop keeps a pointer of its own that steps with k.
-                if (engineValues) view.seeEngineValues(opaque(k));
+                if (Plain < kBare && engineValues) view.seeEngineValues(opaque(k));
             } else {
                 view.see(s, k);
             }
@@ -1804,9 +1828,10 @@ int melodicRun(EngineState& s, Voice& v, const RunFrameView& view, int k, int n,
             if (!traceHeld) follower.take(s, v, seen[k]);
         bool updated = false;
         FrameFeed feed;
-        const bool sounds = steady ? feedFrame<Kind, true>(s, v, c, cache, feed, updated, count)
-                                   : feedFrame<Kind, false, Member>(s, v, c, cache, feed, updated, count, traceHeld,
-                                                                    after, due);
+        const bool sounds = steady
+                                ? feedFrame<Kind, true, false, Plain>(s, v, c, cache, feed, updated, count)
+                                : feedFrame<Kind, false, Member, Plain>(s, v, c, cache, feed, updated, count, traceHeld,
+                                                                        Plain >= kHeld ? Member : after, due);
         if (!Member && !steady) {
             quiet = quietFrames(v, cache);
             releasable = playing && !v.keyHeld && !v.released;
@@ -1850,12 +1875,23 @@ int melodicRun(EngineState& s, Voice& v, const RunFrameView& view, int k, int n,
     return k;
 }
 
+// ANALOG's run, plain or not. Not in line: the other kinds' runs are calls the switch jumps to.
+template <bool Member>
+[[gnu::noinline]] int analogRun(EngineState& s, Voice& v, const RunFrameView& view, int k, int n, float* mid,
+                                float* side, const RunFollow& with) {
+    switch (plainRun<Member>(s, v, view, with)) {
+        case kBare: return melodicRun<0, Member, kBare>(s, v, view, k, n, mid, side, with);
+        case kHeld: return melodicRun<0, Member, kHeld>(s, v, view, k, n, mid, side, with);
+        default: return melodicRun<0, Member>(s, v, view, k, n, mid, side, with);
+    }
+}
+
 template <bool Member>
 int kindRunOf(EngineState& s, Voice& v, const RunFrameView& view, int k, int n, float* mid, float* side,
               const RunFollow& with) {
     static_assert(kSynthKindCount == 11, "one case per engine kind");
     switch (v.engineKind) {
-        case 0: return melodicRun<0, Member>(s, v, view, k, n, mid, side, with);
+        case 0: return analogRun<Member>(s, v, view, k, n, mid, side, with);
         case 1: return melodicRun<1, Member>(s, v, view, k, n, mid, side, with);
         case 2: return melodicRun<2, Member>(s, v, view, k, n, mid, side, with);
         case 3: return melodicRun<3, Member>(s, v, view, k, n, mid, side, with);

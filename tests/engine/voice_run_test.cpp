@@ -888,6 +888,36 @@ const std::vector<ShareCase>& afterCases() {
                              parentGone(s, p, m);
                          },
                          true});
+        // ANALOG members whose runs are not plain ones, each by one of what makes a run plain: OSC
+        // LEVEL, SUB, VELOCITY AMP, a velocity that glides to a new target (the parent's, which the
+        // members follow), a Lock on an engine value; the runs before run 10 are plain.
+        const auto levelled = [](Track& t) {
+            cutoffLfo(t);
+            t.oscLevel = 0.7f;
+        };
+        const auto sub = [](Track& t) {
+            cutoffLfo(t);
+            t.subLevel = 0.4f;
+        };
+        const auto velocityAmp = [](Track& t) {
+            cutoffLfo(t);
+            t.velocityAmp = 0.5f;
+        };
+        cases.push_back({"analog_osc_level", levelled});
+        cases.push_back({"analog_sub", sub});
+        cases.push_back({"analog_velocity_amp", velocityAmp});
+        cases.push_back({"analog_velocity_to_a_new_target", cutoffLfo,
+                         [](EngineState&, Voice& p, Voice&) { p.targetVelocity = 0.35f; }});
+        cases.push_back({"analog_velocity_amp_to_a_new_target", velocityAmp,
+                         [](EngineState&, Voice& p, Voice&) { p.targetVelocity = 0.35f; }});
+        cases.push_back({"analog_engine_value_locked", cutoffLfo, [](EngineState& s, Voice& parent, Voice&) {
+                             Note note;
+                             note.pitch = 57;
+                             note.velocity = 100;
+                             note.locks[0] = {.target = std::uint8_t(int(automation::TrackTarget::ENGINE2) + 1),
+                                              .value = 60000};
+                             applyLocks(s, parent, 0, note);
+                         }});
         return cases;
     }();
     return all;
