@@ -481,8 +481,9 @@ using EightUnaligned = float __attribute__((vector_size(32), aligned(4)));
 
 // The lines' frames eight at a time (m a multiple of 8): all eight lines in one vector for the
 // dampers, lane by lane the operations of the four-lane form, so the same bits. Returns the last
-// frame that left a nonzero value in the state, or -1.
-template <bool kHeld>
+// frame that left a nonzero value in the state, or -1. kInPlace: every line reads in place, each
+// older read the sample before its newer one, so the frames need no pointers to the older.
+template <bool kHeld, bool kInPlace>
 int wideLineFrames(const LineFrames& s, float* dampState, float dampCoefficient, float normalisation) {
     constexpr int N = Room::kLines;
     Eight damp = load8(dampState);
@@ -499,7 +500,7 @@ int wideLineFrames(const LineFrames& s, float* dampState, float dampCoefficient,
         }
         Eight x[N];
         for (int i = 0; i < N; ++i) {
-            const Eight y0 = load8(s.newer[i] + k), y1 = load8(s.older[i] + k);
+            const Eight y0 = load8(s.newer[i] + k), y1 = load8((kInPlace ? s.newer[i] - 1 : s.older[i]) + k);
             x[i] = y0 + fraction[i] * (y1 - y0);
         }
         transpose8(x);
@@ -776,8 +777,12 @@ bool linesReadFirst(Room& room, float* left, float* right, int m, const float* d
         const LineFrames frames{m,     last,    newerAt, olderAt,  t,       gainA,    gainB,   dryAt,
                                 wetAt, dryLeft, dryRight, leftSum, rightSum, wideSum, sideSum, written,
                                 left,  right,   writeTo};
-        lastSet = held ? wideLineFrames<true>(frames, room.damp, room.dampCoef, normalisation)
-                       : wideLineFrames<false>(frames, room.damp, room.dampCoef, normalisation);
+        if (inPlace == 0xff)
+            lastSet = held ? wideLineFrames<true, true>(frames, room.damp, room.dampCoef, normalisation)
+                           : wideLineFrames<false, true>(frames, room.damp, room.dampCoef, normalisation);
+        else
+            lastSet = held ? wideLineFrames<true, false>(frames, room.damp, room.dampCoef, normalisation)
+                           : wideLineFrames<false, false>(frames, room.damp, room.dampCoef, normalisation);
     } else {
         lastSet = held ? fourFrames.template operator()<true>() : fourFrames.template operator()<false>();
     }
