@@ -426,6 +426,14 @@ inline void transpose4(Four& r0, Four& r1, Four& r2, Four& r3) {
     r3 = __builtin_shufflevector(t2, t3, 2, 3, 6, 7);
 }
 
+// The rows of a stretch the lines' frames read besides the lines, side by side in one block: the
+// wide frames then reach them all from one base, not a register (or its reload) each.
+struct StretchRows {
+    alignas(16) float dryLeft[kStretch], dryRight[kStretch], leftSum[kStretch], rightSum[kStretch], wideSum[kStretch],
+        sideSum[kStretch], dryAt[kStretch], wetAt[kStretch];
+    alignas(16) std::uint32_t written[kStretch];
+};
+
 // What the lines' frames of a stretch read and write: the reads and the rows of positions and
 // gains made before them, the frames' other parts, and where the outputs and the feeds go.
 struct LineFrames {
@@ -584,7 +592,7 @@ void wideEarlyTaps(const float* const* at, const float* heldFraction, const floa
 // loop below; false, having changed nothing, when a read comes too near.
 bool linesReadFirst(Room& room, float* left, float* right, int m, const float* dryLeft, const float* dryRight,
                     const float* leftSum, const float* rightSum, const float* wideSum, const float* sideSum,
-                    const std::uint32_t* written) {
+                    const std::uint32_t* written, float* dryAt, float* wetAt) {
     constexpr int N = Room::kLines;
     alignas(16) float t[kStretch][N], gainA[kStretch][N], gainB[kStretch][N];
     alignas(16) std::int32_t back[kStretch][N];
@@ -658,7 +666,6 @@ bool linesReadFirst(Room& room, float* left, float* right, int m, const float* d
             older[i][k] = data[(w + std::uint32_t(k) - 2 - b) & mask];
         }
     }
-    alignas(16) float dryAt[kStretch], wetAt[kStretch];
     {
         const float dryStep = room.dryStep, wetStep = room.wetStep;
         float dry = room.dry, wet = room.wet;
@@ -853,8 +860,10 @@ bool linesReadFirst(Room& room, float* left, float* right, int m, const float* d
 
     // The input high-pass and the reflection writes. Frames past m up to a whole group of four
     // stay 0.
-    alignas(16) float dryLeft[kStretch], dryRight[kStretch];
-    alignas(16) std::uint32_t written[kStretch];
+    StretchRows rows;
+    float(&dryLeft)[kStretch] = rows.dryLeft;
+    float(&dryRight)[kStretch] = rows.dryRight;
+    std::uint32_t(&written)[kStretch] = rows.written;
     DelayLine(&reflections)[2] = room.reflections;
     const std::uint32_t start[2] = {reflections[0].writeIndex, reflections[1].writeIndex};
     {
@@ -984,7 +993,10 @@ bool linesReadFirst(Room& room, float* left, float* right, int m, const float* d
         earlyTaps.template operator()<true>();
     else
         earlyTaps.template operator()<false>();
-    alignas(16) float leftSum[kStretch], rightSum[kStretch], wideSum[kStretch], sideSum[kStretch];
+    float(&leftSum)[kStretch] = rows.leftSum;
+    float(&rightSum)[kStretch] = rows.rightSum;
+    float(&wideSum)[kStretch] = rows.wideSum;
+    float(&sideSum)[kStretch] = rows.sideSum;
     if (wide) {
         const bool allAt = std::all_of(std::begin(tapAt), std::end(tapAt), [](const float* at) { return at; });
         if (spanHeld && allAt)
@@ -1006,7 +1018,8 @@ bool linesReadFirst(Room& room, float* left, float* right, int m, const float* d
         std::memcpy(sideSum + 4 * v, &e, sizeof e);
     }
 
-    if (linesReadFirst(room, left, right, m, dryLeft, dryRight, leftSum, rightSum, wideSum, sideSum, written)) {
+    if (linesReadFirst(room, left, right, m, dryLeft, dryRight, leftSum, rightSum, wideSum, sideSum, written, rows.dryAt,
+                       rows.wetAt)) {
         room.span = span;
         return true;
     }
