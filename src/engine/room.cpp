@@ -649,14 +649,25 @@ bool linesReadFirst(Room& room, float* left, float* right, int m, const float* d
     alignas(16) float newer[N][kStretch], older[N][kStretch];
     const float* newerAt[N];  // each line's at(back) for the frames
     const float* olderAt[N];  // and at(back + 1)
-    for (int i = 0; i < N; ++i) {
-        const float* data = room.lineData[i];
-        __builtin_prefetch(data + ahead[i]);
-        if (inPlace >> i & 1) {
-            olderAt[i] = data + from[i];
-            newerAt[i] = data + from[i] + 1;
-            continue;
+    // Every line's addresses as if it read in place, and its prefetch's, four lines a vector.
+    {
+        using FourAddresses = std::uintptr_t __attribute__((vector_size(4 * sizeof(std::uintptr_t))));
+        alignas(32) const float* aheadAt[N];
+        for (int h = 0; h < 2; ++h) {
+            FourAddresses data;
+            std::memcpy(&data, room.lineData + 4 * h, sizeof data);
+            const FourAddresses at = data + (__builtin_convertvector(load4Uints(from + 4 * h), FourAddresses) << 2);
+            const FourAddresses next = data + (__builtin_convertvector(load4Uints(ahead + 4 * h), FourAddresses) << 2);
+            const FourAddresses after = at + sizeof(float);
+            std::memcpy(olderAt + 4 * h, &at, sizeof at);
+            std::memcpy(newerAt + 4 * h, &after, sizeof after);
+            std::memcpy(aheadAt + 4 * h, &next, sizeof next);
         }
+        for (int i = 0; i < N; ++i) __builtin_prefetch(aheadAt[i]);
+    }
+    for (unsigned gathered = ~inPlace & 0xffu; gathered != 0; gathered &= gathered - 1) {
+        const int i = std::countr_zero(gathered);
+        const float* data = room.lineData[i];
         const std::uint32_t mask = room.lineMask[i], w = room.lineWrite[i];
         newerAt[i] = newer[i];
         olderAt[i] = older[i];
