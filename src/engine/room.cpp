@@ -390,6 +390,9 @@ inline FourInts load4Ints(const std::int32_t* p) {
     std::memcpy(&v, p, sizeof v);
     return v;
 }
+// Four addresses, and the masks that pick among them.
+using FourAddresses = std::uintptr_t __attribute__((vector_size(4 * sizeof(std::uintptr_t))));
+using FourLongs = std::int64_t __attribute__((vector_size(4 * sizeof(std::int64_t))));
 inline FourUints load4Uints(const std::uint32_t* p) {
     FourUints v;
     std::memcpy(&v, p, sizeof v);
@@ -651,7 +654,6 @@ bool linesReadFirst(Room& room, float* left, float* right, int m, const float* d
     const float* olderAt[N];  // and at(back + 1)
     // Every line's addresses as if it read in place, and its prefetch's, four lines a vector.
     {
-        using FourAddresses = std::uintptr_t __attribute__((vector_size(4 * sizeof(std::uintptr_t))));
         alignas(32) const float* aheadAt[N];
         for (int h = 0; h < 2; ++h) {
             FourAddresses data;
@@ -700,8 +702,8 @@ bool linesReadFirst(Room& room, float* left, float* right, int m, const float* d
     // frames for the dampers, which alone run from frame to frame, and the lines' values turned
     // back to lines for the sums, the transform and the feeds.
     alignas(16) float feeds[N][kStretch];
-    float* writeTo[N];  // where each line's feeds go
-    for (int i = 0; i < N; ++i) writeTo[i] = feeds[i];
+    float* writeTo[N];  // where each line's feeds go, in the wide form
+    unsigned writtenInPlace = 0;  // the lines whose feeds went there straight
     const float normalisation = room.normalisation;
     // Returns the last frame that left a nonzero value in the state, or -1.
     const auto fourFrames = [&]<bool kHeld>() {
@@ -788,10 +790,22 @@ bool linesReadFirst(Room& room, float* left, float* right, int m, const float* d
     };
     int lastSet;
     if (kAvx2 && !room.fourLanes && m % 8 == 0) {
-        // A line that does not wrap inside the stretch takes its feeds in place.
-        for (int i = 0; i < N; ++i)
-            if (room.lineWrite[i] + std::uint32_t(m) <= room.lineMask[i] + 1)
-                writeTo[i] = room.lineData[i] + room.lineWrite[i];
+        // A line that does not wrap inside the stretch takes its feeds in place, four lines a
+        // vector.
+        for (int h = 0; h < 2; ++h) {
+            const FourUints w = load4Uints(room.lineWrite + 4 * h), mask = load4Uints(room.lineMask + 4 * h);
+            // w + m stays far under 2^31, so it compares as a signed number.
+            const FourInts fits = (FourInts)(w + std::uint32_t(m)) <= (FourInts)mask + 1;
+            writtenInPlace |= unsigned(_mm_movemask_ps(__m128(fits))) << (4 * h);
+            FourAddresses data;
+            std::memcpy(&data, room.lineData + 4 * h, sizeof data);
+            const FourAddresses own = reinterpret_cast<std::uintptr_t>(feeds[4 * h]) +
+                                      FourAddresses{0, 1, 2, 3} * (kStretch * sizeof(float));
+            const FourAddresses at = data + (__builtin_convertvector(w, FourAddresses) << 2);
+            const FourAddresses pick = (FourAddresses)__builtin_convertvector(fits, FourLongs);
+            const FourAddresses to = (at & pick) | (own & ~pick);
+            std::memcpy(writeTo + 4 * h, &to, sizeof to);
+        }
         const LineFrames frames{m,     last,    newerAt, olderAt,  t,       gainA,    gainB,   dryAt,
                                 wetAt, dryLeft, dryRight, leftSum, rightSum, wideSum, sideSum, written,
                                 left,  right,   writeTo};
@@ -808,15 +822,21 @@ bool linesReadFirst(Room& room, float* left, float* right, int m, const float* d
     room.zeroFrames = lastSet < 0 ? std::min(room.zeroFrames + m, room.quietLength)
                                   : std::min(m - 1 - lastSet, room.quietLength);
 
-    // The writes, line by line.
-    for (int i = 0; i < N; ++i) {
+    // The writes of the lines whose feeds did not go there straight, line by line; then every
+    // line's write index, four lines a vector.
+    for (unsigned copied = ~writtenInPlace & 0xffu; copied != 0; copied &= copied - 1) {
+        const int i = std::countr_zero(copied);
         float* data = room.lineData[i];
         const std::uint32_t mask = room.lineMask[i], w = room.lineWrite[i];
-        int k = writeTo[i] == feeds[i] ? 0 : m;
+        int k = 0;
         if (w + std::uint32_t(m) <= mask + 1)
             for (; k + 4 <= m; k += 4) copy4(data + w + k, feeds[i] + k);
         for (; k < m; ++k) data[(w + std::uint32_t(k)) & mask] = feeds[i][k];
-        room.lineWrite[i] = (w + std::uint32_t(m)) & mask;
+    }
+    for (int h = 0; h < 2; ++h) {
+        const FourUints w = load4Uints(room.lineWrite + 4 * h), mask = load4Uints(room.lineMask + 4 * h);
+        const FourUints next = (w + std::uint32_t(m)) & mask;
+        std::memcpy(room.lineWrite + 4 * h, &next, sizeof next);
     }
     for (int h = 0; h < 2; ++h) {
         store4(room.delay + 4 * h, delay[h]);
