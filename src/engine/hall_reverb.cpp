@@ -146,6 +146,9 @@ void transposeBlocks(const From& from, To& to, int rowFirst, int rowEnd, int col
 using linerun::hermiteStretch;
 using linerun::linearStretch;
 using linerun::FourUints;
+// Four addresses, and the masks that pick among them.
+using FourAddresses = std::uintptr_t __attribute__((vector_size(4 * sizeof(std::uintptr_t))));
+using FourLongs = std::int64_t __attribute__((vector_size(4 * sizeof(std::int64_t))));
 inline FourUints loadUints(const std::uint32_t* p) {
     FourUints v;
     std::memcpy(&v, p, sizeof v);
@@ -349,6 +352,7 @@ void HallCore::build(dsp::FloatArena& arena, bool silent) {
     for (int i = 0; i < 8; ++i) diffTop_[i] = diffuser_[i].maxPosition();
     earlyTop_ = earlyL_.maxPosition();
     for (int k = 0; k < kLines; ++k) lineTop_[k] = line_[k].maxPosition();
+    for (int k = 0; k < kLines; ++k) lineData_[k] = line_[k].data;
     smoothCoef_ = dsp::onePole(0.02f, rate_, 16.0f);
     predelayCoef_ = dsp::onePole(0.04f, rate_);
     if (arena.base && silent) restart();
@@ -1252,8 +1256,18 @@ void HallCore::frameReference(float inLeft, float inRight, float& outLeft, float
                 [&](int k, auto& at) { at = loadAs(&at, &lengthAt[i][k]) - 1.0f; },
                 [&](int k, const auto& taps) { storeAs(&byLine[i][k], taps); });
         }
-        float* to[kLines];  // where each line's feeds from frame c go
-        for (int i = 0; i < kLines; ++i) to[i] = unwrapped >> i & 1 ? line_[i].data + first[i] : byLine[i] + c;
+        // Where each line's feeds from frame c go, four lines a vector.
+        float* to[kLines];
+        for (int q = 0; q < kLines / 4; ++q) {
+            FourAddresses data;
+            std::memcpy(&data, lineData_ + 4 * q, sizeof data);
+            const FourAddresses at = data + (__builtin_convertvector(loadUints(first + 4 * q), FourAddresses) << 2);
+            const FourAddresses own = reinterpret_cast<std::uintptr_t>(&byLine[4 * q][c]) +
+                                      FourAddresses{0, 1, 2, 3} * (kPad * sizeof(float));
+            const FourAddresses pick = (FourAddresses)((FourLongs{1, 2, 4, 8} & (unwrapped >> (4 * q))) != 0);
+            const FourAddresses into = (at & pick) | (own & ~pick);
+            std::memcpy(to + 4 * q, &into, sizeof into);
+        }
         int k = c;
         if (wide) {
             // Whole groups of eight frames as the groups of four below, lane by lane: the sixteen
@@ -1329,8 +1343,10 @@ void HallCore::frameReference(float inLeft, float inRight, float& outLeft, float
                         line_[i].data[(w[i] + std::uint32_t(k + f)) & line_[i].mask] = dsp::flush(h[i][f]);
             }
         }
-        for (int i = 0; i < kLines; ++i)
-            if (to[i] == byLine[i] + c) writeFrames(line_[i], w[i], byLine[i], c, whole);
+        for (unsigned copied = ~unwrapped & 0xffffu; copied != 0; copied &= copied - 1) {
+            const int i = std::countr_zero(copied);
+            writeFrames(line_[i], w[i], byLine[i], c, whole);
+        }
     };
     if (m == n) {
         chunk(0, n);

@@ -390,6 +390,9 @@ inline FourInts load4Ints(const std::int32_t* p) {
     std::memcpy(&v, p, sizeof v);
     return v;
 }
+// Four addresses, and the masks that pick among them.
+using FourAddresses = std::uintptr_t __attribute__((vector_size(4 * sizeof(std::uintptr_t))));
+using FourLongs = std::int64_t __attribute__((vector_size(4 * sizeof(std::int64_t))));
 inline FourUints load4Uints(const std::uint32_t* p) {
     FourUints v;
     std::memcpy(&v, p, sizeof v);
@@ -425,6 +428,14 @@ inline void transpose4(Four& r0, Four& r1, Four& r2, Four& r3) {
     r2 = __builtin_shufflevector(t2, t3, 0, 1, 4, 5);
     r3 = __builtin_shufflevector(t2, t3, 2, 3, 6, 7);
 }
+
+// The rows of a stretch the lines' frames read besides the lines, side by side in one block: the
+// wide frames then reach them all from one base, not a register (or its reload) each.
+struct StretchRows {
+    alignas(16) float dryLeft[kStretch], dryRight[kStretch], leftSum[kStretch], rightSum[kStretch], wideSum[kStretch],
+        sideSum[kStretch], dryAt[kStretch], wetAt[kStretch];
+    alignas(16) std::uint32_t written[kStretch];
+};
 
 // What the lines' frames of a stretch read and write: the reads and the rows of positions and
 // gains made before them, the frames' other parts, and where the outputs and the feeds go.
@@ -481,8 +492,9 @@ using EightUnaligned = float __attribute__((vector_size(32), aligned(4)));
 
 // The lines' frames eight at a time (m a multiple of 8): all eight lines in one vector for the
 // dampers, lane by lane the operations of the four-lane form, so the same bits. Returns the last
-// frame that left a nonzero value in the state, or -1.
-template <bool kHeld>
+// frame that left a nonzero value in the state, or -1. kInPlace: every line reads in place, each
+// older read the sample before its newer one, so the frames need no pointers to the older.
+template <bool kHeld, bool kInPlace>
 int wideLineFrames(const LineFrames& s, float* dampState, float dampCoefficient, float normalisation) {
     constexpr int N = Room::kLines;
     Eight damp = load8(dampState);
@@ -499,7 +511,7 @@ int wideLineFrames(const LineFrames& s, float* dampState, float dampCoefficient,
         }
         Eight x[N];
         for (int i = 0; i < N; ++i) {
-            const Eight y0 = load8(s.newer[i] + k), y1 = load8(s.older[i] + k);
+            const Eight y0 = load8(s.newer[i] + k), y1 = load8((kInPlace ? s.newer[i] - 1 : s.older[i]) + k);
             x[i] = y0 + fraction[i] * (y1 - y0);
         }
         transpose8(x);
@@ -583,7 +595,7 @@ void wideEarlyTaps(const float* const* at, const float* heldFraction, const floa
 // loop below; false, having changed nothing, when a read comes too near.
 bool linesReadFirst(Room& room, float* left, float* right, int m, const float* dryLeft, const float* dryRight,
                     const float* leftSum, const float* rightSum, const float* wideSum, const float* sideSum,
-                    const std::uint32_t* written) {
+                    const std::uint32_t* written, float* dryAt, float* wetAt) {
     constexpr int N = Room::kLines;
     alignas(16) float t[kStretch][N], gainA[kStretch][N], gainB[kStretch][N];
     alignas(16) std::int32_t back[kStretch][N];
@@ -640,14 +652,24 @@ bool linesReadFirst(Room& room, float* left, float* right, int m, const float* d
     alignas(16) float newer[N][kStretch], older[N][kStretch];
     const float* newerAt[N];  // each line's at(back) for the frames
     const float* olderAt[N];  // and at(back + 1)
-    for (int i = 0; i < N; ++i) {
-        const float* data = room.lineData[i];
-        __builtin_prefetch(data + ahead[i]);
-        if (inPlace >> i & 1) {
-            olderAt[i] = data + from[i];
-            newerAt[i] = data + from[i] + 1;
-            continue;
+    // Every line's addresses as if it read in place, and its prefetch's, four lines a vector.
+    {
+        alignas(32) const float* aheadAt[N];
+        for (int h = 0; h < 2; ++h) {
+            FourAddresses data;
+            std::memcpy(&data, room.lineData + 4 * h, sizeof data);
+            const FourAddresses at = data + (__builtin_convertvector(load4Uints(from + 4 * h), FourAddresses) << 2);
+            const FourAddresses next = data + (__builtin_convertvector(load4Uints(ahead + 4 * h), FourAddresses) << 2);
+            const FourAddresses after = at + sizeof(float);
+            std::memcpy(olderAt + 4 * h, &at, sizeof at);
+            std::memcpy(newerAt + 4 * h, &after, sizeof after);
+            std::memcpy(aheadAt + 4 * h, &next, sizeof next);
         }
+        for (int i = 0; i < N; ++i) __builtin_prefetch(aheadAt[i]);
+    }
+    for (unsigned gathered = ~inPlace & 0xffu; gathered != 0; gathered &= gathered - 1) {
+        const int i = std::countr_zero(gathered);
+        const float* data = room.lineData[i];
         const std::uint32_t mask = room.lineMask[i], w = room.lineWrite[i];
         newerAt[i] = newer[i];
         olderAt[i] = older[i];
@@ -657,7 +679,6 @@ bool linesReadFirst(Room& room, float* left, float* right, int m, const float* d
             older[i][k] = data[(w + std::uint32_t(k) - 2 - b) & mask];
         }
     }
-    alignas(16) float dryAt[kStretch], wetAt[kStretch];
     {
         const float dryStep = room.dryStep, wetStep = room.wetStep;
         float dry = room.dry, wet = room.wet;
@@ -681,8 +702,8 @@ bool linesReadFirst(Room& room, float* left, float* right, int m, const float* d
     // frames for the dampers, which alone run from frame to frame, and the lines' values turned
     // back to lines for the sums, the transform and the feeds.
     alignas(16) float feeds[N][kStretch];
-    float* writeTo[N];  // where each line's feeds go
-    for (int i = 0; i < N; ++i) writeTo[i] = feeds[i];
+    float* writeTo[N];  // where each line's feeds go, in the wide form
+    unsigned writtenInPlace = 0;  // the lines whose feeds went there straight
     const float normalisation = room.normalisation;
     // Returns the last frame that left a nonzero value in the state, or -1.
     const auto fourFrames = [&]<bool kHeld>() {
@@ -769,15 +790,31 @@ bool linesReadFirst(Room& room, float* left, float* right, int m, const float* d
     };
     int lastSet;
     if (kAvx2 && !room.fourLanes && m % 8 == 0) {
-        // A line that does not wrap inside the stretch takes its feeds in place.
-        for (int i = 0; i < N; ++i)
-            if (room.lineWrite[i] + std::uint32_t(m) <= room.lineMask[i] + 1)
-                writeTo[i] = room.lineData[i] + room.lineWrite[i];
+        // A line that does not wrap inside the stretch takes its feeds in place, four lines a
+        // vector.
+        for (int h = 0; h < 2; ++h) {
+            const FourUints w = load4Uints(room.lineWrite + 4 * h), mask = load4Uints(room.lineMask + 4 * h);
+            // w + m stays far under 2^31, so it compares as a signed number.
+            const FourInts fits = (FourInts)(w + std::uint32_t(m)) <= (FourInts)mask + 1;
+            writtenInPlace |= unsigned(_mm_movemask_ps(__m128(fits))) << (4 * h);
+            FourAddresses data;
+            std::memcpy(&data, room.lineData + 4 * h, sizeof data);
+            const FourAddresses own = reinterpret_cast<std::uintptr_t>(feeds[4 * h]) +
+                                      FourAddresses{0, 1, 2, 3} * (kStretch * sizeof(float));
+            const FourAddresses at = data + (__builtin_convertvector(w, FourAddresses) << 2);
+            const FourAddresses pick = (FourAddresses)__builtin_convertvector(fits, FourLongs);
+            const FourAddresses to = (at & pick) | (own & ~pick);
+            std::memcpy(writeTo + 4 * h, &to, sizeof to);
+        }
         const LineFrames frames{m,     last,    newerAt, olderAt,  t,       gainA,    gainB,   dryAt,
                                 wetAt, dryLeft, dryRight, leftSum, rightSum, wideSum, sideSum, written,
                                 left,  right,   writeTo};
-        lastSet = held ? wideLineFrames<true>(frames, room.damp, room.dampCoef, normalisation)
-                       : wideLineFrames<false>(frames, room.damp, room.dampCoef, normalisation);
+        if (inPlace == 0xff)
+            lastSet = held ? wideLineFrames<true, true>(frames, room.damp, room.dampCoef, normalisation)
+                           : wideLineFrames<false, true>(frames, room.damp, room.dampCoef, normalisation);
+        else
+            lastSet = held ? wideLineFrames<true, false>(frames, room.damp, room.dampCoef, normalisation)
+                           : wideLineFrames<false, false>(frames, room.damp, room.dampCoef, normalisation);
     } else {
         lastSet = held ? fourFrames.template operator()<true>() : fourFrames.template operator()<false>();
     }
@@ -785,15 +822,21 @@ bool linesReadFirst(Room& room, float* left, float* right, int m, const float* d
     room.zeroFrames = lastSet < 0 ? std::min(room.zeroFrames + m, room.quietLength)
                                   : std::min(m - 1 - lastSet, room.quietLength);
 
-    // The writes, line by line.
-    for (int i = 0; i < N; ++i) {
+    // The writes of the lines whose feeds did not go there straight, line by line; then every
+    // line's write index, four lines a vector.
+    for (unsigned copied = ~writtenInPlace & 0xffu; copied != 0; copied &= copied - 1) {
+        const int i = std::countr_zero(copied);
         float* data = room.lineData[i];
         const std::uint32_t mask = room.lineMask[i], w = room.lineWrite[i];
-        int k = writeTo[i] == feeds[i] ? 0 : m;
+        int k = 0;
         if (w + std::uint32_t(m) <= mask + 1)
             for (; k + 4 <= m; k += 4) copy4(data + w + k, feeds[i] + k);
         for (; k < m; ++k) data[(w + std::uint32_t(k)) & mask] = feeds[i][k];
-        room.lineWrite[i] = (w + std::uint32_t(m)) & mask;
+    }
+    for (int h = 0; h < 2; ++h) {
+        const FourUints w = load4Uints(room.lineWrite + 4 * h), mask = load4Uints(room.lineMask + 4 * h);
+        const FourUints next = (w + std::uint32_t(m)) & mask;
+        std::memcpy(room.lineWrite + 4 * h, &next, sizeof next);
     }
     for (int h = 0; h < 2; ++h) {
         store4(room.delay + 4 * h, delay[h]);
@@ -848,8 +891,10 @@ bool linesReadFirst(Room& room, float* left, float* right, int m, const float* d
 
     // The input high-pass and the reflection writes. Frames past m up to a whole group of four
     // stay 0.
-    alignas(16) float dryLeft[kStretch], dryRight[kStretch];
-    alignas(16) std::uint32_t written[kStretch];
+    StretchRows rows;
+    float(&dryLeft)[kStretch] = rows.dryLeft;
+    float(&dryRight)[kStretch] = rows.dryRight;
+    std::uint32_t(&written)[kStretch] = rows.written;
     DelayLine(&reflections)[2] = room.reflections;
     const std::uint32_t start[2] = {reflections[0].writeIndex, reflections[1].writeIndex};
     {
@@ -979,7 +1024,10 @@ bool linesReadFirst(Room& room, float* left, float* right, int m, const float* d
         earlyTaps.template operator()<true>();
     else
         earlyTaps.template operator()<false>();
-    alignas(16) float leftSum[kStretch], rightSum[kStretch], wideSum[kStretch], sideSum[kStretch];
+    float(&leftSum)[kStretch] = rows.leftSum;
+    float(&rightSum)[kStretch] = rows.rightSum;
+    float(&wideSum)[kStretch] = rows.wideSum;
+    float(&sideSum)[kStretch] = rows.sideSum;
     if (wide) {
         const bool allAt = std::all_of(std::begin(tapAt), std::end(tapAt), [](const float* at) { return at; });
         if (spanHeld && allAt)
@@ -1001,7 +1049,8 @@ bool linesReadFirst(Room& room, float* left, float* right, int m, const float* d
         std::memcpy(sideSum + 4 * v, &e, sizeof e);
     }
 
-    if (linesReadFirst(room, left, right, m, dryLeft, dryRight, leftSum, rightSum, wideSum, sideSum, written)) {
+    if (linesReadFirst(room, left, right, m, dryLeft, dryRight, leftSum, rightSum, wideSum, sideSum, written, rows.dryAt,
+                       rows.wetAt)) {
         room.span = span;
         return true;
     }
