@@ -1060,7 +1060,10 @@ bool packedLadders(const FilterRun* const* r, int count, std::uint32_t moves, in
     // Chain lane p: where its feed comes from and its output goes.
     std::array<const float*, 8 * C> from;
     std::array<float*, 8 * C> to;
-    std::array<int, kFilterLanes> sideAt;  // the chain lane of a lane's side, or -1
+    // By chain, the lanes whose mid or side it holds; by lane, the chain lane of its side, or past
+    // the last chain's where it has none.
+    std::array<std::uint32_t, C> chainLanes{};
+    std::array<int, kFilterLanes> sideAt;
     // The last X chains' lanes by where each one's memory sits, as floats from the start of
     // `memory`'s ladders, its side outputs and `lc`: the chains gather them and put them back
     // through these, in place of copies lane by lane. Unused lanes gather none.
@@ -1069,7 +1072,8 @@ bool packedLadders(const FilterRun* const* r, int count, std::uint32_t moves, in
     alignas(32) std::array<std::int32_t, 8 * X> ladderAt{}, sideOutAt{}, constsAt{}, mids{}, sides{};
     int p = 0;
     for (int l = 0; l < count; ++l, ++p) {
-        sideAt[l] = -1;
+        chainLanes[std::size_t(l / 8)] |= 1u << l;
+        sideAt[std::size_t(l)] = 8 * C;
         from[p] = r[l]->feedMid.data();
         to[p] = out[l].mid.data();
     }
@@ -1081,7 +1085,8 @@ bool packedLadders(const FilterRun* const* r, int count, std::uint32_t moves, in
     }
     for (std::uint32_t m = moves; m != 0; m &= m - 1, ++p) {
         const int l = std::countr_zero(m);
-        sideAt[l] = p;
+        chainLanes[std::size_t(p / 8)] |= 1u << l;
+        sideAt[std::size_t(l)] = p;
         from[p] = r[l]->feedSide.data();
         to[p] = out[l].side.data();
         const std::size_t e = std::size_t(p - 8 * M);
@@ -1135,10 +1140,28 @@ bool packedLadders(const FilterRun* const* r, int count, std::uint32_t moves, in
     }
     std::array<WideCoefs, M> coefsM;
     std::array<WideCoefs, X> coefsX;
-    // Each chain lane's coefficient set, read in place. Every chain lane in use takes its set at
-    // `begin`, before any chain's take reads it; the others read a set of 0s.
-    std::array<const FilterCoefs*, 8 * C> sets;
-    std::fill(sets.begin() + used, sets.end(), &none);
+    // Each chain lane's coefficient set, read in place; the lanes not in use read a set of 0s.
+    std::array<const FilterCoefs*, 8 * C + 1> sets;
+    std::fill(sets.begin() + used, sets.end() - 1, &none);
+    // The sets of the lanes in `taking` at frame k, and the chains' coefficients where they hold one
+    // of those lanes. Each side takes its mid's set (a lane without one puts it past the chains').
+    const auto take = [&](int k, std::uint32_t taking, bool every) {
+        for (std::uint32_t m = taking; m != 0; m &= m - 1) {
+            const int l = std::countr_zero(m);
+            const FilterCoefs* set = &r[l]->coefs[r[l]->set[std::size_t(k)]];
+            sets[std::size_t(l)] = set;
+            sets[std::size_t(sideAt[std::size_t(l)])] = set;
+        }
+        for (int c = 0; c < C; ++c) {
+            if (!every && (chainLanes[std::size_t(c)] & taking) == 0) continue;
+            WideCoefs& to = c < M ? coefsM[std::size_t(c)] : coefsX[std::size_t(c - M)];
+            to.takeEight(sets.data() + 8 * c);
+        }
+    };
+    // Every lane in use takes its set at `begin` (before `end`, as packedLaddersOf sees to), so
+    // every chain does, before its first step.
+    take(begin, takers[begin], true);
+    const std::uint32_t later = changes & ~(std::uint32_t(1) << begin);
     for (int b = begin & ~3; b < end; b += 4) {
         std::array<std::array<Eight, 4>, C> x;
         for (int c = 0; c < C; ++c) {
@@ -1152,24 +1175,7 @@ bool packedLadders(const FilterRun* const* r, int count, std::uint32_t moves, in
                 for (auto& f : x) f[jj] = Eight{};
                 continue;
             }
-            if ((changes >> k) & 1) {
-                unsigned chains = 0;
-                for (std::uint32_t m = takers[k]; m != 0; m &= m - 1) {
-                    const int l = std::countr_zero(m);
-                    const FilterCoefs* set = &r[l]->coefs[r[l]->set[std::size_t(k)]];
-                    sets[std::size_t(l)] = set;
-                    chains |= 1u << (l / 8);
-                    if (sideAt[l] >= 0) {
-                        sets[std::size_t(sideAt[l])] = set;
-                        chains |= 1u << (sideAt[l] / 8);
-                    }
-                }
-                for (; chains != 0; chains &= chains - 1) {
-                    const int c = std::countr_zero(chains);
-                    WideCoefs& to = c < M ? coefsM[std::size_t(c)] : coefsX[std::size_t(c - M)];
-                    to.takeEight(sets.data() + 8 * c);
-                }
-            }
+            if ((later >> k) & 1) take(k, takers[k], false);
             if constexpr (M > 0) {
                 std::array<Eight, M> frame;
                 for (int c = 0; c < M; ++c) frame[c] = x[c][jj];
@@ -1221,6 +1227,7 @@ bool packedLadders(const FilterRun* const* r, int count, std::uint32_t moves, in
 template <int V, bool Driven>
 bool packedLaddersOf(const FilterRun* const* r, int count, int begin, int end, const std::array<LaneConsts, V>& lc,
                      LaneMemory<V>& memory, const std::uint32_t* takers, std::uint32_t changes, Filtered* out) {
+    if (begin >= end) return false;  // no frame to take a set at
     // Each side's feeds go to its outputs as the sides that stay pass them (the chains overwrite
     // the others'), and their magnitudes' bits tell whether it may move on: the bits of a lane's
     // feeds taken together, then their signs dropped.
