@@ -2675,7 +2675,6 @@ inline dsp::Four clampLanes(dsp::Four x, float lo, float hi) { return drum::clam
 inline dsp::Four softClipLanes(dsp::Four x) { return drum::softClip4(x); }
 inline dsp::Four steppedLanes(dsp::Four p, dsp::Four increments) { return stepped4(p, increments); }
 inline dsp::Four exp2Lanes(dsp::Four x) { return drum::exp2Within4(x); }
-inline dsp::Four exp2PolynomialLanes(dsp::Four x) { return drum::exp2Polynomial4(x); }
 inline int maskBits(dsp::FourInts mask) { return _mm_movemask_ps(dsp::Four(mask)); }
 // The eight-lane forms are inlined where kickLanes is, into code built for the wider registers.
 [[gnu::target("avx2")]] inline drum::Eight pick(drum::EightInts mask, drum::Eight a, drum::Eight b) {
@@ -2690,8 +2689,13 @@ inline int maskBits(dsp::FourInts mask) { return _mm_movemask_ps(dsp::Four(mask)
     return drum::stepped8(p, increments);
 }
 [[gnu::target("avx2")]] inline drum::Eight exp2Lanes(drum::Eight x) { return drum::exp2Within8(x); }
-[[gnu::target("avx2")]] inline drum::Eight exp2PolynomialLanes(drum::Eight x) { return drum::exp2Polynomial8(x); }
 [[gnu::target("avx2")]] inline drum::Eight sineLanes(drum::Eight p) { return drum::psin8Within(p); }
+// The power's polynomial (drum::exp2Polynomial4) of two sets of four lanes at once.
+[[gnu::target("avx2")]] inline void exp2PolynomialPair(dsp::Four& a, dsp::Four& b) {
+    const drum::Eight made = drum::exp2Polynomial8(drum::joined8(a, b));
+    a = dsp::Four(_mm256_castps256_ps128(__m256(made)));
+    b = dsp::Four(_mm256_extractf128_ps(__m256(made), 1));
+}
 [[gnu::target("avx2")]] inline int maskBits(drum::EightInts mask) {
     return _mm256_movemask_ps(__m256(drum::Eight(mask)));
 }
@@ -2796,15 +2800,60 @@ template <bool Wide, int W, bool Drifting = false>
                 }
     }
     const bool anyQuiet = maskBits(quietLanes) != 0;
+    // A drifting tail moves the power at every frame. The blip and the tail only fall, each by its
+    // factor; where no end check's flush in the run can move them (a lane's stays +0, or no lower
+    // than the flush's 1e-20 at the last frame a lane can take), their frames and the powers they give are
+    // made ahead, the powers two frames to the eight lanes, and the frame loop reads them; else the
+    // voices go the form that does not drift, whose power has the same bits with a test more.
+    // blips[f], tails[f] and powers[f]: as they stand before frame f.
+    static_assert(!Drifting || (W == 4 && Wide));
+    Four blips[kRunFramesMax + 2], tails[kRunFramesMax + 2], powers[kRunFramesMax + 2];
+    if constexpr (Drifting) {
+        // Only as far as the last frame a lane can take.
+        int reach = 0;
+        for (int i = 0; i < count; ++i) reach = std::max(reach, limit[i]);
+        blips[0] = blipEnv;
+        tails[0] = tailEnv;
+        powers[0] = power;
+        Four blip = blipEnv, tail = tailEnv;
+        for (int f = 1; f <= reach; f += 2) {
+            const Four blip1 = blip * blipFactor, tail1 = tail * tailFactor;
+            blip = blip1 * blipFactor;
+            tail = tail1 * tailFactor;
+            blips[f] = blip1;
+            tails[f] = tail1;
+            blips[f + 1] = blip;
+            tails[f + 1] = tail;
+            Four early = blip1 * blipLevel + (1 - tail1) * tailDrift, late = blip * blipLevel + (1 - tail) * tailDrift;
+            exp2PolynomialPair(early, late);
+            powers[f] = early;
+            powers[f + 1] = late;
+        }
+        const auto stays = [&](Four first, Four last) {
+            const FourInts kept = ((FourInts)flushLanes(first) == (FourInts)first) &
+                                  ((FourInts)flushLanes(last) == (FourInts)last) & ((last != 0.0f) | (first == 0.0f));
+            return maskBits(kept) == 15;
+        };
+        if (!stays(blips[0], blips[reach]) || !stays(tails[0], tails[reach])) {
+            kickLanes<Wide, W>(lanes, which, count, n);
+            return;
+        }
+    }
     const auto leave = [&](int i, int frame, bool ended) {
         DrumVoice& v = *d[i];
         v.env[0] = amp[i];
         v.pitchEnv = pitchEnv[i];
         v.clickEnv = clickEnv[i];
-        v.blipEnv = blipEnv[i];
-        v.tailEnv = tailEnv[i];
+        if constexpr (Drifting) {
+            v.blipEnv = blips[frame][i];
+            v.tailEnv = tails[frame][i];
+            v.power = powers[frame][i];
+        } else {
+            v.blipEnv = blipEnv[i];
+            v.tailEnv = tailEnv[i];
+            v.power = power[i];
+        }
         v.releaseLevel = release[i];
-        v.power = power[i];
         v.lastHz = lastHz[i];
         v.phase[0] = bodyPhase[i];
         v.phase[1] = clickPhase[i];
@@ -2856,7 +2905,9 @@ template <bool Wide, int W, bool Drifting = false>
             if (left == 0) break;
             limitAt = nextLimit();
         }
-        const Four hz = hzBase * (1 + pitchDepth * pitchEnv) * power;
+        Four hz;
+        if constexpr (Drifting) hz = hzBase * (1 + pitchDepth * pitchEnv) * powers[f];
+        else hz = hzBase * (1 + pitchDepth * pitchEnv) * power;
         lastHz = hz;
         Four bodySine = bodyPhase, click = clickPhase;
         bodyPhase = steppedLanes(bodyPhase, hz / rate);
@@ -2886,6 +2937,7 @@ template <bool Wide, int W, bool Drifting = false>
         amp *= ampFactor;
         pitchEnv *= pitchFactor;
         clickEnv *= clickFactor;
+        // With the powers made ahead (Drifting), nothing reads the blip, the tail or the power here.
         blipEnv *= blipFactor;
         tailEnv *= tailFactor;
         if (anyDrive)
@@ -2926,12 +2978,7 @@ template <bool Wide, int W, bool Drifting = false>
             }
         }
         const Four octaves = blipEnv * blipLevel + (1 - tailEnv) * tailDrift;
-        // A tail that drifts moves the power at every frame, so its exp2 skips the test for a power of 1.
-        if constexpr (Drifting) {
-            power = exp2PolynomialLanes(octaves);
-        } else {
-            power = exp2Lanes(octaves);
-        }
+        power = exp2Lanes(octaves);
         const Four m = out * level * velocity * 0.66f;
         // A lane that ends here gives 0, which leave writes in place of its frame's output.
         mids[f] = m;

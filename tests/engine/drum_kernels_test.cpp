@@ -582,6 +582,76 @@ TEST(KickRuns, VoicesTakenTogetherAreEachVoicesRunKernelBitForBit) {
     }
 }
 
+// Drifting KICK voices taken together, whose blip or tail stands at the end check's flush or near
+// it: a run where no check's flush can move either (a blip of +0, a tail well above the flush)
+// takes their powers made ahead, one where a check's flush would move one (a value that falls
+// below the flush within the run, or a -0 the flush makes +0) goes the way that does not make
+// them ahead; both give each voice's own run kernel's samples and state, in their stops and
+// values, with the checks falling at different frames of the run.
+TEST(KickRuns, DriftingVoicesWhoseBlipOrTailMeetsTheFlushAreEachVoicesRunKernel) {
+    if (!encodedPadRuns()) GTEST_SKIP() << "no three-operand encoding here";
+    struct Case {
+        const char* name;
+        float blip, tail;
+        int framesToFlush;  // where > 0, blip (or tail, where blip is NaN) set to fall below the flush after these frames
+    };
+    constexpr Case kCases[] = {
+        {.name = "settled", .blip = 0, .tail = 0.4f, .framesToFlush = 0},
+        {.name = "blip_above", .blip = 0.3f, .tail = 0.9f, .framesToFlush = 0},
+        {.name = "blip_falls_through", .blip = 0, .tail = 0.6f, .framesToFlush = 9},
+        {.name = "blip_negative_zero", .blip = -0.0f, .tail = 0.6f, .framesToFlush = 0},
+        {.name = "tail_falls_through", .blip = kNaN, .tail = 0, .framesToFlush = 20},
+    };
+    constexpr int kTicks[] = {3, 17, 30};
+    constexpr float kDrifts[] = {-12, 7, 3};
+    constexpr int n = 32;
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::array<DrumVoice, 3> alone, together;
+        std::array<KickLane, 3> lanes;
+        std::array<std::array<float, n>, 3> mid{}, side{}, midAlone{}, sideAlone{};
+        std::array<double, n> stepPhase{};
+        const PadRun run{.level = 0.7f, .velocity = 1, .stepPhase = stepPhase.data()};
+        for (std::size_t i = 0; i < 3; ++i) {
+            Hit h{.name = "drifting", .tailDrift = kDrifts[i]};
+            setUpDrum(alone[i], frameOf(int(DrumModel::KICK), h, 31 + std::uint32_t(i)));
+            const PadInput in{.level = 0.7f, .velocity = 1};
+            for (int k = 0; k < 200; ++k) renderPad(alone[i], in);
+            DrumVoice& v = alone[i];
+            const bool blipFalls = c.framesToFlush > 0 && !std::isnan(c.blip);
+            const bool tailFalls = c.framesToFlush > 0 && std::isnan(c.blip);
+            v.blipEnv = std::isnan(c.blip) ? 0 : c.blip;
+            v.tailEnv = c.tail;
+            if (blipFalls || tailFalls) {
+                float& value = blipFalls ? v.blipEnv : v.tailEnv;
+                const float factor = blipFalls ? v.blipFactor : v.tailFactor;
+                value = 1e-20f;
+                for (int k = 0; k < c.framesToFlush; ++k) value /= factor;
+            }
+            v.tick32 = kTicks[i];
+            ASSERT_TRUE(v.active);
+            together[i] = v;
+            lanes[i] = KickLane{.dv = &together[i], .in = run, .mid = mid[i].data(), .side = side[i].data()};
+        }
+        kickRunsTogether(lanes.data(), 3, n, true);
+        for (std::size_t i = 0; i < 3; ++i) {
+            SCOPED_TRACE("voice " + std::to_string(i));
+            PadRun a = run, t = run;
+            const auto [frames, ended] = kernelFrom(alone[i], a, 0, false, n, midAlone[i].data(), sideAlone[i].data(), true);
+            const auto [framesTogether, endedTogether] =
+                kernelFrom(together[i], t, lanes[i].frame, lanes[i].ended, n, mid[i].data(), side[i].data(), true);
+            ASSERT_EQ(frames, framesTogether);
+            ASSERT_EQ(ended, endedTogether);
+            for (std::size_t k = 0; k < std::size_t(frames); ++k) {
+                ASSERT_EQ(bits(midAlone[i][k]), bits(mid[i][k])) << k;
+                ASSERT_EQ(bits(sideAlone[i][k]), bits(side[i][k])) << k;
+            }
+            expectSameState(alone[i], together[i], n);
+            ASSERT_EQ(alone[i].tick32, together[i].tick32);
+        }
+    }
+}
+
 // The swept models make their filters again every 8 samples only when the sweep gives another
 // frequency. A voice that forgets the frequency before every sample (so makes them every time)
 // gives the same samples and filters, and a settled sweep is met in every model.
