@@ -1101,7 +1101,7 @@ void renderPadVoice(EngineState& s, Voice& v, float& mid, float& side) {
     padFrameOut(v, out, mid, side);
 }
 
-// How plain an ANALOG run is (plainRun): its frames skip the tests of what it tells.
+// How plain a run of one kind is (plainRun): its frames skip the tests of what it tells.
 constexpr int kHeld = 1, kBare = 2;
 
 // What a melodic voice's frames read that holds over a run: nothing the frames do moves it, and a
@@ -1720,7 +1720,7 @@ FrameConsts memberConsts(const EngineState& s, const Voice& v, const FrameConsts
     return c;
 }
 
-// How plain an ANALOG run is, as most are: `kHeld`, no VELOCITY AMP, the velocity held over the
+// How plain a run of one kind is, as most are: `kHeld`, no VELOCITY AMP, the velocity held over the
 // run (startVelocity), no engine value a Lock's, and a member following its parent after the
 // parent's frame; `kBare`, that and no OSC LEVEL nor SUB and no moving engine value. Made from what
 // the run's set-up makes those from.
@@ -1875,14 +1875,14 @@ int melodicRun(EngineState& s, Voice& v, const RunFrameView& view, int k, int n,
     return k;
 }
 
-// ANALOG's run, plain or not. Not in line: the other kinds' runs are calls the switch jumps to.
-template <bool Member>
-[[gnu::noinline]] int analogRun(EngineState& s, Voice& v, const RunFrameView& view, int k, int n, float* mid,
-                                float* side, const RunFollow& with) {
+// A kind's run, plain or not. Not in line: the switch's cases are calls it jumps to.
+template <int Kind, bool Member>
+[[gnu::noinline]] int plainOrNot(EngineState& s, Voice& v, const RunFrameView& view, int k, int n, float* mid,
+                                 float* side, const RunFollow& with) {
     switch (plainRun<Member>(s, v, view, with)) {
-        case kBare: return melodicRun<0, Member, kBare>(s, v, view, k, n, mid, side, with);
-        case kHeld: return melodicRun<0, Member, kHeld>(s, v, view, k, n, mid, side, with);
-        default: return melodicRun<0, Member>(s, v, view, k, n, mid, side, with);
+        case kBare: return melodicRun<Kind, Member, kBare>(s, v, view, k, n, mid, side, with);
+        case kHeld: return melodicRun<Kind, Member, kHeld>(s, v, view, k, n, mid, side, with);
+        default: return melodicRun<Kind, Member>(s, v, view, k, n, mid, side, with);
     }
 }
 
@@ -1891,17 +1891,17 @@ int kindRunOf(EngineState& s, Voice& v, const RunFrameView& view, int k, int n, 
               const RunFollow& with) {
     static_assert(kSynthKindCount == 11, "one case per engine kind");
     switch (v.engineKind) {
-        case 0: return analogRun<Member>(s, v, view, k, n, mid, side, with);
-        case 1: return melodicRun<1, Member>(s, v, view, k, n, mid, side, with);
-        case 2: return melodicRun<2, Member>(s, v, view, k, n, mid, side, with);
-        case 3: return melodicRun<3, Member>(s, v, view, k, n, mid, side, with);
-        case 4: return melodicRun<4, Member>(s, v, view, k, n, mid, side, with);
-        case 5: return melodicRun<5, Member>(s, v, view, k, n, mid, side, with);
-        case 6: return melodicRun<6, Member>(s, v, view, k, n, mid, side, with);
-        case 7: return melodicRun<7, Member>(s, v, view, k, n, mid, side, with);
-        case 8: return melodicRun<8, Member>(s, v, view, k, n, mid, side, with);
-        case 9: return melodicRun<9, Member>(s, v, view, k, n, mid, side, with);
-        case 10: return melodicRun<10, Member>(s, v, view, k, n, mid, side, with);
+        case 0: return plainOrNot<0, Member>(s, v, view, k, n, mid, side, with);
+        case 1: return plainOrNot<1, Member>(s, v, view, k, n, mid, side, with);
+        case 2: return plainOrNot<2, Member>(s, v, view, k, n, mid, side, with);
+        case 3: return plainOrNot<3, Member>(s, v, view, k, n, mid, side, with);
+        case 4: return plainOrNot<4, Member>(s, v, view, k, n, mid, side, with);
+        case 5: return plainOrNot<5, Member>(s, v, view, k, n, mid, side, with);
+        case 6: return plainOrNot<6, Member>(s, v, view, k, n, mid, side, with);
+        case 7: return plainOrNot<7, Member>(s, v, view, k, n, mid, side, with);
+        case 8: return plainOrNot<8, Member>(s, v, view, k, n, mid, side, with);
+        case 9: return plainOrNot<9, Member>(s, v, view, k, n, mid, side, with);
+        case 10: return plainOrNot<10, Member>(s, v, view, k, n, mid, side, with);
         default: return melodicRun<-1, Member>(s, v, view, k, n, mid, side, with);
     }
 }

@@ -468,6 +468,30 @@ std::vector<Case> cases() {
             t.release = 0.02f;
         },
         false, false, nullptr, 12);
+    // Each kind's runs that are not plain ones, by what a plain run has not: OSC LEVEL and SUB,
+    // VELOCITY AMP, a mono velocity gliding to a legato key's.
+    for (int kind = 0; kind < kSynthKindCount; ++kind) {
+        const std::string name = " kind " + std::to_string(kind);
+        add("osc level and sub" + name, [kind](Track& t) {
+            t.engine = std::uint8_t(kind);
+            t.oscLevel = 0.7f;
+            t.subLevel = 0.3f;
+            t.release = 0.02f;
+        });
+        add("velocity amp" + name, [kind](Track& t) {
+            t.engine = std::uint8_t(kind);
+            t.velocityAmp = 0.5f;
+            t.release = 0.02f;
+        });
+        add(
+            "legato velocity" + name,
+            [kind](Track& t) {
+                t.engine = std::uint8_t(kind);
+                t.voiceMode = std::uint8_t(VoiceMode::LEGATO);
+                t.release = 0.02f;
+            },
+            false, false, nullptr, 5);
+    }
     add(
         "a stored kind above SAMPLER", [](Track& t) { t.release = 0.02f; }, false, false,
         [](Track& t) { t.engine = std::uint8_t(kSynthKindCount + 2); });
