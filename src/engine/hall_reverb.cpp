@@ -352,7 +352,11 @@ void HallCore::build(dsp::FloatArena& arena, bool silent) {
     for (int i = 0; i < 8; ++i) diffTop_[i] = diffuser_[i].maxPosition();
     earlyTop_ = earlyL_.maxPosition();
     for (int k = 0; k < kLines; ++k) lineTop_[k] = line_[k].maxPosition();
-    for (int k = 0; k < kLines; ++k) lineData_[k] = line_[k].data;
+    for (int k = 0; k < kLines; ++k) {
+        lineData_[k] = line_[k].data;
+        lineMask_[k] = line_[k].mask;
+    }
+    for (int i = 0; i < 8; ++i) diffMask_[i] = diffuser_[i].mask;
     smoothCoef_ = dsp::onePole(0.02f, rate_, 16.0f);
     predelayCoef_ = dsp::onePole(0.04f, rate_);
     if (arena.base && silent) restart();
@@ -707,18 +711,15 @@ void HallCore::frameReference(float inLeft, float inRight, float& outLeft, float
     };
     const auto behind = [](float top, float position) { return std::uint32_t(std::clamp(position, 1.0f, top)) + 3; };
     for (const dsp::DelayLine* line : {&predelayL_, &predelayR_, &earlyL_, &earlyR_}) ahead(*line, 0);  // the writes
-    // The lines' write indices and masks side by side, for their set-ups four lines a vector.
-    alignas(16) std::uint32_t w[kLines], masks[kLines];
-    for (int i = 0; i < kLines; ++i) {
-        w[i] = line_[i].writeIndex;
-        masks[i] = line_[i].mask;
-    }
+    // The lines' write indices side by side, for their set-ups four lines a vector.
+    alignas(16) std::uint32_t w[kLines];
+    for (int i = 0; i < kLines; ++i) w[i] = line_[i].writeIndex;
     // Where each line's writes and reads start, behind(...) four lines a vector (only hints: a
     // NaN position asks for another sample than the scalar form would).
     {
         alignas(16) std::uint32_t writes[kLines], reads[kLines];
         for (int q = 0; q < kLines / 4; ++q) {
-            const FourUints wq = loadUints(&w[4 * q]), mask = loadUints(&masks[4 * q]);
+            const FourUints wq = loadUints(&w[4 * q]), mask = loadUints(&lineMask_[4 * q]);
             const Four at = between4(load4(&length_[4 * q]) - 1.0f, splat(1.0f), load4(&lineTop_[4 * q]));
             const FourUints back = (FourUints)__builtin_convertvector(at, FourInts) + 3u;
             const FourUints write = wq & mask, read = (wq - back) & mask;
@@ -1007,18 +1008,15 @@ void HallCore::frameReference(float inLeft, float inRight, float& outLeft, float
     // Nearly always every diffuser reads far enough back to take the run in one chunk: then
     // which of them read one steady stretch, and where, and where each one's writes start and
     // whether they run on unwrapped, four diffusers a vector.
-    alignas(16) std::uint32_t diffW[8], diffMasks[8];
-    for (int j = 0; j < 8; ++j) {
-        diffW[j] = diffuser_[j].writeIndex;
-        diffMasks[j] = diffuser_[j].mask;
-    }
+    alignas(16) std::uint32_t diffW[8];
+    for (int j = 0; j < 8; ++j) diffW[j] = diffuser_[j].writeIndex;
     alignas(16) std::int32_t diffChunk[8];  // readFirstChunk's frames per chunk
     alignas(16) float diffWhole[8];
     alignas(16) std::uint32_t diffOffset[8], diffWrite[8];
     unsigned diffSteady = 0, diffUnwrapped = 0;
     bool diffOneChunk = true;
     for (int q = 0; q < 2; ++q) {
-        const FourUints w = loadUints(&diffW[4 * q]), mask = loadUints(&diffMasks[4 * q]);
+        const FourUints w = loadUints(&diffW[4 * q]), mask = loadUints(&diffMask_[4 * q]);
         const Four top = load4(&diffTop_[4 * q]);
         const FourInts chunk = __builtin_convertvector(between4(diffLeast[q], splat(1.0f), top), FourInts);
         std::memcpy(diffChunk + 4 * q, &chunk, sizeof chunk);
@@ -1079,7 +1077,7 @@ void HallCore::frameReference(float inLeft, float inRight, float& outLeft, float
                 writeRun(wide, line, w, v, c, end);
             }
         }
-        line.writeIndex = (w + std::uint32_t(n)) & diffMasks[j];
+        line.writeIndex = (w + std::uint32_t(n)) & diffMask_[j];
     };
     // The one-chunk form unrolled, so each diffuser's lanes, bits and buffers are known.
     if (wide && diffOneChunk) {
@@ -1223,7 +1221,7 @@ void HallCore::frameReference(float inLeft, float inRight, float& outLeft, float
         alignas(16) std::uint32_t offset[kLines], first[kLines];
         unsigned steady = 0, unwrapped = 0;
         for (int q = 0; q < kLines / 4; ++q) {
-            const FourUints wq = loadUints(&w[4 * q]), mask = loadUints(&masks[4 * q]);
+            const FourUints wq = loadUints(&w[4 * q]), mask = loadUints(&lineMask_[4 * q]);
             steady |= unsigned(steadyStretchesOf<true>(load4(&lineTop_[4 * q]), wq, mask, c, end, least[q], most[q],
                                                        fi + 4 * q, offset + 4 * q))
                       << (4 * q);

@@ -91,7 +91,9 @@ private:
     dsp::DelayLine earlyL_{}, earlyR_{};
     float earlyLength_ = 0, earlyTarget_ = 0, earlyStep_ = 0;
     dsp::DelayLine line_[kLines]{};
-    float* lineData_[kLines] = {};  // each line's data, side by side for set-ups four lines a vector
+    // Each line's and diffuser's data and mask, side by side for set-ups four lines a vector.
+    float* lineData_[kLines] = {};
+    std::uint32_t lineMask_[kLines] = {}, diffMask_[8] = {};
     // Each line's maxPosition(), kept from its sizing: a run's every store of a float may alias
     // the sizes, so the conversion would be redone at each use.
     float predelayTop_ = 0, diffTop_[8] = {}, earlyTop_ = 0, lineTop_[kLines] = {};
