@@ -12,6 +12,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/engine.h"
 #include "engine/dsp.h"
@@ -24,6 +25,18 @@ namespace kelvo {
 namespace oscillator_frames_test {
 
 std::uint32_t bits(float x) { return std::bit_cast<std::uint32_t>(x); }
+
+// DUAL settings the frames made ahead are checked over: both waves morphing, B silent, each of A's
+// pairs of the morph, no width at a fast increment.
+struct DualCase {
+    const char* name;
+    float e1, e4, shapeB, levelB, P;
+};
+constexpr DualCase kDualCases[] = {
+    {"both triangle-saw", 0.45f, 0.5f, -1, 0.7f, 0.01f}, {"B silent, no width", 0.45f, 0, -1, 0, 0.013f},
+    {"A sine-triangle", 0.2f, 0.5f, 0.5f, 0.7f, 0.01f},  {"A saw-square", 0.8f, 0.5f, 0.9f, 0.7f, 0.02f},
+    {"no width, fast", 0.45f, 0, -1, 0.7f, 0.03125f},
+};
 
 // ANALOG's DUAL frame as it was written, with the shape morph on its own (itself checked against
 // the plain morph): B, the width and A a little
@@ -406,18 +419,10 @@ TEST(OscillatorFrames, AnalogFramesMadeAheadAreThePlainFrames) {
 TEST(OscillatorFrames, AnalogFramesMadeAheadHandOutTheSineOfA) {
     auto engine = std::make_unique<Engine>(48000);
     const float* table = engine->state().sine.data();
-    struct Case {
-        const char* name;
-        float e1, e4, shapeB, levelB, P;
-    };
-    const Case cases[] = {
-        {"both triangle-saw", 0.45f, 0.5f, -1, 0.7f, 0.01f},     {"B silent, no width", 0.45f, 0, -1, 0, 0.013f},
-        {"A sine-triangle", 0.2f, 0.5f, 0.5f, 0.7f, 0.01f},      {"A saw-square", 0.8f, 0.5f, 0.9f, 0.7f, 0.02f},
-        {"no width, fast", 0.45f, 0, -1, 0.7f, 0.03125f},
-    };
+    const std::vector<DualCase> cases(std::begin(kDualCases), std::end(kDualCases));
     for (const bool wide : {false, true}) {
         if (wide && !wideAnalogLanes()) continue;
-        for (const Case& k : cases) {
+        for (const DualCase& k : cases) {
             AnalogSettings settings{.mode = AnalogMode::DUAL, .levelB = k.levelB, .shapeB = k.shapeB};
             OscillatorInput in;
             in.engine = {k.e1, 0.6f, 0.3f, k.e4};
@@ -491,15 +496,8 @@ void finishFrame(const AnalogFinish& finish, float sineBefore, float& mid, float
 TEST(OscillatorFrames, AnalogFramesMadeAheadComeFinished) {
     auto engine = std::make_unique<Engine>(48000);
     const float* table = engine->state().sine.data();
-    struct Case {
-        const char* name;
-        float e1, e4, shapeB, levelB, P;
-    };
-    const Case cases[] = {
-        {"both triangle-saw", 0.45f, 0.5f, -1, 0.7f, 0.01f},     {"B silent, no width", 0.45f, 0, -1, 0, 0.013f},
-        {"A sine-triangle", 0.2f, 0.5f, 0.5f, 0.7f, 0.01f},      {"A saw-square", 0.8f, 0.5f, 0.9f, 0.7f, 0.02f},
-        {"no width, fast", 0.45f, 0, -1, 0.7f, 0.03125f},        {"B sine-triangle", 0.6f, 0.3f, 0.1f, 0.5f, 0.004f},
-    };
+    std::vector<DualCase> cases(std::begin(kDualCases), std::end(kDualCases));
+    cases.push_back({"B sine-triangle", 0.6f, 0.3f, 0.1f, 0.5f, 0.004f});
     // Blends with Q in 0..1, below 0, at 1 (the gain alone) and NaN (no blend), each for a stretch
     // of frames, then none.
     constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
@@ -510,7 +508,7 @@ TEST(OscillatorFrames, AnalogFramesMadeAheadComeFinished) {
     constexpr int kStretch = 3 * AnalogState::kAhead;
     for (const bool wide : {false, true}) {
         if (wide && !wideAnalogLanes()) continue;
-        for (const Case& k : cases) {
+        for (const DualCase& k : cases) {
             AnalogSettings settings{.mode = AnalogMode::DUAL, .levelB = k.levelB, .shapeB = k.shapeB};
             OscillatorInput in;
             in.engine = {k.e1, 0.6f, 0.3f, k.e4};
@@ -641,24 +639,16 @@ TEST(OscillatorFrames, AnalogFramesMadeAheadGiveWayToWhatChanges) {
 TEST(OscillatorFrames, AnalogShortHoldsAreThePlainFrames) {
     auto engine = std::make_unique<Engine>(48000);
     const float* table = engine->state().sine.data();
-    struct Case {
-        const char* name;
-        float e1, e4, shapeB, levelB, P;
-    };
-    const Case cases[] = {
-        {"both triangle-saw", 0.45f, 0.5f, -1, 0.7f, 0.01f},  {"B silent, no width", 0.45f, 0, -1, 0, 0.013f},
-        {"A sine-triangle", 0.2f, 0.5f, 0.5f, 0.7f, 0.01f},   {"A saw-square", 0.8f, 0.5f, 0.9f, 0.7f, 0.02f},
-        {"no width, fast", 0.45f, 0, -1, 0.7f, 0.03125f},
-        // The glide's steps take B's increment, then A's, past 0.08, where the pulls start.
-        {"B pulled from the second glide", 0.45f, 0.5f, -1, 0.7f, 0.0395f},
-        {"B silent, A pulled from the second glide", 0.8f, 0, -1, 0, 0.0785f},
-    };
+    std::vector<DualCase> cases(std::begin(kDualCases), std::end(kDualCases));
+    // The glide's steps take B's increment, then A's, past 0.08, where the pulls start.
+    cases.push_back({"B pulled from the second glide", 0.45f, 0.5f, -1, 0.7f, 0.0395f});
+    cases.push_back({"B silent, A pulled from the second glide", 0.8f, 0, -1, 0, 0.0785f});
     constexpr int kFirst = AnalogState::kFirstAhead;
     const int spans[] = {0, 1, 2, 3, 5, kFirst - 1, kFirst, kFirst + 1, kFirst + 2, 3 * kFirst + 1, 3 * kFirst + 2};
     constexpr int kMoves = 12;
     for (const bool wide : {false, true}) {
         if (wide && !wideAnalogLanes()) continue;
-        for (const Case& k : cases) {
+        for (const DualCase& k : cases) {
             for (const int span : spans) {
                 const AnalogSettings settings{.mode = AnalogMode::DUAL, .levelB = k.levelB, .shapeB = k.shapeB};
                 OscillatorInput in;
