@@ -1230,6 +1230,75 @@ template <int N>
     return drum::Eight(_mm256_blend_ps(later, _mm256_set1_ps(first), 1));
 }
 
+// Two phases stepped frame after frame by each frame's increments {first, second} (frame j's in
+// lane j), and their sines, a frame a lane; `ph` holds the phases before and, after, those past
+// the eighth frame.
+[[gnu::always_inline]] inline void pairSines8(drum::Eight firstInc, drum::Eight secondInc, dsp::Four& ph,
+                                              drum::Eight& first, drum::Eight& second) {
+    using dsp::Four;
+    // Each frame's pair in the low lanes of a row, interleaved from the lanes (the high lanes, which
+    // step phases nobody reads, hold the next frame's pair or the same).
+    const __m256 early = _mm256_unpacklo_ps(__m256(firstInc), __m256(secondInc));  // frames 0, 1 | 4, 5
+    const __m256 late = _mm256_unpackhi_ps(__m256(firstInc), __m256(secondInc));   // frames 2, 3 | 6, 7
+    const __m128 e0 = _mm256_castps256_ps128(early), e1 = _mm256_extractf128_ps(early, 1);
+    const __m128 l0 = _mm256_castps256_ps128(late), l1 = _mm256_extractf128_ps(late, 1);
+    const Four increments[8] = {Four(e0), Four(_mm_movehl_ps(e0, e0)), Four(l0), Four(_mm_movehl_ps(l0, l0)),
+                                Four(e1), Four(_mm_movehl_ps(e1, e1)), Four(l1), Four(_mm_movehl_ps(l1, l1))};
+    Four phases[8];
+    for (int j = 0; j < 8; ++j) {
+        phases[j] = ph;
+        const Four q = ph + increments[j];
+        ph = dsp::select4(q >= 1.0f, q - 1.0f, q);
+    }
+    first = drum::psin8Within(drum::joined8(drum::firstLanes(phases[0], phases[1], phases[2], phases[3]),
+                                            drum::firstLanes(phases[4], phases[5], phases[6], phases[7])));
+    second = drum::psin8Within(drum::joined8(drum::secondLanes(phases[0], phases[1], phases[2], phases[3]),
+                                             drum::secondLanes(phases[4], phases[5], phases[6], phases[7])));
+}
+
+// The DC blocker as fourBlocked takes it, over eight frames from the voice's dcIn and dcOut, with
+// the end check's flush of frame `checked`'s state when that falls before the last frame.
+[[gnu::always_inline]] inline drum::Eight dcBlocked8(const DrumVoice& dv, drum::Eight out, int checked) {
+    using drum::Eight;
+    Eight before = shiftedIn(dv.dcIn, out);
+    const float c = dv.dcFactor;
+    float y[8];
+    if (checked < 7) {
+        const drum::EightInts index{0, 1, 2, 3, 4, 5, 6, 7};
+        before = drum::select8(index == checked + 1, drum::flush8(before), before);
+        const Eight differences = out - before;
+        float previous = dv.dcOut;
+        for (int j = 0; j < 8; ++j) {
+            y[j] = differences[j] + c * previous;
+            previous = j == checked ? drum::flushed(y[j]) : y[j];
+        }
+    } else {
+        const Eight differences = out - before;
+        float previous = dv.dcOut;
+        for (int j = 0; j < 8; ++j) {
+            y[j] = differences[j] + c * previous;
+            previous = y[j];
+        }
+    }
+    return Eight{y[0], y[1], y[2], y[3], y[4], y[5], y[6], y[7]};
+}
+
+// The drop's level at each of eight frames; `dropValue` ends at the eighth's.
+[[gnu::always_inline]] inline drum::Eight dropRamp8(const DrumVoice& dv, float& dropValue) {
+    float d[8];
+    for (float& value : d) {
+        dropValue = dv.dropLevel + (dropValue - dv.dropLevel) * dv.dropFactor;
+        value = dropValue;
+    }
+    return drum::Eight{d[0], d[1], d[2], d[3], d[4], d[5], d[6], d[7]};
+}
+
+// The drive over eight frames, or the frames as they are when it is off.
+[[gnu::always_inline]] inline drum::Eight driven8(const DrumVoice& dv, drum::Eight out) {
+    if (dv.driveGain > 1) out = dv.driveNormaliser * (drum::softClip8(out * dv.driveGain + dv.bias) - dv.biasClip);
+    return out;
+}
+
 // Eight KICK frames of a Pad run, as kickFourWith takes four, for a voice past its holds, the amp's
 // start and the attack: the recursions frame after frame, the rest in a lane per frame of the wide
 // registers, and the drum voice read and written once for the eight. The envelopes step as one
@@ -1279,35 +1348,15 @@ template <typename Store>
     float dropValue = dv.dropValue;
     const bool dropping = dv.dropLevel < 1;
     Eight drop{};
-    if (dropping) {
-        float d[8];
-        for (float& value : d) {
-            dropValue = dv.dropLevel + (dropValue - dv.dropLevel) * dv.dropFactor;
-            value = dropValue;
-        }
-        drop = Eight{d[0], d[1], d[2], d[3], d[4], d[5], d[6], d[7]};
-    }
+    if (dropping) drop = dropRamp8(dv, dropValue);
     const Eight ahead = drum::exp2Within8(blip * dv.blipLevel + (1 - tail) * dv.tailDrift);
     const Eight power = shiftedIn(dv.power, ahead);
     const Eight hz = dv.baseHz * dv.pitchRatio * (1 + dv.pitchDepth * pitchEnv) * power;
     const Eight bodyInc = drum::clampLanes8(hz / dv.rate, 0.0f, 0.45f);
     const float clickInc = drum::clampLanes4(Four{dv.increment[1], 0, 0, 0}, 0.0f, 0.45f)[0];
-    // Each frame's increments {body, click} in the low lanes of a row, interleaved from the lanes
-    // (the high lanes, which step phases nobody reads, hold the next frame's pair or the same).
-    const __m256 clickIncs = _mm256_set1_ps(clickInc);
-    const __m256 early = _mm256_unpacklo_ps(__m256(bodyInc), clickIncs);  // frames 0, 1 | 4, 5
-    const __m256 late = _mm256_unpackhi_ps(__m256(bodyInc), clickIncs);   // frames 2, 3 | 6, 7
-    const __m128 e0 = _mm256_castps256_ps128(early), e1 = _mm256_extractf128_ps(early, 1);
-    const __m128 l0 = _mm256_castps256_ps128(late), l1 = _mm256_extractf128_ps(late, 1);
-    const Four increments[8] = {Four(e0), Four(_mm_movehl_ps(e0, e0)), Four(l0), Four(_mm_movehl_ps(l0, l0)),
-                                Four(e1), Four(_mm_movehl_ps(e1, e1)), Four(l1), Four(_mm_movehl_ps(l1, l1))};
-    Four phases[8];
     Four ph{dv.phase[0], dv.phase[1], 0, 0};
-    for (int j = 0; j < 8; ++j) {
-        phases[j] = ph;
-        const Four q = ph + increments[j];
-        ph = dsp::select4(q >= 1.0f, q - 1.0f, q);
-    }
+    Eight bodySine, click;
+    pairSines8(bodyInc, Eight(_mm256_set1_ps(clickInc)), ph, bodySine, click);
     // The noise band's state and coefficients in locals, drum::step's operations in its order: a
     // whole dsp::Svf held in a local went through memory at every step.
     const dsp::Svf& noiseBand = dv.filter[0];
@@ -1325,39 +1374,13 @@ template <typename Store>
     const float b0 = banded(), b1 = banded(), b2 = banded(), b3 = banded();
     const float b4 = banded(), b5 = banded(), b6 = banded(), b7 = banded();
     const Eight band{b0, b1, b2, b3, b4, b5, b6, b7};
-    const Eight bodySine =
-        drum::psin8Within(drum::joined8(drum::firstLanes(phases[0], phases[1], phases[2], phases[3]),
-                                        drum::firstLanes(phases[4], phases[5], phases[6], phases[7])));
-    const Eight click =
-        drum::psin8Within(drum::joined8(drum::secondLanes(phases[0], phases[1], phases[2], phases[3]),
-                                        drum::secondLanes(phases[4], phases[5], phases[6], phases[7])));
     const Eight body = drum::softClip8((dv.toneDrive + 1) * bodySine) * dv.toneNormaliser;
     // The ramp is 1, and 1 times the amp is the amp.
     Eight out = amp * body + dv.clickLevel * clickEnv * (1.4f * band + 0.6f * click);
     if (dropping) out *= drop;
-    if (dv.driveGain > 1) out = dv.driveNormaliser * (drum::softClip8(out * dv.driveGain + dv.bias) - dv.biasClip);
+    out = driven8(dv, out);
     const Eight driven = out;
-    // The DC blocker as fourBlocked takes it, over eight frames.
-    Eight before = shiftedIn(dv.dcIn, out);
-    const float c = dv.dcFactor;
-    float y[8];
-    if (checked < 7) {
-        before = drum::select8(index == checked + 1, drum::flush8(before), before);
-        const Eight differences = out - before;
-        float previous = dv.dcOut;
-        for (int j = 0; j < 8; ++j) {
-            y[j] = differences[j] + c * previous;
-            previous = j == checked ? drum::flushed(y[j]) : y[j];
-        }
-    } else {
-        const Eight differences = out - before;
-        float previous = dv.dcOut;
-        for (int j = 0; j < 8; ++j) {
-            y[j] = differences[j] + c * previous;
-            previous = y[j];
-        }
-    }
-    const Eight blocked{y[0], y[1], y[2], y[3], y[4], y[5], y[6], y[7]};
+    const Eight blocked = dcBlocked8(dv, out, checked);
     out = blocked * (dv.gain * release * fade);
     store(out);
 
@@ -1441,34 +1464,16 @@ template <typename Store>
     float dropValue = dv.dropValue;
     const bool dropping = dv.dropLevel < 1;
     Eight drop{};
-    if (dropping) {
-        float d[8];
-        for (float& value : d) {
-            dropValue = dv.dropLevel + (dropValue - dv.dropLevel) * dv.dropFactor;
-            value = dropValue;
-        }
-        drop = Eight{d[0], d[1], d[2], d[3], d[4], d[5], d[6], d[7]};
-    }
+    if (dropping) drop = dropRamp8(dv, dropValue);
     const Eight ahead = drum::exp2Within8(blip * dv.blipLevel + (1 - tail) * dv.tailDrift);
     const Eight power = shiftedIn(dv.power, ahead);
     const Eight hz = dv.baseHz * dv.pitchRatio * (1 + dv.pitchDepth * pitchEnv) * power;
     const float r = dv.rate;
     const Eight bodyInc = drum::clampLanes8(hz / r, 0.0f, 0.45f);
     const Eight partialInc = drum::clampLanes8(1.5f * hz / r, 0.0f, 0.45f);
-    // Each frame's increments {body, partial} in the low lanes of a row, as kickEightWith takes them.
-    const __m256 early = _mm256_unpacklo_ps(__m256(bodyInc), __m256(partialInc));  // frames 0, 1 | 4, 5
-    const __m256 late = _mm256_unpackhi_ps(__m256(bodyInc), __m256(partialInc));   // frames 2, 3 | 6, 7
-    const __m128 e0 = _mm256_castps256_ps128(early), e1 = _mm256_extractf128_ps(early, 1);
-    const __m128 l0 = _mm256_castps256_ps128(late), l1 = _mm256_extractf128_ps(late, 1);
-    const Four increments[8] = {Four(e0), Four(_mm_movehl_ps(e0, e0)), Four(l0), Four(_mm_movehl_ps(l0, l0)),
-                                Four(e1), Four(_mm_movehl_ps(e1, e1)), Four(l1), Four(_mm_movehl_ps(l1, l1))};
-    Four phases[8];
     Four ph{dv.phase[0], dv.phase[1], 0, 0};
-    for (int j = 0; j < 8; ++j) {
-        phases[j] = ph;
-        const Four q = ph + increments[j];
-        ph = dsp::select4(q >= 1.0f, q - 1.0f, q);
-    }
+    Eight s0, s1;
+    pairSines8(bodyInc, partialInc, ph, s0, s1);
     // The noise's two filters frame after frame, their states in locals (drum::SvfState).
     drum::SvfState band(dv.filter[0]), lowFilter(dv.filter[1]);
     std::uint32_t noise = dv.noise;
@@ -1480,40 +1485,15 @@ template <typename Store>
         lowFilter.step(dv.filter[1], n1);
         lows[j] = lowFilter.lp;
     }
-    const Eight bodySine =
-        drum::psin8Within(drum::joined8(drum::firstLanes(phases[0], phases[1], phases[2], phases[3]),
-                                        drum::firstLanes(phases[4], phases[5], phases[6], phases[7])));
-    const Eight partial =
-        drum::psin8Within(drum::joined8(drum::secondLanes(phases[0], phases[1], phases[2], phases[3]),
-                                        drum::secondLanes(phases[4], phases[5], phases[6], phases[7])));
     const Eight low{lows[0], lows[1], lows[2], lows[3], lows[4], lows[5], lows[6], lows[7]};
     const Eight bp{bps[0], bps[1], bps[2], bps[3], bps[4], bps[5], bps[6], bps[7]};
     // The ramp is 1, and 1 times the mix is the mix.
     Eight out = 1.4f * dv.clickLevel * clickEnv * dv.filter[0].k * bp +
-                (env2 * dv.levelB * low + amp * bodySine + dv.levelA * env1 * partial);
+                (env2 * dv.levelB * low + amp * s0 + dv.levelA * env1 * s1);
     if (dropping) out *= drop;
-    if (dv.driveGain > 1) out = dv.driveNormaliser * (drum::softClip8(out * dv.driveGain + dv.bias) - dv.biasClip);
+    out = driven8(dv, out);
     const Eight driven = out;
-    Eight before = shiftedIn(dv.dcIn, out);
-    const float c = dv.dcFactor;
-    float y[8];
-    if (checked < 7) {
-        before = drum::select8(index == checked + 1, drum::flush8(before), before);
-        const Eight differences = out - before;
-        float previous = dv.dcOut;
-        for (int j = 0; j < 8; ++j) {
-            y[j] = differences[j] + c * previous;
-            previous = j == checked ? drum::flushed(y[j]) : y[j];
-        }
-    } else {
-        const Eight differences = out - before;
-        float previous = dv.dcOut;
-        for (int j = 0; j < 8; ++j) {
-            y[j] = differences[j] + c * previous;
-            previous = y[j];
-        }
-    }
-    const Eight blocked{y[0], y[1], y[2], y[3], y[4], y[5], y[6], y[7]};
+    const Eight blocked = dcBlocked8(dv, out, checked);
     out = blocked * (dv.gain * release * fade);
     store(out);
 
@@ -1613,24 +1593,9 @@ template <typename Store>
     const Eight wideLimit{0.45f, 0.45f, 0.45f, 0.45f, 0.45f, 0.45f, 0.45f, 0.45f};
     const Eight bodyInc = drum::clampLanes8(drum::select8(limit < lowInc, limit, lowInc), 0.0f, 0.45f);
     const Eight partialInc = drum::clampLanes8(drum::select8(wideLimit < highInc, wideLimit, highInc), 0.0f, 0.45f);
-    // Each frame's increments {body, partial} in the low lanes of a row, as kickEightWith takes them.
-    const __m256 early = _mm256_unpacklo_ps(__m256(bodyInc), __m256(partialInc));  // frames 0, 1 | 4, 5
-    const __m256 late = _mm256_unpackhi_ps(__m256(bodyInc), __m256(partialInc));   // frames 2, 3 | 6, 7
-    const __m128 e0 = _mm256_castps256_ps128(early), e1 = _mm256_extractf128_ps(early, 1);
-    const __m128 l0 = _mm256_castps256_ps128(late), l1 = _mm256_extractf128_ps(late, 1);
-    const Four increments[8] = {Four(e0), Four(_mm_movehl_ps(e0, e0)), Four(l0), Four(_mm_movehl_ps(l0, l0)),
-                                Four(e1), Four(_mm_movehl_ps(e1, e1)), Four(l1), Four(_mm_movehl_ps(l1, l1))};
-    Four phases[8];
     Four ph{dv.phase[0], dv.phase[1], 0, 0};
-    for (int j = 0; j < 8; ++j) {
-        phases[j] = ph;
-        const Four q = ph + increments[j];
-        ph = dsp::select4(q >= 1.0f, q - 1.0f, q);
-    }
-    const Eight s0 = drum::psin8Within(drum::joined8(drum::firstLanes(phases[0], phases[1], phases[2], phases[3]),
-                                                     drum::firstLanes(phases[4], phases[5], phases[6], phases[7])));
-    const Eight s1 = drum::psin8Within(drum::joined8(drum::secondLanes(phases[0], phases[1], phases[2], phases[3]),
-                                                     drum::secondLanes(phases[4], phases[5], phases[6], phases[7])));
+    Eight s0, s1;
+    pairSines8(bodyInc, partialInc, ph, s0, s1);
     const Eight body = dv.levelA * env0 * (s0 + 0.55f * s1) * 0.75f;
     // The noise's two filters frame after frame, their states in locals (drum::SvfState); the sweep
     // makes the band's coefficients again at the frame whose count is a multiple of 8.
@@ -1653,15 +1618,8 @@ template <typename Store>
     // The ramp is 1, and 1 times the mix is the mix.
     Eight out = body + noisePart;
     float dropValue = dv.dropValue;
-    if (dv.dropLevel < 1) {
-        float d[8];
-        for (float& value : d) {
-            dropValue = dv.dropLevel + (dropValue - dv.dropLevel) * dv.dropFactor;
-            value = dropValue;
-        }
-        out *= Eight{d[0], d[1], d[2], d[3], d[4], d[5], d[6], d[7]};
-    }
-    if (dv.driveGain > 1) out = dv.driveNormaliser * (drum::softClip8(out * dv.driveGain + dv.bias) - dv.biasClip);
+    if (dv.dropLevel < 1) out *= dropRamp8(dv, dropValue);
+    out = driven8(dv, out);
     out *= dv.gain * release * fade;
     store(out);
 
@@ -1762,15 +1720,8 @@ template <typename Store>
     // The ramp is 1, and 1 times the level is the level.
     Eight out = dv.levelA * Eight{y[0], y[1], y[2], y[3], y[4], y[5], y[6], y[7]} * (env0 + dv.clickLevel * clickEnv);
     float dropValue = dv.dropValue;
-    if (dv.dropLevel < 1) {
-        float dropped[8];
-        for (float& value : dropped) {
-            dropValue = dv.dropLevel + (dropValue - dv.dropLevel) * dv.dropFactor;
-            value = dropValue;
-        }
-        out *= Eight{dropped[0], dropped[1], dropped[2], dropped[3], dropped[4], dropped[5], dropped[6], dropped[7]};
-    }
-    if (dv.driveGain > 1) out = dv.driveNormaliser * (drum::softClip8(out * dv.driveGain + dv.bias) - dv.biasClip);
+    if (dv.dropLevel < 1) out *= dropRamp8(dv, dropValue);
+    out = driven8(dv, out);
     out *= dv.gain * release * fade;
     store(out);
 
@@ -1911,15 +1862,8 @@ template <int M, typename Store>
     // The ramp is 1, and 1 times the mix is the mix.
     Eight out = tone + 0.2f * dv.clickLevel * clickEnv * n;
     float dropValue = dv.dropValue;
-    if (dv.dropLevel < 1) {
-        float dropped[8];
-        for (float& value : dropped) {
-            dropValue = dv.dropLevel + (dropValue - dv.dropLevel) * dv.dropFactor;
-            value = dropValue;
-        }
-        out *= Eight{dropped[0], dropped[1], dropped[2], dropped[3], dropped[4], dropped[5], dropped[6], dropped[7]};
-    }
-    if (dv.driveGain > 1) out = dv.driveNormaliser * (drum::softClip8(out * dv.driveGain + dv.bias) - dv.biasClip);
+    if (dv.dropLevel < 1) out *= dropRamp8(dv, dropValue);
+    out = driven8(dv, out);
     out *= dv.gain * release * fade;
     store(out);
 
