@@ -1230,6 +1230,38 @@ template <int N>
     return drum::Eight(_mm256_blend_ps(later, _mm256_set1_ps(first), 1));
 }
 
+// The envelopes' rows from rows[0], frame j's before its step in rows[j]; returns the row after the
+// eighth frame's step.
+[[gnu::always_inline]] inline drum::Eight steppedRows(drum::Eight (&rows)[8], drum::Eight factors) {
+    for (int j = 0; j < 7; ++j) rows[j + 1] = rows[j] * factors;
+    return rows[7] * factors;
+}
+
+// heardAt with the first three envelopes given, the fourth from the voice.
+[[gnu::always_inline]] inline bool heardWith(const DrumVoice& dv, float amp, float second, float third, float click,
+                                             float releaseLevel) {
+    float sum = dv.clickWeight * click;
+    sum += dv.envWeight[0] * amp;
+    sum += dv.envWeight[1] * second;
+    sum += dv.envWeight[2] * third;
+    sum += dv.envWeight[3] * dv.env[3];
+    const float drive = dv.driveGain > 1 ? dv.driveGain * dv.driveNormaliser : 1.0f;
+    const float loudness = dv.fadeLevel * releaseLevel * dv.gain * sum * drive * 1.5f;
+    return loudness >= kEndLevel;
+}
+
+// The end check's flush of the blip, the DC blocker and the filters, for the steps that move none.
+[[gnu::always_inline]] inline void flushBlipDcAndFilters(DrumVoice& dv) {
+    dv.blipEnv = drum::flushed(dv.blipEnv);
+    dv.dcIn = drum::flushed(dv.dcIn);
+    dv.dcOut = drum::flushed(dv.dcOut);
+    for (dsp::Svf& f : dv.filter) {
+        f.s1 = drum::flushed(f.s1);
+        f.s2 = drum::flushed(f.s2);
+    }
+}
+
+
 // Two phases stepped frame after frame by each frame's increments {first, second} (frame j's in
 // lane j), and their sines, a frame a lane; `ph` holds the phases before and, after, those past
 // the eighth frame.
@@ -1321,8 +1353,7 @@ template <typename Store>
                         dv.tailFactor,   dv.releaseSet ? dv.releaseFactor : 1.0f, 1, 1};
     Eight rows[8];
     rows[0] = Eight{dv.env[0], dv.pitchEnv, dv.clickEnv, dv.blipEnv, dv.tailEnv, dv.releaseLevel, 0, 0};
-    for (int j = 0; j < 7; ++j) rows[j + 1] = rows[j] * factors;
-    const Eight last = rows[7] * factors;  // after the eighth frame's steps
+    const Eight last = steppedRows(rows, factors);  // after the eighth frame's steps
     Eight lanes[6];
     rowsToLanes(rows, lanes);
     // Each frame's value before its step, frame j's in lane j.
@@ -1431,8 +1462,7 @@ template <typename Store>
                         dv.tailFactor,   dv.releaseSet ? dv.releaseFactor : 1.0f, dv.envFactor[1], dv.envFactor[2]};
     Eight rows[8];
     rows[0] = Eight{dv.env[0], dv.pitchEnv, dv.clickEnv, dv.blipEnv, dv.tailEnv, dv.releaseLevel, dv.env[1], dv.env[2]};
-    for (int j = 0; j < 7; ++j) rows[j + 1] = rows[j] * factors;
-    const Eight last = rows[7] * factors;
+    const Eight last = steppedRows(rows, factors);
     Eight lanes[8];
     rowsToLanes(rows, lanes);
     const Eight amp = lanes[0], pitchEnv = lanes[1], clickEnv = lanes[2], release = lanes[5];
@@ -1449,14 +1479,9 @@ template <typename Store>
         if (_mm256_movemask_ps(__m256(Eight(moved))) != 0) return -1;
         if (float(counter + std::uint32_t(checked) + 1) >= dv.attackCount) {
             const int at = checked + 1;
-            float sum = dv.clickWeight * laneOf(clickEnv, at);
-            sum += dv.envWeight[0] * laneOf(amp, at);
-            sum += dv.envWeight[1] * laneOf(env1, at);
-            sum += dv.envWeight[2] * laneOf(env2, at);
-            sum += dv.envWeight[3] * dv.env[3];
-            const float drive = dv.driveGain > 1 ? dv.driveGain * dv.driveNormaliser : 1.0f;
-            const float loudness = dv.fadeLevel * laneOf(release, at) * dv.gain * sum * drive * 1.5f;
-            if (!(loudness >= kEndLevel)) return -1;
+            if (!heardWith(dv, laneOf(amp, at), laneOf(env1, at), laneOf(env2, at), laneOf(clickEnv, at),
+                           laneOf(release, at)))
+                return -1;
         }
     }
     const float fade = dv.fadeLevel;
@@ -1554,8 +1579,7 @@ template <typename Store>
                         dv.tailFactor,   dv.sweepFactor,  dv.releaseSet ? dv.releaseFactor : 1.0f, 1};
     Eight rows[8];
     rows[0] = Eight{dv.env[0], dv.env[1], dv.pitchEnv, dv.clickEnv, dv.tailEnv, dv.sweepEnv, dv.releaseLevel, 0};
-    for (int j = 0; j < 7; ++j) rows[j + 1] = rows[j] * factors;
-    const Eight last = rows[7] * factors;
+    const Eight last = steppedRows(rows, factors);
     Eight lanes[8];
     rowsToLanes(rows, lanes);
     const Eight env0 = lanes[0], env1 = lanes[1], clickEnv = lanes[3], sweepEnv = lanes[5], release = lanes[6];
@@ -1572,12 +1596,9 @@ template <typename Store>
         if (_mm256_movemask_ps(__m256(Eight(moved))) != 0) return -1;
         if (float(counter + std::uint32_t(checked) + 1) >= dv.attackCount) {
             const int at = checked + 1;
-            float sum = dv.clickWeight * laneOf(clickEnv, at);
-            for (std::size_t i = 0; i < 4; ++i)
-                sum += dv.envWeight[i] * (i == 0 ? laneOf(env0, at) : i == 1 ? laneOf(env1, at) : dv.env[i]);
-            const float drive = dv.driveGain > 1 ? dv.driveGain * dv.driveNormaliser : 1.0f;
-            const float loudness = dv.fadeLevel * laneOf(release, at) * dv.gain * sum * drive * 1.5f;
-            if (!(loudness >= kEndLevel)) return -1;
+            if (!heardWith(dv, laneOf(env0, at), laneOf(env1, at), dv.env[2], laneOf(clickEnv, at),
+                           laneOf(release, at)))
+                return -1;
         }
     }
     std::uint32_t noise = dv.noise;
@@ -1641,13 +1662,7 @@ template <typename Store>
         dv.tick32 += 24;
         // The check's flush of the values no frame here moves.
         for (std::size_t i = 2; i < 4; ++i) dv.env[i] = drum::flushed(dv.env[i]);
-        dv.blipEnv = drum::flushed(dv.blipEnv);
-        dv.dcIn = drum::flushed(dv.dcIn);
-        dv.dcOut = drum::flushed(dv.dcOut);
-        for (dsp::Svf& f : dv.filter) {
-            f.s1 = drum::flushed(f.s1);
-            f.s2 = drum::flushed(f.s2);
-        }
+        flushBlipDcAndFilters(dv);
     } else {
         dv.tick32 -= 8;
     }
@@ -1677,8 +1692,7 @@ template <typename Store>
                         dv.releaseSet ? dv.releaseFactor : 1.0f, 1};
     Eight rows[8];
     rows[0] = Eight{dv.env[0], dv.env[1], dv.pitchEnv, dv.clickEnv, dv.tailEnv, dv.sweepEnv, dv.releaseLevel, 0};
-    for (int j = 0; j < 7; ++j) rows[j + 1] = rows[j] * factors;
-    const Eight last = rows[7] * factors;
+    const Eight last = steppedRows(rows, factors);
     Eight lanes[8];
     rowsToLanes(rows, lanes);
     const Eight env0 = lanes[0], clickEnv = lanes[3], release = lanes[6];
@@ -1693,12 +1707,9 @@ template <typename Store>
         if (_mm256_movemask_ps(__m256(Eight(moved))) != 0) return -1;
         if (float(counter + std::uint32_t(checked) + 1) >= dv.attackCount) {
             const int at = checked + 1;
-            float sum = dv.clickWeight * laneOf(clickEnv, at);
-            for (std::size_t i = 0; i < 4; ++i)
-                sum += dv.envWeight[i] * (i == 0 ? laneOf(env0, at) : i == 1 ? laneOf(lanes[1], at) : dv.env[i]);
-            const float drive = dv.driveGain > 1 ? dv.driveGain * dv.driveNormaliser : 1.0f;
-            const float loudness = dv.fadeLevel * laneOf(release, at) * dv.gain * sum * drive * 1.5f;
-            if (!(loudness >= kEndLevel)) return -1;
+            if (!heardWith(dv, laneOf(env0, at), laneOf(lanes[1], at), dv.env[2], laneOf(clickEnv, at),
+                           laneOf(release, at)))
+                return -1;
         }
     }
     const Four d = Four{dv.increment[0], dv.increment[1], 0, 0} * dv.pitchRatio;
@@ -1737,13 +1748,7 @@ template <typename Store>
         // The check's flush of the values no frame here moves.
         for (std::size_t i = 1; i < 4; ++i) dv.env[i] = drum::flushed(dv.env[i]);
         dv.pitchEnv = drum::flushed(dv.pitchEnv);
-        dv.blipEnv = drum::flushed(dv.blipEnv);
-        dv.dcIn = drum::flushed(dv.dcIn);
-        dv.dcOut = drum::flushed(dv.dcOut);
-        for (dsp::Svf& f : dv.filter) {
-            f.s1 = drum::flushed(f.s1);
-            f.s2 = drum::flushed(f.s2);
-        }
+        flushBlipDcAndFilters(dv);
     } else {
         dv.tick32 -= 8;
     }
@@ -1776,8 +1781,7 @@ template <int M, typename Store>
                         dv.sweepFactor,  dv.releaseSet ? dv.releaseFactor : 1.0f, 1};
     Eight rows[8];
     rows[0] = Eight{dv.env[0], dv.env[1], dv.pitchEnv, dv.clickEnv, dv.tailEnv, dv.sweepEnv, dv.releaseLevel, 0};
-    for (int j = 0; j < 7; ++j) rows[j + 1] = rows[j] * factors;
-    const Eight last = rows[7] * factors;
+    const Eight last = steppedRows(rows, factors);
     Eight lanes[8];
     rowsToLanes(rows, lanes);
     const Eight env0 = lanes[0], env1 = lanes[1], clickEnv = lanes[3], sweepEnv = lanes[5], release = lanes[6];
@@ -1794,12 +1798,9 @@ template <int M, typename Store>
         if (_mm256_movemask_ps(__m256(Eight(moved))) != 0) return -1;
         if (float(counter + std::uint32_t(checked) + 1) >= dv.attackCount) {
             const int at = checked + 1;
-            float sum = dv.clickWeight * laneOf(clickEnv, at);
-            for (std::size_t i = 0; i < 4; ++i)
-                sum += dv.envWeight[i] * (i == 0 ? laneOf(env0, at) : i == 1 ? laneOf(env1, at) : dv.env[i]);
-            const float drive = dv.driveGain > 1 ? dv.driveGain * dv.driveNormaliser : 1.0f;
-            const float loudness = dv.fadeLevel * laneOf(release, at) * dv.gain * sum * drive * 1.5f;
-            if (!(loudness >= kEndLevel)) return -1;
+            if (!heardWith(dv, laneOf(env0, at), laneOf(env1, at), dv.env[2], laneOf(clickEnv, at),
+                           laneOf(release, at)))
+                return -1;
         }
     }
     // The six partials, their increments the same over the frames, frame j's squares row j.
@@ -1882,13 +1883,7 @@ template <int M, typename Store>
         if (!cymbal) dv.env[1] = drum::flushed(dv.env[1]);
         for (std::size_t i = 2; i < 4; ++i) dv.env[i] = drum::flushed(dv.env[i]);
         dv.pitchEnv = drum::flushed(dv.pitchEnv);
-        dv.blipEnv = drum::flushed(dv.blipEnv);
-        dv.dcIn = drum::flushed(dv.dcIn);
-        dv.dcOut = drum::flushed(dv.dcOut);
-        for (dsp::Svf& f : dv.filter) {
-            f.s1 = drum::flushed(f.s1);
-            f.s2 = drum::flushed(f.s2);
-        }
+        flushBlipDcAndFilters(dv);
     } else {
         dv.tick32 -= 8;
     }
