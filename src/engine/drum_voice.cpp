@@ -1230,6 +1230,107 @@ template <int N>
     return drum::Eight(_mm256_blend_ps(later, _mm256_set1_ps(first), 1));
 }
 
+// The envelopes' rows from rows[0], frame j's before its step in rows[j]; returns the row after the
+// eighth frame's step.
+[[gnu::always_inline]] inline drum::Eight steppedRows(drum::Eight (&rows)[8], drum::Eight factors) {
+    for (int j = 0; j < 7; ++j) rows[j + 1] = rows[j] * factors;
+    return rows[7] * factors;
+}
+
+// heardAt with the first three envelopes given, the fourth from the voice.
+[[gnu::always_inline]] inline bool heardWith(const DrumVoice& dv, float amp, float second, float third, float click,
+                                             float releaseLevel) {
+    float sum = dv.clickWeight * click;
+    sum += dv.envWeight[0] * amp;
+    sum += dv.envWeight[1] * second;
+    sum += dv.envWeight[2] * third;
+    sum += dv.envWeight[3] * dv.env[3];
+    const float drive = dv.driveGain > 1 ? dv.driveGain * dv.driveNormaliser : 1.0f;
+    const float loudness = dv.fadeLevel * releaseLevel * dv.gain * sum * drive * 1.5f;
+    return loudness >= kEndLevel;
+}
+
+// The end check's flush of the blip, the DC blocker and the filters, for the steps that move none.
+[[gnu::always_inline]] inline void flushBlipDcAndFilters(DrumVoice& dv) {
+    dv.blipEnv = drum::flushed(dv.blipEnv);
+    dv.dcIn = drum::flushed(dv.dcIn);
+    dv.dcOut = drum::flushed(dv.dcOut);
+    for (dsp::Svf& f : dv.filter) {
+        f.s1 = drum::flushed(f.s1);
+        f.s2 = drum::flushed(f.s2);
+    }
+}
+
+
+// Two phases stepped frame after frame by each frame's increments {first, second} (frame j's in
+// lane j), and their sines, a frame a lane; `ph` holds the phases before and, after, those past
+// the eighth frame.
+[[gnu::always_inline]] inline void pairSines8(drum::Eight firstInc, drum::Eight secondInc, dsp::Four& ph,
+                                              drum::Eight& first, drum::Eight& second) {
+    using dsp::Four;
+    // Each frame's pair in the low lanes of a row, interleaved from the lanes (the high lanes, which
+    // step phases nobody reads, hold the next frame's pair or the same).
+    const __m256 early = _mm256_unpacklo_ps(__m256(firstInc), __m256(secondInc));  // frames 0, 1 | 4, 5
+    const __m256 late = _mm256_unpackhi_ps(__m256(firstInc), __m256(secondInc));   // frames 2, 3 | 6, 7
+    const __m128 e0 = _mm256_castps256_ps128(early), e1 = _mm256_extractf128_ps(early, 1);
+    const __m128 l0 = _mm256_castps256_ps128(late), l1 = _mm256_extractf128_ps(late, 1);
+    const Four increments[8] = {Four(e0), Four(_mm_movehl_ps(e0, e0)), Four(l0), Four(_mm_movehl_ps(l0, l0)),
+                                Four(e1), Four(_mm_movehl_ps(e1, e1)), Four(l1), Four(_mm_movehl_ps(l1, l1))};
+    Four phases[8];
+    for (int j = 0; j < 8; ++j) {
+        phases[j] = ph;
+        const Four q = ph + increments[j];
+        ph = dsp::select4(q >= 1.0f, q - 1.0f, q);
+    }
+    first = drum::psin8Within(drum::joined8(drum::firstLanes(phases[0], phases[1], phases[2], phases[3]),
+                                            drum::firstLanes(phases[4], phases[5], phases[6], phases[7])));
+    second = drum::psin8Within(drum::joined8(drum::secondLanes(phases[0], phases[1], phases[2], phases[3]),
+                                             drum::secondLanes(phases[4], phases[5], phases[6], phases[7])));
+}
+
+// The DC blocker as fourBlocked takes it, over eight frames from the voice's dcIn and dcOut, with
+// the end check's flush of frame `checked`'s state when that falls before the last frame.
+[[gnu::always_inline]] inline drum::Eight dcBlocked8(const DrumVoice& dv, drum::Eight out, int checked) {
+    using drum::Eight;
+    Eight before = shiftedIn(dv.dcIn, out);
+    const float c = dv.dcFactor;
+    float y[8];
+    if (checked < 7) {
+        const drum::EightInts index{0, 1, 2, 3, 4, 5, 6, 7};
+        before = drum::select8(index == checked + 1, drum::flush8(before), before);
+        const Eight differences = out - before;
+        float previous = dv.dcOut;
+        for (int j = 0; j < 8; ++j) {
+            y[j] = differences[j] + c * previous;
+            previous = j == checked ? drum::flushed(y[j]) : y[j];
+        }
+    } else {
+        const Eight differences = out - before;
+        float previous = dv.dcOut;
+        for (int j = 0; j < 8; ++j) {
+            y[j] = differences[j] + c * previous;
+            previous = y[j];
+        }
+    }
+    return Eight{y[0], y[1], y[2], y[3], y[4], y[5], y[6], y[7]};
+}
+
+// The drop's level at each of eight frames; `dropValue` ends at the eighth's.
+[[gnu::always_inline]] inline drum::Eight dropRamp8(const DrumVoice& dv, float& dropValue) {
+    float d[8];
+    for (float& value : d) {
+        dropValue = dv.dropLevel + (dropValue - dv.dropLevel) * dv.dropFactor;
+        value = dropValue;
+    }
+    return drum::Eight{d[0], d[1], d[2], d[3], d[4], d[5], d[6], d[7]};
+}
+
+// The drive over eight frames, or the frames as they are when it is off.
+[[gnu::always_inline]] inline drum::Eight driven8(const DrumVoice& dv, drum::Eight out) {
+    if (dv.driveGain > 1) out = dv.driveNormaliser * (drum::softClip8(out * dv.driveGain + dv.bias) - dv.biasClip);
+    return out;
+}
+
 // Eight KICK frames of a Pad run, as kickFourWith takes four, for a voice past its holds, the amp's
 // start and the attack: the recursions frame after frame, the rest in a lane per frame of the wide
 // registers, and the drum voice read and written once for the eight. The envelopes step as one
@@ -1252,8 +1353,7 @@ template <typename Store>
                         dv.tailFactor,   dv.releaseSet ? dv.releaseFactor : 1.0f, 1, 1};
     Eight rows[8];
     rows[0] = Eight{dv.env[0], dv.pitchEnv, dv.clickEnv, dv.blipEnv, dv.tailEnv, dv.releaseLevel, 0, 0};
-    for (int j = 0; j < 7; ++j) rows[j + 1] = rows[j] * factors;
-    const Eight last = rows[7] * factors;  // after the eighth frame's steps
+    const Eight last = steppedRows(rows, factors);  // after the eighth frame's steps
     Eight lanes[6];
     rowsToLanes(rows, lanes);
     // Each frame's value before its step, frame j's in lane j.
@@ -1279,35 +1379,15 @@ template <typename Store>
     float dropValue = dv.dropValue;
     const bool dropping = dv.dropLevel < 1;
     Eight drop{};
-    if (dropping) {
-        float d[8];
-        for (float& value : d) {
-            dropValue = dv.dropLevel + (dropValue - dv.dropLevel) * dv.dropFactor;
-            value = dropValue;
-        }
-        drop = Eight{d[0], d[1], d[2], d[3], d[4], d[5], d[6], d[7]};
-    }
+    if (dropping) drop = dropRamp8(dv, dropValue);
     const Eight ahead = drum::exp2Within8(blip * dv.blipLevel + (1 - tail) * dv.tailDrift);
     const Eight power = shiftedIn(dv.power, ahead);
     const Eight hz = dv.baseHz * dv.pitchRatio * (1 + dv.pitchDepth * pitchEnv) * power;
     const Eight bodyInc = drum::clampLanes8(hz / dv.rate, 0.0f, 0.45f);
     const float clickInc = drum::clampLanes4(Four{dv.increment[1], 0, 0, 0}, 0.0f, 0.45f)[0];
-    // Each frame's increments {body, click} in the low lanes of a row, interleaved from the lanes
-    // (the high lanes, which step phases nobody reads, hold the next frame's pair or the same).
-    const __m256 clickIncs = _mm256_set1_ps(clickInc);
-    const __m256 early = _mm256_unpacklo_ps(__m256(bodyInc), clickIncs);  // frames 0, 1 | 4, 5
-    const __m256 late = _mm256_unpackhi_ps(__m256(bodyInc), clickIncs);   // frames 2, 3 | 6, 7
-    const __m128 e0 = _mm256_castps256_ps128(early), e1 = _mm256_extractf128_ps(early, 1);
-    const __m128 l0 = _mm256_castps256_ps128(late), l1 = _mm256_extractf128_ps(late, 1);
-    const Four increments[8] = {Four(e0), Four(_mm_movehl_ps(e0, e0)), Four(l0), Four(_mm_movehl_ps(l0, l0)),
-                                Four(e1), Four(_mm_movehl_ps(e1, e1)), Four(l1), Four(_mm_movehl_ps(l1, l1))};
-    Four phases[8];
     Four ph{dv.phase[0], dv.phase[1], 0, 0};
-    for (int j = 0; j < 8; ++j) {
-        phases[j] = ph;
-        const Four q = ph + increments[j];
-        ph = dsp::select4(q >= 1.0f, q - 1.0f, q);
-    }
+    Eight bodySine, click;
+    pairSines8(bodyInc, Eight(_mm256_set1_ps(clickInc)), ph, bodySine, click);
     // The noise band's state and coefficients in locals, drum::step's operations in its order: a
     // whole dsp::Svf held in a local went through memory at every step.
     const dsp::Svf& noiseBand = dv.filter[0];
@@ -1325,39 +1405,13 @@ template <typename Store>
     const float b0 = banded(), b1 = banded(), b2 = banded(), b3 = banded();
     const float b4 = banded(), b5 = banded(), b6 = banded(), b7 = banded();
     const Eight band{b0, b1, b2, b3, b4, b5, b6, b7};
-    const Eight bodySine =
-        drum::psin8Within(drum::joined8(drum::firstLanes(phases[0], phases[1], phases[2], phases[3]),
-                                        drum::firstLanes(phases[4], phases[5], phases[6], phases[7])));
-    const Eight click =
-        drum::psin8Within(drum::joined8(drum::secondLanes(phases[0], phases[1], phases[2], phases[3]),
-                                        drum::secondLanes(phases[4], phases[5], phases[6], phases[7])));
     const Eight body = drum::softClip8((dv.toneDrive + 1) * bodySine) * dv.toneNormaliser;
     // The ramp is 1, and 1 times the amp is the amp.
     Eight out = amp * body + dv.clickLevel * clickEnv * (1.4f * band + 0.6f * click);
     if (dropping) out *= drop;
-    if (dv.driveGain > 1) out = dv.driveNormaliser * (drum::softClip8(out * dv.driveGain + dv.bias) - dv.biasClip);
+    out = driven8(dv, out);
     const Eight driven = out;
-    // The DC blocker as fourBlocked takes it, over eight frames.
-    Eight before = shiftedIn(dv.dcIn, out);
-    const float c = dv.dcFactor;
-    float y[8];
-    if (checked < 7) {
-        before = drum::select8(index == checked + 1, drum::flush8(before), before);
-        const Eight differences = out - before;
-        float previous = dv.dcOut;
-        for (int j = 0; j < 8; ++j) {
-            y[j] = differences[j] + c * previous;
-            previous = j == checked ? drum::flushed(y[j]) : y[j];
-        }
-    } else {
-        const Eight differences = out - before;
-        float previous = dv.dcOut;
-        for (int j = 0; j < 8; ++j) {
-            y[j] = differences[j] + c * previous;
-            previous = y[j];
-        }
-    }
-    const Eight blocked{y[0], y[1], y[2], y[3], y[4], y[5], y[6], y[7]};
+    const Eight blocked = dcBlocked8(dv, out, checked);
     out = blocked * (dv.gain * release * fade);
     store(out);
 
@@ -1408,8 +1462,7 @@ template <typename Store>
                         dv.tailFactor,   dv.releaseSet ? dv.releaseFactor : 1.0f, dv.envFactor[1], dv.envFactor[2]};
     Eight rows[8];
     rows[0] = Eight{dv.env[0], dv.pitchEnv, dv.clickEnv, dv.blipEnv, dv.tailEnv, dv.releaseLevel, dv.env[1], dv.env[2]};
-    for (int j = 0; j < 7; ++j) rows[j + 1] = rows[j] * factors;
-    const Eight last = rows[7] * factors;
+    const Eight last = steppedRows(rows, factors);
     Eight lanes[8];
     rowsToLanes(rows, lanes);
     const Eight amp = lanes[0], pitchEnv = lanes[1], clickEnv = lanes[2], release = lanes[5];
@@ -1426,14 +1479,9 @@ template <typename Store>
         if (_mm256_movemask_ps(__m256(Eight(moved))) != 0) return -1;
         if (float(counter + std::uint32_t(checked) + 1) >= dv.attackCount) {
             const int at = checked + 1;
-            float sum = dv.clickWeight * laneOf(clickEnv, at);
-            sum += dv.envWeight[0] * laneOf(amp, at);
-            sum += dv.envWeight[1] * laneOf(env1, at);
-            sum += dv.envWeight[2] * laneOf(env2, at);
-            sum += dv.envWeight[3] * dv.env[3];
-            const float drive = dv.driveGain > 1 ? dv.driveGain * dv.driveNormaliser : 1.0f;
-            const float loudness = dv.fadeLevel * laneOf(release, at) * dv.gain * sum * drive * 1.5f;
-            if (!(loudness >= kEndLevel)) return -1;
+            if (!heardWith(dv, laneOf(amp, at), laneOf(env1, at), laneOf(env2, at), laneOf(clickEnv, at),
+                           laneOf(release, at)))
+                return -1;
         }
     }
     const float fade = dv.fadeLevel;
@@ -1441,34 +1489,16 @@ template <typename Store>
     float dropValue = dv.dropValue;
     const bool dropping = dv.dropLevel < 1;
     Eight drop{};
-    if (dropping) {
-        float d[8];
-        for (float& value : d) {
-            dropValue = dv.dropLevel + (dropValue - dv.dropLevel) * dv.dropFactor;
-            value = dropValue;
-        }
-        drop = Eight{d[0], d[1], d[2], d[3], d[4], d[5], d[6], d[7]};
-    }
+    if (dropping) drop = dropRamp8(dv, dropValue);
     const Eight ahead = drum::exp2Within8(blip * dv.blipLevel + (1 - tail) * dv.tailDrift);
     const Eight power = shiftedIn(dv.power, ahead);
     const Eight hz = dv.baseHz * dv.pitchRatio * (1 + dv.pitchDepth * pitchEnv) * power;
     const float r = dv.rate;
     const Eight bodyInc = drum::clampLanes8(hz / r, 0.0f, 0.45f);
     const Eight partialInc = drum::clampLanes8(1.5f * hz / r, 0.0f, 0.45f);
-    // Each frame's increments {body, partial} in the low lanes of a row, as kickEightWith takes them.
-    const __m256 early = _mm256_unpacklo_ps(__m256(bodyInc), __m256(partialInc));  // frames 0, 1 | 4, 5
-    const __m256 late = _mm256_unpackhi_ps(__m256(bodyInc), __m256(partialInc));   // frames 2, 3 | 6, 7
-    const __m128 e0 = _mm256_castps256_ps128(early), e1 = _mm256_extractf128_ps(early, 1);
-    const __m128 l0 = _mm256_castps256_ps128(late), l1 = _mm256_extractf128_ps(late, 1);
-    const Four increments[8] = {Four(e0), Four(_mm_movehl_ps(e0, e0)), Four(l0), Four(_mm_movehl_ps(l0, l0)),
-                                Four(e1), Four(_mm_movehl_ps(e1, e1)), Four(l1), Four(_mm_movehl_ps(l1, l1))};
-    Four phases[8];
     Four ph{dv.phase[0], dv.phase[1], 0, 0};
-    for (int j = 0; j < 8; ++j) {
-        phases[j] = ph;
-        const Four q = ph + increments[j];
-        ph = dsp::select4(q >= 1.0f, q - 1.0f, q);
-    }
+    Eight s0, s1;
+    pairSines8(bodyInc, partialInc, ph, s0, s1);
     // The noise's two filters frame after frame, their states in locals (drum::SvfState).
     drum::SvfState band(dv.filter[0]), lowFilter(dv.filter[1]);
     std::uint32_t noise = dv.noise;
@@ -1480,40 +1510,15 @@ template <typename Store>
         lowFilter.step(dv.filter[1], n1);
         lows[j] = lowFilter.lp;
     }
-    const Eight bodySine =
-        drum::psin8Within(drum::joined8(drum::firstLanes(phases[0], phases[1], phases[2], phases[3]),
-                                        drum::firstLanes(phases[4], phases[5], phases[6], phases[7])));
-    const Eight partial =
-        drum::psin8Within(drum::joined8(drum::secondLanes(phases[0], phases[1], phases[2], phases[3]),
-                                        drum::secondLanes(phases[4], phases[5], phases[6], phases[7])));
     const Eight low{lows[0], lows[1], lows[2], lows[3], lows[4], lows[5], lows[6], lows[7]};
     const Eight bp{bps[0], bps[1], bps[2], bps[3], bps[4], bps[5], bps[6], bps[7]};
     // The ramp is 1, and 1 times the mix is the mix.
     Eight out = 1.4f * dv.clickLevel * clickEnv * dv.filter[0].k * bp +
-                (env2 * dv.levelB * low + amp * bodySine + dv.levelA * env1 * partial);
+                (env2 * dv.levelB * low + amp * s0 + dv.levelA * env1 * s1);
     if (dropping) out *= drop;
-    if (dv.driveGain > 1) out = dv.driveNormaliser * (drum::softClip8(out * dv.driveGain + dv.bias) - dv.biasClip);
+    out = driven8(dv, out);
     const Eight driven = out;
-    Eight before = shiftedIn(dv.dcIn, out);
-    const float c = dv.dcFactor;
-    float y[8];
-    if (checked < 7) {
-        before = drum::select8(index == checked + 1, drum::flush8(before), before);
-        const Eight differences = out - before;
-        float previous = dv.dcOut;
-        for (int j = 0; j < 8; ++j) {
-            y[j] = differences[j] + c * previous;
-            previous = j == checked ? drum::flushed(y[j]) : y[j];
-        }
-    } else {
-        const Eight differences = out - before;
-        float previous = dv.dcOut;
-        for (int j = 0; j < 8; ++j) {
-            y[j] = differences[j] + c * previous;
-            previous = y[j];
-        }
-    }
-    const Eight blocked{y[0], y[1], y[2], y[3], y[4], y[5], y[6], y[7]};
+    const Eight blocked = dcBlocked8(dv, out, checked);
     out = blocked * (dv.gain * release * fade);
     store(out);
 
@@ -1574,8 +1579,7 @@ template <typename Store>
                         dv.tailFactor,   dv.sweepFactor,  dv.releaseSet ? dv.releaseFactor : 1.0f, 1};
     Eight rows[8];
     rows[0] = Eight{dv.env[0], dv.env[1], dv.pitchEnv, dv.clickEnv, dv.tailEnv, dv.sweepEnv, dv.releaseLevel, 0};
-    for (int j = 0; j < 7; ++j) rows[j + 1] = rows[j] * factors;
-    const Eight last = rows[7] * factors;
+    const Eight last = steppedRows(rows, factors);
     Eight lanes[8];
     rowsToLanes(rows, lanes);
     const Eight env0 = lanes[0], env1 = lanes[1], clickEnv = lanes[3], sweepEnv = lanes[5], release = lanes[6];
@@ -1592,12 +1596,9 @@ template <typename Store>
         if (_mm256_movemask_ps(__m256(Eight(moved))) != 0) return -1;
         if (float(counter + std::uint32_t(checked) + 1) >= dv.attackCount) {
             const int at = checked + 1;
-            float sum = dv.clickWeight * laneOf(clickEnv, at);
-            for (std::size_t i = 0; i < 4; ++i)
-                sum += dv.envWeight[i] * (i == 0 ? laneOf(env0, at) : i == 1 ? laneOf(env1, at) : dv.env[i]);
-            const float drive = dv.driveGain > 1 ? dv.driveGain * dv.driveNormaliser : 1.0f;
-            const float loudness = dv.fadeLevel * laneOf(release, at) * dv.gain * sum * drive * 1.5f;
-            if (!(loudness >= kEndLevel)) return -1;
+            if (!heardWith(dv, laneOf(env0, at), laneOf(env1, at), dv.env[2], laneOf(clickEnv, at),
+                           laneOf(release, at)))
+                return -1;
         }
     }
     std::uint32_t noise = dv.noise;
@@ -1613,24 +1614,9 @@ template <typename Store>
     const Eight wideLimit{0.45f, 0.45f, 0.45f, 0.45f, 0.45f, 0.45f, 0.45f, 0.45f};
     const Eight bodyInc = drum::clampLanes8(drum::select8(limit < lowInc, limit, lowInc), 0.0f, 0.45f);
     const Eight partialInc = drum::clampLanes8(drum::select8(wideLimit < highInc, wideLimit, highInc), 0.0f, 0.45f);
-    // Each frame's increments {body, partial} in the low lanes of a row, as kickEightWith takes them.
-    const __m256 early = _mm256_unpacklo_ps(__m256(bodyInc), __m256(partialInc));  // frames 0, 1 | 4, 5
-    const __m256 late = _mm256_unpackhi_ps(__m256(bodyInc), __m256(partialInc));   // frames 2, 3 | 6, 7
-    const __m128 e0 = _mm256_castps256_ps128(early), e1 = _mm256_extractf128_ps(early, 1);
-    const __m128 l0 = _mm256_castps256_ps128(late), l1 = _mm256_extractf128_ps(late, 1);
-    const Four increments[8] = {Four(e0), Four(_mm_movehl_ps(e0, e0)), Four(l0), Four(_mm_movehl_ps(l0, l0)),
-                                Four(e1), Four(_mm_movehl_ps(e1, e1)), Four(l1), Four(_mm_movehl_ps(l1, l1))};
-    Four phases[8];
     Four ph{dv.phase[0], dv.phase[1], 0, 0};
-    for (int j = 0; j < 8; ++j) {
-        phases[j] = ph;
-        const Four q = ph + increments[j];
-        ph = dsp::select4(q >= 1.0f, q - 1.0f, q);
-    }
-    const Eight s0 = drum::psin8Within(drum::joined8(drum::firstLanes(phases[0], phases[1], phases[2], phases[3]),
-                                                     drum::firstLanes(phases[4], phases[5], phases[6], phases[7])));
-    const Eight s1 = drum::psin8Within(drum::joined8(drum::secondLanes(phases[0], phases[1], phases[2], phases[3]),
-                                                     drum::secondLanes(phases[4], phases[5], phases[6], phases[7])));
+    Eight s0, s1;
+    pairSines8(bodyInc, partialInc, ph, s0, s1);
     const Eight body = dv.levelA * env0 * (s0 + 0.55f * s1) * 0.75f;
     // The noise's two filters frame after frame, their states in locals (drum::SvfState); the sweep
     // makes the band's coefficients again at the frame whose count is a multiple of 8.
@@ -1653,15 +1639,8 @@ template <typename Store>
     // The ramp is 1, and 1 times the mix is the mix.
     Eight out = body + noisePart;
     float dropValue = dv.dropValue;
-    if (dv.dropLevel < 1) {
-        float d[8];
-        for (float& value : d) {
-            dropValue = dv.dropLevel + (dropValue - dv.dropLevel) * dv.dropFactor;
-            value = dropValue;
-        }
-        out *= Eight{d[0], d[1], d[2], d[3], d[4], d[5], d[6], d[7]};
-    }
-    if (dv.driveGain > 1) out = dv.driveNormaliser * (drum::softClip8(out * dv.driveGain + dv.bias) - dv.biasClip);
+    if (dv.dropLevel < 1) out *= dropRamp8(dv, dropValue);
+    out = driven8(dv, out);
     out *= dv.gain * release * fade;
     store(out);
 
@@ -1683,13 +1662,7 @@ template <typename Store>
         dv.tick32 += 24;
         // The check's flush of the values no frame here moves.
         for (std::size_t i = 2; i < 4; ++i) dv.env[i] = drum::flushed(dv.env[i]);
-        dv.blipEnv = drum::flushed(dv.blipEnv);
-        dv.dcIn = drum::flushed(dv.dcIn);
-        dv.dcOut = drum::flushed(dv.dcOut);
-        for (dsp::Svf& f : dv.filter) {
-            f.s1 = drum::flushed(f.s1);
-            f.s2 = drum::flushed(f.s2);
-        }
+        flushBlipDcAndFilters(dv);
     } else {
         dv.tick32 -= 8;
     }
@@ -1719,8 +1692,7 @@ template <typename Store>
                         dv.releaseSet ? dv.releaseFactor : 1.0f, 1};
     Eight rows[8];
     rows[0] = Eight{dv.env[0], dv.env[1], dv.pitchEnv, dv.clickEnv, dv.tailEnv, dv.sweepEnv, dv.releaseLevel, 0};
-    for (int j = 0; j < 7; ++j) rows[j + 1] = rows[j] * factors;
-    const Eight last = rows[7] * factors;
+    const Eight last = steppedRows(rows, factors);
     Eight lanes[8];
     rowsToLanes(rows, lanes);
     const Eight env0 = lanes[0], clickEnv = lanes[3], release = lanes[6];
@@ -1735,12 +1707,9 @@ template <typename Store>
         if (_mm256_movemask_ps(__m256(Eight(moved))) != 0) return -1;
         if (float(counter + std::uint32_t(checked) + 1) >= dv.attackCount) {
             const int at = checked + 1;
-            float sum = dv.clickWeight * laneOf(clickEnv, at);
-            for (std::size_t i = 0; i < 4; ++i)
-                sum += dv.envWeight[i] * (i == 0 ? laneOf(env0, at) : i == 1 ? laneOf(lanes[1], at) : dv.env[i]);
-            const float drive = dv.driveGain > 1 ? dv.driveGain * dv.driveNormaliser : 1.0f;
-            const float loudness = dv.fadeLevel * laneOf(release, at) * dv.gain * sum * drive * 1.5f;
-            if (!(loudness >= kEndLevel)) return -1;
+            if (!heardWith(dv, laneOf(env0, at), laneOf(lanes[1], at), dv.env[2], laneOf(clickEnv, at),
+                           laneOf(release, at)))
+                return -1;
         }
     }
     const Four d = Four{dv.increment[0], dv.increment[1], 0, 0} * dv.pitchRatio;
@@ -1762,15 +1731,8 @@ template <typename Store>
     // The ramp is 1, and 1 times the level is the level.
     Eight out = dv.levelA * Eight{y[0], y[1], y[2], y[3], y[4], y[5], y[6], y[7]} * (env0 + dv.clickLevel * clickEnv);
     float dropValue = dv.dropValue;
-    if (dv.dropLevel < 1) {
-        float dropped[8];
-        for (float& value : dropped) {
-            dropValue = dv.dropLevel + (dropValue - dv.dropLevel) * dv.dropFactor;
-            value = dropValue;
-        }
-        out *= Eight{dropped[0], dropped[1], dropped[2], dropped[3], dropped[4], dropped[5], dropped[6], dropped[7]};
-    }
-    if (dv.driveGain > 1) out = dv.driveNormaliser * (drum::softClip8(out * dv.driveGain + dv.bias) - dv.biasClip);
+    if (dv.dropLevel < 1) out *= dropRamp8(dv, dropValue);
+    out = driven8(dv, out);
     out *= dv.gain * release * fade;
     store(out);
 
@@ -1786,13 +1748,7 @@ template <typename Store>
         // The check's flush of the values no frame here moves.
         for (std::size_t i = 1; i < 4; ++i) dv.env[i] = drum::flushed(dv.env[i]);
         dv.pitchEnv = drum::flushed(dv.pitchEnv);
-        dv.blipEnv = drum::flushed(dv.blipEnv);
-        dv.dcIn = drum::flushed(dv.dcIn);
-        dv.dcOut = drum::flushed(dv.dcOut);
-        for (dsp::Svf& f : dv.filter) {
-            f.s1 = drum::flushed(f.s1);
-            f.s2 = drum::flushed(f.s2);
-        }
+        flushBlipDcAndFilters(dv);
     } else {
         dv.tick32 -= 8;
     }
@@ -1825,8 +1781,7 @@ template <int M, typename Store>
                         dv.sweepFactor,  dv.releaseSet ? dv.releaseFactor : 1.0f, 1};
     Eight rows[8];
     rows[0] = Eight{dv.env[0], dv.env[1], dv.pitchEnv, dv.clickEnv, dv.tailEnv, dv.sweepEnv, dv.releaseLevel, 0};
-    for (int j = 0; j < 7; ++j) rows[j + 1] = rows[j] * factors;
-    const Eight last = rows[7] * factors;
+    const Eight last = steppedRows(rows, factors);
     Eight lanes[8];
     rowsToLanes(rows, lanes);
     const Eight env0 = lanes[0], env1 = lanes[1], clickEnv = lanes[3], sweepEnv = lanes[5], release = lanes[6];
@@ -1843,12 +1798,9 @@ template <int M, typename Store>
         if (_mm256_movemask_ps(__m256(Eight(moved))) != 0) return -1;
         if (float(counter + std::uint32_t(checked) + 1) >= dv.attackCount) {
             const int at = checked + 1;
-            float sum = dv.clickWeight * laneOf(clickEnv, at);
-            for (std::size_t i = 0; i < 4; ++i)
-                sum += dv.envWeight[i] * (i == 0 ? laneOf(env0, at) : i == 1 ? laneOf(env1, at) : dv.env[i]);
-            const float drive = dv.driveGain > 1 ? dv.driveGain * dv.driveNormaliser : 1.0f;
-            const float loudness = dv.fadeLevel * laneOf(release, at) * dv.gain * sum * drive * 1.5f;
-            if (!(loudness >= kEndLevel)) return -1;
+            if (!heardWith(dv, laneOf(env0, at), laneOf(env1, at), dv.env[2], laneOf(clickEnv, at),
+                           laneOf(release, at)))
+                return -1;
         }
     }
     // The six partials, their increments the same over the frames, frame j's squares row j.
@@ -1911,15 +1863,8 @@ template <int M, typename Store>
     // The ramp is 1, and 1 times the mix is the mix.
     Eight out = tone + 0.2f * dv.clickLevel * clickEnv * n;
     float dropValue = dv.dropValue;
-    if (dv.dropLevel < 1) {
-        float dropped[8];
-        for (float& value : dropped) {
-            dropValue = dv.dropLevel + (dropValue - dv.dropLevel) * dv.dropFactor;
-            value = dropValue;
-        }
-        out *= Eight{dropped[0], dropped[1], dropped[2], dropped[3], dropped[4], dropped[5], dropped[6], dropped[7]};
-    }
-    if (dv.driveGain > 1) out = dv.driveNormaliser * (drum::softClip8(out * dv.driveGain + dv.bias) - dv.biasClip);
+    if (dv.dropLevel < 1) out *= dropRamp8(dv, dropValue);
+    out = driven8(dv, out);
     out *= dv.gain * release * fade;
     store(out);
 
@@ -1938,13 +1883,7 @@ template <int M, typename Store>
         if (!cymbal) dv.env[1] = drum::flushed(dv.env[1]);
         for (std::size_t i = 2; i < 4; ++i) dv.env[i] = drum::flushed(dv.env[i]);
         dv.pitchEnv = drum::flushed(dv.pitchEnv);
-        dv.blipEnv = drum::flushed(dv.blipEnv);
-        dv.dcIn = drum::flushed(dv.dcIn);
-        dv.dcOut = drum::flushed(dv.dcOut);
-        for (dsp::Svf& f : dv.filter) {
-            f.s1 = drum::flushed(f.s1);
-            f.s2 = drum::flushed(f.s2);
-        }
+        flushBlipDcAndFilters(dv);
     } else {
         dv.tick32 -= 8;
     }
