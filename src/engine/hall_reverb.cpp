@@ -146,14 +146,9 @@ void transposeBlocks(const From& from, To& to, int rowFirst, int rowEnd, int col
 using linerun::hermiteStretch;
 using linerun::linearStretch;
 using linerun::FourUints;
-// Four addresses, and the masks that pick among them.
-using FourAddresses = std::uintptr_t __attribute__((vector_size(4 * sizeof(std::uintptr_t))));
-using FourLongs = std::int64_t __attribute__((vector_size(4 * sizeof(std::int64_t))));
-inline FourUints loadUints(const std::uint32_t* p) {
-    FourUints v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
+using linerun::FourAddresses;
+using linerun::FourLongs;
+using linerun::loadUints;
 
 // A width's loads, stores and splats, told by a pointer to one of its vectors, so the run's generic
 // lambdas never take or give a vector of eight themselves.

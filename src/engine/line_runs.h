@@ -280,6 +280,14 @@ template <bool kHermite>
 // starts at data + offsets[j] with whole[j] its whole part, in steadyStretch's arithmetic; the
 // bits of the steady lanes come back.
 using FourUints = std::uint32_t __attribute__((vector_size(16)));
+// Four addresses, and the masks that pick among them.
+using FourAddresses = std::uintptr_t __attribute__((vector_size(4 * sizeof(std::uintptr_t))));
+using FourLongs = std::int64_t __attribute__((vector_size(4 * sizeof(std::int64_t))));
+inline FourUints loadUints(const std::uint32_t* p) {
+    FourUints v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
 template <bool kHermite>
 [[gnu::always_inline]] inline int steadyStretchesOf(Four top, FourUints w, FourUints mask, int c, int end, Four least,
                                                     Four most, float* whole, std::uint32_t* offsets) {

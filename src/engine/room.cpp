@@ -390,14 +390,9 @@ inline FourInts load4Ints(const std::int32_t* p) {
     std::memcpy(&v, p, sizeof v);
     return v;
 }
-// Four addresses, and the masks that pick among them.
-using FourAddresses = std::uintptr_t __attribute__((vector_size(4 * sizeof(std::uintptr_t))));
-using FourLongs = std::int64_t __attribute__((vector_size(4 * sizeof(std::int64_t))));
-inline FourUints load4Uints(const std::uint32_t* p) {
-    FourUints v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
+using linerun::FourAddresses;
+using linerun::FourLongs;
+using linerun::loadUints;
 // Four floats copied as they are. The empty asm keeps GCC from turning a loop of these into a
 // memcpy call, far dearer than the few loads and stores a stretch copies.
 inline void copy4(float* to, const float* from) {
@@ -637,7 +632,7 @@ bool linesReadFirst(Room& room, float* left, float* right, int m, const float* d
     for (int h = 0; h < 2; ++h) {
         const FourInts first = load4Ints(back[0] + 4 * h), end = load4Ints(back[last] + 4 * h);
         if (_mm_movemask_ps(__m128((first < m - 1) | (end < m - 1))) != 0) return false;
-        const FourUints mask = load4Uints(room.lineMask + 4 * h), w = load4Uints(room.lineWrite + 4 * h);
+        const FourUints mask = loadUints(room.lineMask + 4 * h), w = loadUints(room.lineWrite + 4 * h);
         const FourUints p = (w - 2u - (FourUints)first) & mask;
         const FourUints next = (p + std::uint32_t(2 * kStretch)) & mask;
         std::memcpy(from + 4 * h, &p, sizeof p);
@@ -658,8 +653,8 @@ bool linesReadFirst(Room& room, float* left, float* right, int m, const float* d
         for (int h = 0; h < 2; ++h) {
             FourAddresses data;
             std::memcpy(&data, room.lineData + 4 * h, sizeof data);
-            const FourAddresses at = data + (__builtin_convertvector(load4Uints(from + 4 * h), FourAddresses) << 2);
-            const FourAddresses next = data + (__builtin_convertvector(load4Uints(ahead + 4 * h), FourAddresses) << 2);
+            const FourAddresses at = data + (__builtin_convertvector(loadUints(from + 4 * h), FourAddresses) << 2);
+            const FourAddresses next = data + (__builtin_convertvector(loadUints(ahead + 4 * h), FourAddresses) << 2);
             const FourAddresses after = at + sizeof(float);
             std::memcpy(olderAt + 4 * h, &at, sizeof at);
             std::memcpy(newerAt + 4 * h, &after, sizeof after);
@@ -793,7 +788,7 @@ bool linesReadFirst(Room& room, float* left, float* right, int m, const float* d
         // A line that does not wrap inside the stretch takes its feeds in place, four lines a
         // vector.
         for (int h = 0; h < 2; ++h) {
-            const FourUints w = load4Uints(room.lineWrite + 4 * h), mask = load4Uints(room.lineMask + 4 * h);
+            const FourUints w = loadUints(room.lineWrite + 4 * h), mask = loadUints(room.lineMask + 4 * h);
             // w + m stays far under 2^31, so it compares as a signed number.
             const FourInts fits = (FourInts)(w + std::uint32_t(m)) <= (FourInts)mask + 1;
             writtenInPlace |= unsigned(_mm_movemask_ps(__m128(fits))) << (4 * h);
@@ -834,7 +829,7 @@ bool linesReadFirst(Room& room, float* left, float* right, int m, const float* d
         for (; k < m; ++k) data[(w + std::uint32_t(k)) & mask] = feeds[i][k];
     }
     for (int h = 0; h < 2; ++h) {
-        const FourUints w = load4Uints(room.lineWrite + 4 * h), mask = load4Uints(room.lineMask + 4 * h);
+        const FourUints w = loadUints(room.lineWrite + 4 * h), mask = loadUints(room.lineMask + 4 * h);
         const FourUints next = (w + std::uint32_t(m)) & mask;
         std::memcpy(room.lineWrite + 4 * h, &next, sizeof next);
     }

@@ -634,6 +634,19 @@ struct PlainFmSteps {
     }
 };
 
+// Frames one by one against the plain steps: each frame's sample, carrier run and phases to the bit.
+void expectThePlainFrames(FmState& state, PlainFmSteps& plain, const OscillatorInput& in, const float* table,
+                          std::array<float, 2>& phases, std::array<float, 2>& plainPhases, bool encoded, int frames) {
+    for (int i = 0; i < frames; ++i) {
+        float side = 0;
+        const float out = renderFm(state, in, table, phases.data(), side, encoded);
+        ASSERT_EQ(bits(out), bits(plain.step(in, table, plainPhases.data()))) << "at " << i;
+        for (int c = 0; c < kFmTaps; ++c) ASSERT_EQ(bits(fmRun(state)[c]), bits(plain.run()[c])) << "at " << i;
+        ASSERT_EQ(bits(phases[0]), bits(plainPhases[0])) << "at " << i;
+        ASSERT_EQ(bits(phases[1]), bits(plainPhases[1])) << "at " << i;
+    }
+}
+
 // Without feedback the modulator's and the carrier's two steps go side by side: the same bits as
 // one at a time, for a feedback of 0 and -0 (from the amount, Q or brightness), and none taken
 // that way where the feedback would not be a signed 0 (an output, phase or step that is NaN or
@@ -1171,14 +1184,7 @@ TEST(OscillatorShortcuts, FmFramesMadeAheadReadOneLaneApartAsThePlainFrames) {
             FmState state;
             PlainFmSteps plain;
             std::array<float, 2> phases = {float(m) * 0.0625f, 0.3f}, plainPhases = phases;
-            for (int i = 0; i < 120; ++i) {
-                float side = 0;
-                const float out = renderFm(state, in, table, phases.data(), side, encoded);
-                ASSERT_EQ(bits(out), bits(plain.step(in, table, plainPhases.data()))) << "at " << i;
-                for (int c = 0; c < kFmTaps; ++c) ASSERT_EQ(bits(fmRun(state)[c]), bits(plain.run()[c])) << "at " << i;
-                ASSERT_EQ(bits(phases[0]), bits(plainPhases[0])) << "at " << i;
-                ASSERT_EQ(bits(phases[1]), bits(plainPhases[1])) << "at " << i;
-            }
+            expectThePlainFrames(state, plain, in, table, phases, plainPhases, encoded, 120);
         }
     }
 }
@@ -1211,14 +1217,7 @@ TEST(OscillatorShortcuts, FmFramesMadeAheadStepTheirPhasesAsThePlainFrames) {
             FmState state;
             PlainFmSteps plain;
             std::array<float, 2> phases = start, plainPhases = start;
-            for (int i = 0; i < 100; ++i) {
-                float side = 0;
-                const float out = renderFm(state, in, table, phases.data(), side, encoded);
-                ASSERT_EQ(bits(out), bits(plain.step(in, table, plainPhases.data()))) << "at " << i;
-                for (int c = 0; c < kFmTaps; ++c) ASSERT_EQ(bits(fmRun(state)[c]), bits(plain.run()[c])) << "at " << i;
-                ASSERT_EQ(bits(phases[0]), bits(plainPhases[0])) << "at " << i;
-                ASSERT_EQ(bits(phases[1]), bits(plainPhases[1])) << "at " << i;
-            }
+            expectThePlainFrames(state, plain, in, table, phases, plainPhases, encoded, 100);
         }
     }
 }
