@@ -220,7 +220,7 @@ struct LfoSums {
     std::array<float, 4> engine{};
 };
 
-void applyLfo(LfoSums& sums, LfoTarget target, float depth, float w) {
+[[gnu::always_inline]] inline void applyLfoInLine(LfoSums& sums, LfoTarget target, float depth, float w) {
     const float x = depth * w;
     switch (target) {
         case LfoTarget::CUTOFF: sums.cutoffOctaves += 2.0f * x; break;
@@ -234,6 +234,16 @@ void applyLfo(LfoSums& sums, LfoTarget target, float depth, float w) {
         case LfoTarget::RESONANCE: sums.resonance += 0.5f * x; break;
         default: break;
     }
+}
+
+void applyLfo(LfoSums& sums, LfoTarget target, float depth, float w) { applyLfoInLine(sums, target, depth, w); }
+
+// applyLfo in line in the update of a voice that keeps no records; a call from the one that
+// does, whose other paths took more instructions with it in line.
+template <bool Keeps>
+[[gnu::always_inline]] inline void applyLfoOf(LfoSums& sums, LfoTarget target, float depth, float w) {
+    if constexpr (Keeps) applyLfo(sums, target, depth, w);
+    else applyLfoInLine(sums, target, depth, w);
 }
 
 using ControlMade = VoiceCore::ControlMade;
@@ -604,14 +614,14 @@ void controlUpdateOf(EngineState& s, Voice& v, const Track& t, const Voice* peer
     if (depth1 > 0) {
         const LfoResult r = lfoOf<Keeps>(s, v, t, 0, peerNow, peer, mine);
         v.lfoPhases[0] = r.phase;
-        applyLfo(sums, LfoTarget(t.lfoTarget), depth1, r.value);
+        applyLfoOf<Keeps>(sums, LfoTarget(t.lfoTarget), depth1, r.value);
     }
     float depth2 = finiteOr(p[kLfo2DepthParam], 0);
     if (depth2 > 0) {
         if (t.lfo2Fade > 0) depth2 *= float(std::min(secondsSinceStart(s, v) / double(t.lfo2Fade), 1.0));
         const LfoResult r = lfoOf<Keeps>(s, v, t, 1, peerNow, peer, mine);
         v.lfoPhases[1] = r.phase;
-        applyLfo(sums, LfoTarget(t.lfo2Target), depth2, r.value);
+        applyLfoOf<Keeps>(sums, LfoTarget(t.lfo2Target), depth2, r.value);
     }
     v.lfoCutoffOctaves = sums.cutoffOctaves;
     v.lfoResonance = sums.resonance;
