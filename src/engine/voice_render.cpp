@@ -183,7 +183,7 @@ struct LfoResult {
 };
 
 // The phase and value of LFO `which` (0 or 1) for the voice.
-LfoResult lfo(const EngineState& s, const Voice& v, const Track& t, int which) {
+[[gnu::always_inline]] inline LfoResult lfoInLine(const EngineState& s, const Voice& v, const Track& t, int which) {
     const int sync = which == 0 ? t.lfoSync : t.lfo2Sync;
     const bool retrigger = (which == 0 ? t.lfoRetrigger : t.lfo2Retrigger) != 0;
     const float rate = which == 0 ? t.lfoRate : t.lfo2Rate;
@@ -213,6 +213,12 @@ LfoResult lfo(const EngineState& s, const Voice& v, const Track& t, int which) {
         r.value = lfoWave(shape, seed, r.phase);
     }
     return r;
+}
+
+// A call for the update that keeps records: in line, once the compiler took it so, lfoOf left
+// that update and cost it more than the call.
+[[gnu::noinline]] LfoResult lfo(const EngineState& s, const Voice& v, const Track& t, int which) {
+    return lfoInLine(s, v, t, which);
 }
 
 struct LfoSums {
@@ -268,6 +274,15 @@ LfoResult lfoOf(const EngineState& s, const Voice& v, const Track& t, int which,
     mine.lfoPhase[which] = r.phase;
     mine.lfoValue[which] = r.value;
     return r;
+}
+
+// lfoOf where the update runs it: in line in the update of a voice that keeps no records, as
+// applyLfoOf is.
+template <bool Keeps>
+[[gnu::always_inline]] inline LfoResult lfoAt(const EngineState& s, const Voice& v, const Track& t, int which,
+                                              const ControlMade* peer, const Voice* peerVoice, ControlMade& mine) {
+    if constexpr (Keeps) return lfoOf<Keeps>(s, v, t, which, peer, peerVoice, mine);
+    else return lfoInLine(s, v, t, which);
 }
 
 // The Track values a control update reads, in the order its record keeps them (params).
@@ -612,14 +627,14 @@ void controlUpdateOf(EngineState& s, Voice& v, const Track& t, const Voice* peer
     LfoSums sums;
     const float depth1 = finiteOr(p[kLfoDepthParam], 0);
     if (depth1 > 0) {
-        const LfoResult r = lfoOf<Keeps>(s, v, t, 0, peerNow, peer, mine);
+        const LfoResult r = lfoAt<Keeps>(s, v, t, 0, peerNow, peer, mine);
         v.lfoPhases[0] = r.phase;
         applyLfoOf<Keeps>(sums, LfoTarget(t.lfoTarget), depth1, r.value);
     }
     float depth2 = finiteOr(p[kLfo2DepthParam], 0);
     if (depth2 > 0) {
         if (t.lfo2Fade > 0) depth2 *= float(std::min(secondsSinceStart(s, v) / double(t.lfo2Fade), 1.0));
-        const LfoResult r = lfoOf<Keeps>(s, v, t, 1, peerNow, peer, mine);
+        const LfoResult r = lfoAt<Keeps>(s, v, t, 1, peerNow, peer, mine);
         v.lfoPhases[1] = r.phase;
         applyLfoOf<Keeps>(sums, LfoTarget(t.lfo2Target), depth2, r.value);
     }
