@@ -588,6 +588,65 @@ TEST(OscillatorShortcuts, OrganFramesMadeAheadAreTheFrameByFrameOnes) {
     EXPECT_GT(handedOut, 50000);
 }
 
+// A batch made ahead is handed out only while the inputs it was made for hold: each input moved
+// alone in the middle of a batch, once (the increment, Q, the rate, E1..E4) or now and then (the
+// brightness, the frequency and the velocity, which no frame reads), gives the frame-by-frame
+// form's bits, and the inputs no frame reads leave the batch being handed out.
+TEST(OscillatorShortcuts, OrganFramesMadeAheadHoldToTheirInputs) {
+    if (!dsp::kAvx2) GTEST_SKIP() << "frames are made ahead only in the wide encoding";
+    auto engine = std::make_unique<Engine>(48000);
+    const float* table = engine->state().sine.data();
+    struct Move {
+        const char* name;
+        void (*apply)(OscillatorInput&, int);
+        bool read;  // whether a frame reads it: a move drops the batch
+    };
+    const Move moves[] = {
+        {"increment", [](OscillatorInput& in, int) { in.increment = 0.0071f; }, true},
+        {"Q", [](OscillatorInput& in, int) { in.velocityBrightness = 0.7f; }, true},
+        {"rate", [](OscillatorInput& in, int) { in.rate = 44100; }, true},
+        {"rate 0", [](OscillatorInput& in, int) { in.rate = 0; }, true},
+        {"E1", [](OscillatorInput& in, int) { in.engine[0] = 0.61f; }, true},
+        {"E2", [](OscillatorInput& in, int) { in.engine[1] = 0.41f; }, true},
+        {"ROTOR", [](OscillatorInput& in, int) { in.engine[2] = 0.51f; }, true},
+        {"click", [](OscillatorInput& in, int) { in.engine[3] = 0.01f; }, true},
+        {"brightness", [](OscillatorInput& in, int i) { in.brightness = 0.01f * float(i % 97); }, false},
+        {"frequency", [](OscillatorInput& in, int i) { in.frequency = 300.0f + float(i); }, false},
+        {"velocity", [](OscillatorInput& in, int i) { in.velocity = 0.01f * float(i % 89); }, false},
+    };
+    for (const Move& move : moves) {
+        OscillatorInput in;
+        in.engine = {0.6f, 0.4f, 0.5f, 0.0f};
+        in.increment = 0.007f;
+        in.velocityBrightness = 0.8f;
+        in.rate = 48000;
+        auto made = std::make_unique<OrganState>(), plain = std::make_unique<OrganState>();
+        std::array<float, 8> madePhases{}, plainPhases{};
+        std::uint32_t madeNoise = 7, plainNoise = 7;
+        int handedOut = 0;
+        for (int i = 0; i < 6000; ++i) {
+            // The click fades in some 2,200 frames; from 3,000 on the batches run long.
+            if (i >= 3100 && (move.read ? i == 3100 : i % 3 == 0)) move.apply(in, i);
+            float madeSide = 0, plainSide = 0;
+            const OrganSettings settings{.frames = 99};
+            const float m = renderOrgan(*made, settings, in, table, madePhases.data(), madeNoise, madeSide);
+            const float expected =
+                renderOrgan(*plain, settings, in, table, plainPhases.data(), plainNoise, plainSide, false);
+            handedOut += i > 3100 && made->next > 1;
+            ASSERT_EQ(bits(m), bits(expected)) << move.name << " at " << i;
+            ASSERT_EQ(bits(madeSide), bits(plainSide)) << move.name << " at " << i;
+            for (int w = 0; w < 8; ++w)
+                ASSERT_EQ(bits(madePhases[std::size_t(w)]), bits(plainPhases[std::size_t(w)])) << move.name << " at " << i;
+            ASSERT_EQ(bits(made->horn), bits(plain->horn)) << move.name << " at " << i;
+            ASSERT_EQ(bits(made->clickSlow), bits(plain->clickSlow)) << move.name << " at " << i;
+        }
+        // Unread inputs moving: the frames are still handed out, nearly all of them.
+        if (!move.read) {
+            EXPECT_GT(handedOut, 2800) << move.name;
+        }
+    }
+}
+
 // FM's twice-rate steps as they were written: one at a time, the feedback always added and the
 // index limit made afresh; the ring filtered a tap at a time into four running sums, and the saw.
 struct PlainFmSteps {
