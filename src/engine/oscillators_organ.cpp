@@ -474,12 +474,13 @@ template <bool Wide>
     // frame's range ends the batch before it.
     Eight phase = load8(phases);
     const Eight swing = load8(state.wheelSwing.data()), step = load8(state.wheelStep.data());
-    // Phases and steps within 0..1 and a vibrato below half a cycle (the sine within -2..2) read
-    // within -1..2 and step below 2, and wrap to 0..1 again: no frame to test, and the phases are
-    // stepped group by group below, each frame's read straight into its row.
+    // Phases and steps within 0..1 and a vibrato below a cycle (the horn's sine, read between two
+    // table values, is within -1..1, and so is the product) read within -1..2 and step below 2,
+    // and wrap to 0..1 again: no frame to test, and the phases are stepped group by group below,
+    // each frame's read straight into its row.
     const Eight swingSize = (Eight)((EightInts)swing & 0x7fffffff);
     const bool wheelsWithin =
-        allOf8((phase >= 0.0f) & (phase < 1.0f) & (step >= 0.0f) & (step < 1.0f) & (swingSize < 0.5f));
+        allOf8((phase >= 0.0f) & (phase < 1.0f) & (step >= 0.0f) & (step < 1.0f) & (swingSize < 1.0f));
     alignas(32) float readAt[kMost][8];
     if (!wheelsWithin) {
         for (int j = 0; j < count; ++j) {

@@ -327,6 +327,7 @@ const std::array<float, 8> kEdgePhases = {0, std::nextafter(1.0f, 0.0f), 0.5f, -
 const OrganWheelCase kOrganWheelCases[] = {
     {0.0055f, 0.5f, kZeroPhases},   // a C4, the vibrato well inside a cycle
     {0.03f, 1.0f, kZeroPhases},     // the upper wheels' vibrato a cycle deep: past -1 and 2 now and then
+    {0.0192f, 1.0f, kZeroPhases},   // the 1 1/3' wheel's vibrato just short of a cycle deep
     {0.45f, 1.0f, kHandedPhases},   // every wheel at its step limit, the vibrato many cycles deep
     {0.012f, 0.3f, kHandedPhases},  // phases from outside 0..1 settle
     {-0.0f, 0.0f, kEdgePhases},     // a -0 increment with a still rotor
@@ -643,6 +644,41 @@ TEST(OscillatorShortcuts, OrganFramesMadeAheadHoldToTheirInputs) {
         // Unread inputs moving: the frames are still handed out, nearly all of them.
         if (!move.read) {
             EXPECT_GT(handedOut, 2800) << move.name;
+        }
+    }
+}
+
+// Phases handed over under a batch (from far outside 0..1, at -0, at the edges of a cycle) drop it,
+// and the batches made from them give the frame-by-frame form's bits, at a pitch whose upper
+// wheels' vibrato is nearly a cycle deep.
+TEST(OscillatorShortcuts, OrganFramesMadeAheadFromHandedPhases) {
+    if (!dsp::kAvx2) GTEST_SKIP() << "frames are made ahead only in the wide encoding";
+    auto engine = std::make_unique<Engine>(48000);
+    const float* table = engine->state().sine.data();
+    for (const auto& handed : {kHandedPhases, kEdgePhases}) {
+        for (const float increment : {0.0055f, 0.0192f}) {
+            OscillatorInput in;
+            in.engine = {0.6f, 0.4f, 1.0f, 0.0f};
+            in.increment = increment;
+            in.velocityBrightness = 0.8f;
+            in.rate = 48000;
+            auto made = std::make_unique<OrganState>(), plain = std::make_unique<OrganState>();
+            std::array<float, 8> madePhases{}, plainPhases{};
+            std::uint32_t madeNoise = 7, plainNoise = 7;
+            for (int i = 0; i < 5000; ++i) {
+                // Once the click has faded the batches run; then the phases are handed over twice.
+                if (i == 3000 || i == 4100) madePhases = plainPhases = handed;
+                float madeSide = 0, plainSide = 0;
+                const OrganSettings settings{.frames = 5};
+                const float m = renderOrgan(*made, settings, in, table, madePhases.data(), madeNoise, madeSide);
+                const float expected =
+                    renderOrgan(*plain, settings, in, table, plainPhases.data(), plainNoise, plainSide, false);
+                ASSERT_EQ(bits(m), bits(expected)) << "increment " << increment << " at " << i;
+                ASSERT_EQ(bits(madeSide), bits(plainSide)) << "increment " << increment << " at " << i;
+                for (int w = 0; w < 8; ++w)
+                    ASSERT_EQ(bits(madePhases[std::size_t(w)]), bits(plainPhases[std::size_t(w)]))
+                        << "wheel " << w << " increment " << increment << " at " << i;
+            }
         }
     }
 }
