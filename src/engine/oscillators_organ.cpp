@@ -343,6 +343,29 @@ template <bool Wide>
 
 [[gnu::target("avx2")]] inline void store8(float* p, Eight x) { std::memcpy(p, &x, sizeof x); }
 
+// sines8 of eight frames' rotor phases, which step less than a table value a frame: where the
+// eight positions lie within seven values of the first's, their neighbours come from one read of
+// the eight values from there, moved to the lanes, in place of a read a lane. The same values,
+// so the same bits.
+[[gnu::target("avx2")]] inline Eight nearSines8(const float* sine, Eight at) {
+    using EightUints = std::uint32_t __attribute__((vector_size(32)));
+    const Eight x = (at - floor8(at)) * 2048.0f;
+    const EightInts i = __builtin_convertvector(x, EightInts) & 2047;
+    const Eight f = x - __builtin_convertvector(i, Eight);
+    const std::int32_t first = i[0];
+    const EightInts from = i - first;
+    Eight a, b;
+    // The eight values read end at the table's last, 2048, or before it.
+    if (first <= 2048 - 7 && allOf8((EightInts)((EightUints)from <= 6u))) {
+        const __m256 values = __m256(load8(sine + first));
+        a = Eight(_mm256_permutevar8x32_ps(values, __m256i(from)));
+        b = Eight(_mm256_permutevar8x32_ps(values, __m256i(from + 1)));
+    } else {
+        readPairs(sine, i, a, b);
+    }
+    return a + f * (b - a);
+}
+
 // Frame j's wheels read at their phases with the horn's sine, the phases before it kept, and
 // stepped on to `next` wrapped.
 [[gnu::target("avx2")]] inline Eight wheelsOf(OrganState& state, Eight& phase, Eight swing, float hornSine, int j,
@@ -451,9 +474,9 @@ template <bool Wide>
     drumCos[0] = rotor[2];
     for (int g = 0; g < groups; ++g) {
         const Eight horn = load8(nearHorn + 8 * g), drum = load8(nearDrum + 8 * g);
-        store8(hornSine + 8 * g + 1, sines8(sine, horn + 0.0f));
-        store8(hornCos + 8 * g + 1, sines8(sine, horn + 0.25f));
-        store8(drumCos + 8 * g + 1, sines8(sine, drum + 0.25f));
+        store8(hornSine + 8 * g + 1, nearSines8(sine, horn + 0.0f));
+        store8(hornCos + 8 * g + 1, nearSines8(sine, horn + 0.25f));
+        store8(drumCos + 8 * g + 1, nearSines8(sine, drum + 0.25f));
     }
     // Each frame's {horn sine, horn cosine, drum cosine, drum cosine}, eight frames at a time.
     for (int g = 0; g < groups; ++g) {

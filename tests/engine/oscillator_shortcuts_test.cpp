@@ -683,6 +683,45 @@ TEST(OscillatorShortcuts, OrganFramesMadeAheadFromHandedPhases) {
     }
 }
 
+// The rotor's sines of frames made ahead, read eight frames from one run of table values where
+// their positions lie near, give the frame-by-frame form's bits at rates where the horn steps an
+// eighth of a table value a frame up to two: the eight frames' positions spread over fewer than
+// seven values, seven, and more, and over the table's end.
+TEST(OscillatorShortcuts, OrganRotorMadeAheadAtEveryStep) {
+    if (!dsp::kAvx2) GTEST_SKIP() << "frames are made ahead only in the wide encoding";
+    auto engine = std::make_unique<Engine>(48000);
+    const float* table = engine->state().sine.data();
+    // Table values the horn steps a frame at full ROTOR: its turns a second x 2048 / rate.
+    const double hornValues = organRotorHz(1.0f) * 2048.0;
+    int handedOut = 0;
+    for (const double step : {0.125, 0.5, 6.0 / 7.0, 1.0, 8.0 / 7.0, 2.0}) {
+        OscillatorInput in;
+        in.engine = {0.6f, 0.4f, 1.0f, 0.0f};
+        in.increment = 0.0031f;
+        in.velocityBrightness = 0.8f;
+        in.rate = hornValues / step;
+        auto made = std::make_unique<OrganState>(), plain = std::make_unique<OrganState>();
+        std::array<float, 8> madePhases{}, plainPhases{};
+        std::uint32_t madeNoise = 7, plainNoise = 7;
+        // Past a whole turn of the horn, so its sine and both cosines go over the table's end.
+        const int frames = int(2048.0 / step) + 3000;
+        for (int i = 0; i < frames; ++i) {
+            float madeSide = 0, plainSide = 0;
+            const OrganSettings settings{.frames = 321};
+            const float m = renderOrgan(*made, settings, in, table, madePhases.data(), madeNoise, madeSide);
+            handedOut += made->next > 1;
+            const float expected =
+                renderOrgan(*plain, settings, in, table, plainPhases.data(), plainNoise, plainSide, false);
+            ASSERT_EQ(bits(m), bits(expected)) << "step " << step << " at " << i;
+            ASSERT_EQ(bits(madeSide), bits(plainSide)) << "step " << step << " at " << i;
+            for (int r = 0; r < 4; ++r)
+                ASSERT_EQ(bits(made->rotorSines[std::size_t(r)]), bits(plain->rotorSines[std::size_t(r)]))
+                    << "step " << step << " at " << i;
+        }
+    }
+    EXPECT_GT(handedOut, 20000);
+}
+
 // FM's twice-rate steps as they were written: one at a time, the feedback always added and the
 // index limit made afresh; the ring filtered a tap at a time into four running sums, and the saw.
 struct PlainFmSteps {
