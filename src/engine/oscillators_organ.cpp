@@ -520,7 +520,8 @@ template <bool Wide>
 
     // The wheels, sums and pans eight frames to the lanes: wheels 0..2 summed into the low
     // half and 3..7 into the high one, each sum in the wheels' order, each wheel's product taken
-    // into its sum as it is made (the sums' last two adds of 0 after them).
+    // into its sum as it is made. The low sum, begun at +0, is never -0: the two adds of 0 the
+    // frame by frame sum takes after it leave it as it is, so it takes none here.
     const Eight joined = joined8(gain[0], gain[1]);
     Eight gains[8];
     for (int w = 0; w < 8; ++w) gains[w] = spreadLane8(joined, w);
@@ -544,8 +545,6 @@ template <bool Wide>
             if (w < 3) low += x;
             else high += x;
         }
-        low += zero;
-        low += zero;
         const Eight hc = load8(hornCos + g), dc = load8(drumCos + g);
         const Eight highLeft = high * (1.0f - (0.5f + hc * -0.5f) * 0.42f * depth);
         const Eight highRight = high * (1.0f - (0.5f + hc * 0.5f) * 0.42f * depth);
