@@ -343,6 +343,29 @@ template <bool Wide>
 
 [[gnu::target("avx2")]] inline void store8(float* p, Eight x) { std::memcpy(p, &x, sizeof x); }
 
+// sines8 of eight frames' rotor phases, which step less than a table value a frame: where the
+// eight positions lie within seven values of the first's, their neighbours come from one read of
+// the eight values from there, moved to the lanes, in place of a read a lane. The same values,
+// so the same bits.
+[[gnu::target("avx2")]] inline Eight nearSines8(const float* sine, Eight at) {
+    using EightUints = std::uint32_t __attribute__((vector_size(32)));
+    const Eight x = (at - floor8(at)) * 2048.0f;
+    const EightInts i = __builtin_convertvector(x, EightInts) & 2047;
+    const Eight f = x - __builtin_convertvector(i, Eight);
+    const std::int32_t first = i[0];
+    const EightInts from = i - first;
+    Eight a, b;
+    // The eight values read end at the table's last, 2048, or before it.
+    if (first <= 2048 - 7 && allOf8((EightInts)((EightUints)from <= 6u))) {
+        const __m256 values = __m256(load8(sine + first));
+        a = Eight(_mm256_permutevar8x32_ps(values, __m256i(from)));
+        b = Eight(_mm256_permutevar8x32_ps(values, __m256i(from + 1)));
+    } else {
+        readPairs(sine, i, a, b);
+    }
+    return a + f * (b - a);
+}
+
 // Frame j's wheels read at their phases with the horn's sine, the phases before it kept, and
 // stepped on to `next` wrapped.
 [[gnu::target("avx2")]] inline Eight wheelsOf(OrganState& state, Eight& phase, Eight swing, float hornSine, int j,
@@ -451,9 +474,9 @@ template <bool Wide>
     drumCos[0] = rotor[2];
     for (int g = 0; g < groups; ++g) {
         const Eight horn = load8(nearHorn + 8 * g), drum = load8(nearDrum + 8 * g);
-        store8(hornSine + 8 * g + 1, sines8(sine, horn + 0.0f));
-        store8(hornCos + 8 * g + 1, sines8(sine, horn + 0.25f));
-        store8(drumCos + 8 * g + 1, sines8(sine, drum + 0.25f));
+        store8(hornSine + 8 * g + 1, nearSines8(sine, horn + 0.0f));
+        store8(hornCos + 8 * g + 1, nearSines8(sine, horn + 0.25f));
+        store8(drumCos + 8 * g + 1, nearSines8(sine, drum + 0.25f));
     }
     // Each frame's {horn sine, horn cosine, drum cosine, drum cosine}, eight frames at a time.
     for (int g = 0; g < groups; ++g) {
@@ -474,12 +497,13 @@ template <bool Wide>
     // frame's range ends the batch before it.
     Eight phase = load8(phases);
     const Eight swing = load8(state.wheelSwing.data()), step = load8(state.wheelStep.data());
-    // Phases and steps within 0..1 and a vibrato below half a cycle (the sine within -2..2) read
-    // within -1..2 and step below 2, and wrap to 0..1 again: no frame to test, and the phases are
-    // stepped group by group below, each frame's read straight into its row.
+    // Phases and steps within 0..1 and a vibrato below a cycle (the horn's sine, read between two
+    // table values, is within -1..1, and so is the product) read within -1..2 and step below 2,
+    // and wrap to 0..1 again: no frame to test, and the phases are stepped group by group below,
+    // each frame's read straight into its row.
     const Eight swingSize = (Eight)((EightInts)swing & 0x7fffffff);
     const bool wheelsWithin =
-        allOf8((phase >= 0.0f) & (phase < 1.0f) & (step >= 0.0f) & (step < 1.0f) & (swingSize < 0.5f));
+        allOf8((phase >= 0.0f) & (phase < 1.0f) & (step >= 0.0f) & (step < 1.0f) & (swingSize < 1.0f));
     alignas(32) float readAt[kMost][8];
     if (!wheelsWithin) {
         for (int j = 0; j < count; ++j) {
@@ -496,7 +520,8 @@ template <bool Wide>
 
     // The wheels, sums and pans eight frames to the lanes: wheels 0..2 summed into the low
     // half and 3..7 into the high one, each sum in the wheels' order, each wheel's product taken
-    // into its sum as it is made (the sums' last two adds of 0 after them).
+    // into its sum as it is made. The low sum, begun at +0, is never -0: the two adds of 0 the
+    // frame by frame sum takes after it leave it as it is, so it takes none here.
     const Eight joined = joined8(gain[0], gain[1]);
     Eight gains[8];
     for (int w = 0; w < 8; ++w) gains[w] = spreadLane8(joined, w);
@@ -520,8 +545,6 @@ template <bool Wide>
             if (w < 3) low += x;
             else high += x;
         }
-        low += zero;
-        low += zero;
         const Eight hc = load8(hornCos + g), dc = load8(drumCos + g);
         const Eight highLeft = high * (1.0f - (0.5f + hc * -0.5f) * 0.42f * depth);
         const Eight highRight = high * (1.0f - (0.5f + hc * 0.5f) * 0.42f * depth);

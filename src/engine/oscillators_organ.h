@@ -62,7 +62,7 @@ struct OrganState {
     // wide frame's range, the frames are made ahead eight to the lanes and handed out one a call
     // while the inputs and settings hold and the phases are the ones each was made at. A batch
     // that was handed out whole makes the next one twice as long, up to kAhead.
-    static constexpr std::int32_t kAhead = 64, kFirstAhead = 16;
+    static constexpr std::int32_t kAhead = 256, kFirstAhead = 16;
     // E4, the click's level, is read by every frame but is not among the inputs above: frames are
     // made ahead only once it held for kClickHeld frames, so a click that moves makes none.
     static constexpr std::int32_t kClickHeld = 4;
@@ -114,15 +114,17 @@ float renderOrganUnmade(OrganState& state, const OrganSettings& settings, const 
     const auto* const made = reinterpret_cast<const __m128i*>(state.aheadInputs.data());
     const auto* const at = reinterpret_cast<const __m128i*>(state.aheadPhases[k].data());
     const auto* const input = reinterpret_cast<const char*>(&in);
-    // The brightness's, the frequency's and the velocity's lanes pass, and the four bytes after the
-    // velocity that no field holds.
-    const __m128i inputs = _mm_and_si128(
-        _mm_cmpeq_epi32(loaded(input), made[0]),
-        _mm_and_si128(_mm_or_si128(_mm_cmpeq_epi32(loaded(input + 16), made[1]), _mm_set_epi32(-1, 0, -1, 0)),
-                      _mm_or_si128(_mm_cmpeq_epi32(loaded(input + 32), made[2]), _mm_set_epi32(0, 0, -1, -1))));
-    const __m128i held = _mm_and_si128(
-        inputs, _mm_and_si128(_mm_cmpeq_epi32(loaded(phases), at[0]), _mm_cmpeq_epi32(loaded(phases + 4), at[1])));
-    if (_mm_movemask_epi8(held) != 0xffff || custom != state.aheadCustom) return false;
+    // Each word against the one the frames were made for: a lane that differs is not 0. One shuffle
+    // picks the increment's, Q's and the rate's lanes, so the brightness, the frequency, the velocity
+    // and the four bytes after it that no field holds take no part.
+    const __m128 ofIncrement = _mm_castsi128_ps(_mm_xor_si128(loaded(input + 16), made[1]));
+    const __m128 ofRate = _mm_castsi128_ps(_mm_xor_si128(loaded(input + 32), made[2]));
+    const __m128i picked = _mm_castps_si128(_mm_shuffle_ps(ofIncrement, ofRate, _MM_SHUFFLE(3, 2, 2, 0)));
+    const __m128i differ = _mm_or_si128(
+        _mm_or_si128(_mm_xor_si128(loaded(input), made[0]), picked),
+        _mm_or_si128(_mm_xor_si128(loaded(phases), at[0]), _mm_xor_si128(loaded(phases + 4), at[1])));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(differ, _mm_setzero_si128())) != 0xffff || custom != state.aheadCustom)
+        return false;
     if (custom && std::memcmp(drawbars.data(), state.aheadDrawbars.data(), sizeof drawbars) != 0) return false;
     // The next row's phases, after this frame.
     _mm_storeu_si128(reinterpret_cast<__m128i*>(phases), at[2]);

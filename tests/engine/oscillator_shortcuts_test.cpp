@@ -327,6 +327,7 @@ const std::array<float, 8> kEdgePhases = {0, std::nextafter(1.0f, 0.0f), 0.5f, -
 const OrganWheelCase kOrganWheelCases[] = {
     {0.0055f, 0.5f, kZeroPhases},   // a C4, the vibrato well inside a cycle
     {0.03f, 1.0f, kZeroPhases},     // the upper wheels' vibrato a cycle deep: past -1 and 2 now and then
+    {0.0192f, 1.0f, kZeroPhases},   // the 1 1/3' wheel's vibrato just short of a cycle deep
     {0.45f, 1.0f, kHandedPhases},   // every wheel at its step limit, the vibrato many cycles deep
     {0.012f, 0.3f, kHandedPhases},  // phases from outside 0..1 settle
     {-0.0f, 0.0f, kEdgePhases},     // a -0 increment with a still rotor
@@ -586,6 +587,139 @@ TEST(OscillatorShortcuts, OrganFramesMadeAheadAreTheFrameByFrameOnes) {
     // The batches start once the click fades (at once at the lowest rate), where the wheels and the
     // rotor keep to the wide frame's range.
     EXPECT_GT(handedOut, 50000);
+}
+
+// A batch made ahead is handed out only while the inputs it was made for hold: each input moved
+// alone in the middle of a batch, once (the increment, Q, the rate, E1..E4) or now and then (the
+// brightness, the frequency and the velocity, which no frame reads), gives the frame-by-frame
+// form's bits, and the inputs no frame reads leave the batch being handed out.
+TEST(OscillatorShortcuts, OrganFramesMadeAheadHoldToTheirInputs) {
+    if (!dsp::kAvx2) GTEST_SKIP() << "frames are made ahead only in the wide encoding";
+    auto engine = std::make_unique<Engine>(48000);
+    const float* table = engine->state().sine.data();
+    struct Move {
+        const char* name;
+        void (*apply)(OscillatorInput&, int);
+        bool read;  // whether a frame reads it: a move drops the batch
+    };
+    const Move moves[] = {
+        {"increment", [](OscillatorInput& in, int) { in.increment = 0.0071f; }, true},
+        {"Q", [](OscillatorInput& in, int) { in.velocityBrightness = 0.7f; }, true},
+        {"rate", [](OscillatorInput& in, int) { in.rate = 44100; }, true},
+        {"rate 0", [](OscillatorInput& in, int) { in.rate = 0; }, true},
+        {"E1", [](OscillatorInput& in, int) { in.engine[0] = 0.61f; }, true},
+        {"E2", [](OscillatorInput& in, int) { in.engine[1] = 0.41f; }, true},
+        {"ROTOR", [](OscillatorInput& in, int) { in.engine[2] = 0.51f; }, true},
+        {"click", [](OscillatorInput& in, int) { in.engine[3] = 0.01f; }, true},
+        {"brightness", [](OscillatorInput& in, int i) { in.brightness = 0.01f * float(i % 97); }, false},
+        {"frequency", [](OscillatorInput& in, int i) { in.frequency = 300.0f + float(i); }, false},
+        {"velocity", [](OscillatorInput& in, int i) { in.velocity = 0.01f * float(i % 89); }, false},
+    };
+    for (const Move& move : moves) {
+        OscillatorInput in;
+        in.engine = {0.6f, 0.4f, 0.5f, 0.0f};
+        in.increment = 0.007f;
+        in.velocityBrightness = 0.8f;
+        in.rate = 48000;
+        auto made = std::make_unique<OrganState>(), plain = std::make_unique<OrganState>();
+        std::array<float, 8> madePhases{}, plainPhases{};
+        std::uint32_t madeNoise = 7, plainNoise = 7;
+        int handedOut = 0;
+        for (int i = 0; i < 6000; ++i) {
+            // The click fades in some 2,200 frames; from 3,000 on the batches run long.
+            if (i >= 3100 && (move.read ? i == 3100 : i % 3 == 0)) move.apply(in, i);
+            float madeSide = 0, plainSide = 0;
+            const OrganSettings settings{.frames = 99};
+            const float m = renderOrgan(*made, settings, in, table, madePhases.data(), madeNoise, madeSide);
+            const float expected =
+                renderOrgan(*plain, settings, in, table, plainPhases.data(), plainNoise, plainSide, false);
+            handedOut += i > 3100 && made->next > 1;
+            ASSERT_EQ(bits(m), bits(expected)) << move.name << " at " << i;
+            ASSERT_EQ(bits(madeSide), bits(plainSide)) << move.name << " at " << i;
+            for (int w = 0; w < 8; ++w)
+                ASSERT_EQ(bits(madePhases[std::size_t(w)]), bits(plainPhases[std::size_t(w)])) << move.name << " at " << i;
+            ASSERT_EQ(bits(made->horn), bits(plain->horn)) << move.name << " at " << i;
+            ASSERT_EQ(bits(made->clickSlow), bits(plain->clickSlow)) << move.name << " at " << i;
+        }
+        // Unread inputs moving: the frames are still handed out, nearly all of them.
+        if (!move.read) {
+            EXPECT_GT(handedOut, 2800) << move.name;
+        }
+    }
+}
+
+// Phases handed over under a batch (from far outside 0..1, at -0, at the edges of a cycle) drop it,
+// and the batches made from them give the frame-by-frame form's bits, at a pitch whose upper
+// wheels' vibrato is nearly a cycle deep.
+TEST(OscillatorShortcuts, OrganFramesMadeAheadFromHandedPhases) {
+    if (!dsp::kAvx2) GTEST_SKIP() << "frames are made ahead only in the wide encoding";
+    auto engine = std::make_unique<Engine>(48000);
+    const float* table = engine->state().sine.data();
+    for (const auto& handed : {kHandedPhases, kEdgePhases}) {
+        for (const float increment : {0.0055f, 0.0192f}) {
+            OscillatorInput in;
+            in.engine = {0.6f, 0.4f, 1.0f, 0.0f};
+            in.increment = increment;
+            in.velocityBrightness = 0.8f;
+            in.rate = 48000;
+            auto made = std::make_unique<OrganState>(), plain = std::make_unique<OrganState>();
+            std::array<float, 8> madePhases{}, plainPhases{};
+            std::uint32_t madeNoise = 7, plainNoise = 7;
+            for (int i = 0; i < 5000; ++i) {
+                // Once the click has faded the batches run; then the phases are handed over twice.
+                if (i == 3000 || i == 4100) madePhases = plainPhases = handed;
+                float madeSide = 0, plainSide = 0;
+                const OrganSettings settings{.frames = 5};
+                const float m = renderOrgan(*made, settings, in, table, madePhases.data(), madeNoise, madeSide);
+                const float expected =
+                    renderOrgan(*plain, settings, in, table, plainPhases.data(), plainNoise, plainSide, false);
+                ASSERT_EQ(bits(m), bits(expected)) << "increment " << increment << " at " << i;
+                ASSERT_EQ(bits(madeSide), bits(plainSide)) << "increment " << increment << " at " << i;
+                for (int w = 0; w < 8; ++w)
+                    ASSERT_EQ(bits(madePhases[std::size_t(w)]), bits(plainPhases[std::size_t(w)]))
+                        << "wheel " << w << " increment " << increment << " at " << i;
+            }
+        }
+    }
+}
+
+// The rotor's sines of frames made ahead, read eight frames from one run of table values where
+// their positions lie near, give the frame-by-frame form's bits at rates where the horn steps an
+// eighth of a table value a frame up to two: the eight frames' positions spread over fewer than
+// seven values, seven, and more, and over the table's end.
+TEST(OscillatorShortcuts, OrganRotorMadeAheadAtEveryStep) {
+    if (!dsp::kAvx2) GTEST_SKIP() << "frames are made ahead only in the wide encoding";
+    auto engine = std::make_unique<Engine>(48000);
+    const float* table = engine->state().sine.data();
+    // Table values the horn steps a frame at full ROTOR: its turns a second x 2048 / rate.
+    const double hornValues = organRotorHz(1.0f) * 2048.0;
+    int handedOut = 0;
+    for (const double step : {0.125, 0.5, 6.0 / 7.0, 1.0, 8.0 / 7.0, 2.0}) {
+        OscillatorInput in;
+        in.engine = {0.6f, 0.4f, 1.0f, 0.0f};
+        in.increment = 0.0031f;
+        in.velocityBrightness = 0.8f;
+        in.rate = hornValues / step;
+        auto made = std::make_unique<OrganState>(), plain = std::make_unique<OrganState>();
+        std::array<float, 8> madePhases{}, plainPhases{};
+        std::uint32_t madeNoise = 7, plainNoise = 7;
+        // Past a whole turn of the horn, so its sine and both cosines go over the table's end.
+        const int frames = int(2048.0 / step) + 3000;
+        for (int i = 0; i < frames; ++i) {
+            float madeSide = 0, plainSide = 0;
+            const OrganSettings settings{.frames = 321};
+            const float m = renderOrgan(*made, settings, in, table, madePhases.data(), madeNoise, madeSide);
+            handedOut += made->next > 1;
+            const float expected =
+                renderOrgan(*plain, settings, in, table, plainPhases.data(), plainNoise, plainSide, false);
+            ASSERT_EQ(bits(m), bits(expected)) << "step " << step << " at " << i;
+            ASSERT_EQ(bits(madeSide), bits(plainSide)) << "step " << step << " at " << i;
+            for (int r = 0; r < 4; ++r)
+                ASSERT_EQ(bits(made->rotorSines[std::size_t(r)]), bits(plain->rotorSines[std::size_t(r)]))
+                    << "step " << step << " at " << i;
+        }
+    }
+    EXPECT_GT(handedOut, 20000);
 }
 
 // FM's twice-rate steps as they were written: one at a time, the feedback always added and the
