@@ -119,6 +119,10 @@ struct FmState {
     // four outputs after any frame handed out lie side by side.
     alignas(16) std::array<float, 2 * (kAhead + 1)> aheadMods{};
     std::array<float, kAhead> aheadOut{};  // each frame's output; its carrier is on the line
+    // The sine table last found to be the engine's, whose steps a frame fed back in table units
+    // reads made, and the one last found not to be: each compared with the engine's only when met.
+    const float* steppedFor = nullptr;
+    const float* unsteppedFor = nullptr;
 };
 
 // The filter's run of kFmTaps carrier samples, oldest first, as of the last frame.

@@ -773,6 +773,52 @@ TEST(OscillatorShortcuts, FmCarrierInUnitsIsThePlainCarrier) {
     }
 }
 
+// Fed-back frames read the steps made for the engine's sine table only where they are handed a
+// table with its bits: the same bits as the plain steps on each table handed in, for the engine's
+// own, a copy of it elsewhere, one halved, one whose last entry alone moved (read where the phase
+// nears 1) and one for every entry a bit apart; then one state handed two of them in turn, now
+// and then for a frame or for long stretches. In both encodings.
+TEST(OscillatorShortcuts, FmFedBackFramesReadTheStepsOfTheTableHandedIn) {
+    auto engine = std::make_unique<Engine>(48000);
+    const std::array<float, 2049>& own = engine->state().sine;
+    std::vector<std::array<float, 2049>> tables(5, own);
+    for (float& x : tables[1]) x *= 0.5f;
+    tables[2][2048] = 0.25f;
+    for (float& x : tables[3]) x = std::nextafter(x, 2.0f);
+    tables[4] = own;  // a copy at its own address, the same bits
+    const float* const handed[] = {own.data(), tables[4].data(), tables[1].data(), tables[2].data(),
+                                   tables[3].data()};
+    for (const bool encoded : {false, true}) {
+        if (encoded && !dsp::kAvx2) continue;
+        // Each table alone, then the engine's and each other one in turn.
+        for (std::size_t first = 0; first < std::size(handed); ++first) {
+            for (std::size_t second = first; second < std::size(handed); ++second) {
+                SCOPED_TRACE(testing::Message() << "encoded " << encoded << " tables " << first << ", " << second);
+                OscillatorInput in;
+                in.engine = {0.7f, 0.4f, 0.6f, 0.8f};
+                in.brightness = 1;
+                in.velocityBrightness = 1;
+                FmState state;
+                PlainFmSteps plain;
+                std::array<float, 2> phases = {0.9f, 0.95f}, plainPhases = phases;
+                for (int i = 0; i < 900; ++i) {
+                    // A frame of the second now and then, then stretches of each.
+                    const bool other = i < 300 ? i % 7 == 3 : (i / 150) % 2 == 1;
+                    const float* const table = handed[other ? second : first];
+                    // A pitch moving every frame, held now and then.
+                    in.increment = 0.002f + 0.0001f * float((i / 3) % 50);
+                    float side = 0;
+                    const float m = renderFm(state, in, table, phases.data(), side, encoded);
+                    ASSERT_EQ(bits(m), bits(plain.step(in, table, plainPhases.data()))) << "at " << i;
+                    for (int c = 0; c < kFmTaps; ++c) ASSERT_EQ(bits(fmRun(state)[c]), bits(plain.run()[c])) << "at " << i;
+                    ASSERT_EQ(bits(phases[0]), bits(plainPhases[0])) << "at " << i;
+                    ASSERT_EQ(bits(phases[1]), bits(plainPhases[1])) << "at " << i;
+                }
+            }
+        }
+    }
+}
+
 // RIFT's phase steps and modulator read without the floor and the wrap give osc::advance and
 // osc::sineOfPhase: phases from 0 to just below 1, by increments from RIFT's least to past its
 // largest, where the sum lands below, on and above 1.
