@@ -149,6 +149,7 @@ void makeKnobs(FmState& state, const OscillatorInput& in) {
     state.sawLevel = 0.22f * e3;
     state.index = fmIndex(in);
     state.depthIndex = 0.24f * state.index;
+    state.depth2048 = 2048.0f * state.depthIndex;
     state.limitFalls = ratio > 0 && ratio <= std::numeric_limits<float>::max();
     state.belowP = 0;
     std::memcpy(state.madeFor.data(), &in, 7 * sizeof(float));
@@ -203,7 +204,7 @@ inline bool fmSettle(FmState& state) {
     state.y2 = ys[1];
     state.y3 = ys[2];
     state.y4 = ys[3];
-    state.end += std::int32_t(kFmOversampling * taken);
+    state.end += std::int64_t(kFmOversampling * taken);
     state.next = FmState::kNone;
     return taken < std::uint32_t(FmState::kAhead);
 }
@@ -288,7 +289,7 @@ template <bool Below, bool Stepped = false>
             y1 = y;
             ys[std::size_t(k)] = y;
         }
-        const float depth2048 = 2048.0f * depth;
+        const float depth2048 = Below ? state.depth2048 : 2048.0f * depth;
 #pragma GCC unroll 2
         for (int k = 0; k < kFmOversampling; ++k)
             keep(k, modulatedSine(sine, phaseC + offset(k, P), depthOf, depth2048, ys[std::size_t(k)]));
@@ -308,7 +309,7 @@ template <bool Below, bool Stepped = false>
         y3 = y1;
         y2 = ys[0];
         y1 = ys[1];
-        const float depth2048 = 2048.0f * depth;
+        const float depth2048 = Below ? state.depth2048 : 2048.0f * depth;
 #pragma GCC unroll 2
         for (int k = 0; k < kFmOversampling; ++k)
             keep(k, modulatedSine(sine, phaseC + offset(k, P), depthOf, depth2048, ys[std::size_t(k)]));
