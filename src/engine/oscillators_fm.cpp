@@ -528,21 +528,11 @@ template <bool Modulated>
         const Eight x = scaled - tables * 2048.0f;
         const EightInts i = __builtin_convertvector(x, EightInts) & 2047;
         const Eight f = x - __builtin_convertvector(i, Eight);
-        // Read as unsigned, the indices need no widening of their sign on the way to an address.
-        using EightUints = std::uint32_t __attribute__((vector_size(32)));
-        const EightUints at = (EightUints)i;
-        using Two = float __attribute__((vector_size(8)));
-        Two pair[8];
-        for (int k = 0; k < 8; ++k) std::memcpy(&pair[k], sine + at[k], sizeof(Two));
-        // Each half of a row of eight holds two pairs, so the two shuffles below stay within
-        // their halves: lows the pairs 0, 1 | 4, 5, highs 2, 3 | 6, 7.
-        const dsp::Four p01 = __builtin_shufflevector(pair[0], pair[1], 0, 1, 2, 3);
-        const dsp::Four p23 = __builtin_shufflevector(pair[2], pair[3], 0, 1, 2, 3);
-        const dsp::Four p45 = __builtin_shufflevector(pair[4], pair[5], 0, 1, 2, 3);
-        const dsp::Four p67 = __builtin_shufflevector(pair[6], pair[7], 0, 1, 2, 3);
-        const Eight low = drum::joined8(p01, p45), high = drum::joined8(p23, p67);
-        const Eight a = __builtin_shufflevector(low, high, 0, 2, 8, 10, 4, 6, 12, 14);
-        const Eight b = __builtin_shufflevector(low, high, 1, 3, 9, 11, 5, 7, 13, 15);
+        // The entries at the indices and one on, each a gather of eight: the same reads in two
+        // steps, in place of eight pairs read and shuffled into their lanes.
+        const __m256i at = __m256i(i);
+        const Eight a = Eight(_mm256_i32gather_ps(sine, at, 4));
+        const Eight b = Eight(_mm256_i32gather_ps(sine + 1, at, 4));
         return a + f * (b - a);
     }
     Eight out;
