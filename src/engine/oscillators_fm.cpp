@@ -173,16 +173,24 @@ float fmIndex(const OscillatorInput& in) {
 
 namespace {
 
+// The index limit at an increment above 0.
+inline float limitAt(float P, float ratio) { return std::max((0.42f / P - 1.0f) / ratio - 1.0f, 0.0f) / 1.51f; }
+
 // The depth where P lies outside 0..belowP: the limit made again where P moved, and belowP moved
 // up to P where the limit stands above the index there. Each step of the limit rounds a quotient
-// or difference that falls as P rises (or holds), so a smaller P has a limit no lower.
+// or difference that falls as P rises (or holds), so a smaller P has a limit no lower. So belowP
+// goes on to 1/16 above P where the limit there stands above the index too: a rising pitch then
+// finds it again only every 1/16, not at every frame.
 [[gnu::noinline]] float limitedDepth(FmState& state, float P, float ratio) {
     if (!osc::same(P, state.limitP)) {
         state.limitP = P;
-        state.limit =
-            P > 0 ? std::max((0.42f / P - 1.0f) / ratio - 1.0f, 0.0f) / 1.51f : std::numeric_limits<float>::max();
+        state.limit = P > 0 ? limitAt(P, ratio) : std::numeric_limits<float>::max();
     }
-    if (state.limitFalls && P > 0 && state.index < state.limit) state.belowP = std::max(state.belowP, P);
+    if (state.limitFalls && P > 0 && state.index < state.limit) {
+        const float above = P + 0.0625f * P;
+        const bool aboveToo = above <= std::numeric_limits<float>::max() && state.index < limitAt(above, ratio);
+        state.belowP = std::max(state.belowP, aboveToo ? above : P);
+    }
     return 0.24f * std::min(state.limit, state.index);
 }
 

@@ -895,6 +895,53 @@ TEST(OscillatorShortcuts, FmLimitFollowsAGlidingPitch) {
     }
 }
 
+// A rising increment finds the limit above the index a step ahead of it: the same bits as the
+// limit made afresh for pitches rising by small and large factors across where the index meets
+// the limit, for ratios from 1 up, an index below 0 (under any limit), and increments up to the
+// largest float, where the step ahead would not be finite, and on to infinity.
+TEST(OscillatorShortcuts, FmLimitFoundAheadOfARisingPitch) {
+    auto engine = std::make_unique<Engine>(48000);
+    const float* table = engine->state().sine.data();
+    struct Case {
+        float index, ratio;  // E1 and E2
+        float from, factor;  // P at the start and its factor each frame
+        int frames;
+    };
+    const Case cases[] = {
+        {1.0f, 1.0f, 0.012f, 1.0005f, 1400},     // across the crossing near 0.0216 in fine steps
+        {1.0f, 1.0f, 0.012f, 1.05f, 40},         // and in steps wider than the one ahead
+        {0.45f, 0.25f, 0.01f, 1.001f, 1500},     // another index and ratio
+        {1.0f, 0.0f, 0.05f, 1.002f, 800},        // a ratio of 1
+        {-1.0f, 1.0f, 0.01f, 1.01f, 300},        // an index below 0
+        {1.0f, 1.0f, 1e37f, 1.5f, 40},           // on to the largest float
+        {-1.0f, 1.0f, 1e37f, 1.5f, 40},
+    };
+    for (const float amount : {0.0f, 0.7f}) {
+        for (const Case& k : cases) {
+            OscillatorInput in;
+            in.engine = {k.index, k.ratio, 1.0f, amount};
+            in.brightness = 1;
+            in.velocityBrightness = 1;
+            FmState state;
+            PlainFmSteps plain;
+            std::array<float, 2> phases = {0.1f, 0.3f}, plainPhases = phases;
+            float P = k.from;
+            for (int i = 0; i < k.frames; ++i, P = std::min(P * k.factor, std::numeric_limits<float>::max())) {
+                // The last frames of the climb to the largest float hand in infinity itself.
+                in.increment = k.from > 1 && i >= k.frames - 3 ? std::numeric_limits<float>::infinity() : P;
+                float side = 0;
+                const float m = renderFm(state, in, table, phases.data(), side);
+                ASSERT_EQ(bits(m), bits(plain.step(in, table, plainPhases.data())))
+                    << "feedback " << amount << " case " << &k - cases << " at " << i;
+                for (int c = 0; c < kFmTaps; ++c)
+                    ASSERT_EQ(bits(fmRun(state)[c]), bits(plain.run()[c])) << "case " << &k - cases << " at " << i;
+                ASSERT_EQ(bits(phases[0]), bits(plainPhases[0])) << "case " << &k - cases << " at " << i;
+                ASSERT_EQ(bits(phases[1]), bits(plainPhases[1])) << "case " << &k - cases << " at " << i;
+            }
+        }
+    }
+}
+
 // An increment swinging every frame, as a vibrato does, keeps the index below the limit where it
 // stood below it at a larger increment: the same bits as the limit made afresh, for ratios that
 // are negative, 0, infinite and NaN (where the limit need not fall as P rises), an index that is
