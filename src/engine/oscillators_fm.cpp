@@ -587,38 +587,49 @@ template <bool Modulated>
     return out;
 }
 
-// aheadOutputs with frames j and j + 2 side by side in the wide registers: the later one's run
-// starts four samples on, so one read of eight takes the same group of both. Each half sums as
-// aheadOutputs' four lanes do. Then the saws of eight frames at a time, each lane aheadOutput's
-// steps.
+// The four running sums of frames j and j + 2 side by side in the wide registers: the later one's
+// run starts four samples on, so one read of eight takes the same group of both. Each half sums
+// as aheadOutputs' four lanes do.
+[[gnu::always_inline]] inline Eight aheadSums8(const float* line, int j) {
+    const float* run = line + 2 * j + kFmOversampling - kFmTaps;
+    // firstSums' first group, of both frames.
+    Eight sums;
+    for (int i = 0; i < kFmTaps; i += 4) {
+        const dsp::Four taps = dsp::load4(kFmOldestFirst.data() + i);
+        Eight samples;
+        std::memcpy(&samples, run + i, sizeof samples);
+        const Eight products = __builtin_shufflevector(taps, taps, 0, 1, 2, 3, 0, 1, 2, 3) * samples;
+        sums = i == 0 ? products : sums + products;
+    }
+    return sums;
+}
+
+// aheadOutputs eight frames at a time: the sums of frames j and j + 2, j + 1 and j + 3, j + 4 and
+// j + 6, j + 5 and j + 7 turned within each half from rows of frames to rows of sums, so each
+// frame's (sums 0 + 2) + (sums 1 + 3) is one lane of three adds, and the lanes put back in the
+// frames' order. Then the saws of the eight, each lane aheadOutput's steps.
 [[gnu::always_inline]] inline void aheadOutputsWide(FmState& state, float P, const float* line) {
     static_assert(FmState::kAhead % 8 == 0 && kFmOversampling == 2);
-    alignas(32) std::array<float, FmState::kAhead> carriers;
-    for (int first = 0; first < FmState::kAhead; first += 4) {
-        for (int j = first; j < first + 2; ++j) {
-            const float* run = line + 2 * j + kFmOversampling - kFmTaps;
-            // firstSums' first group, of both frames.
-            Eight sums;
-            for (int i = 0; i < kFmTaps; i += 4) {
-                const dsp::Four taps = dsp::load4(kFmOldestFirst.data() + i);
-                Eight samples;
-                std::memcpy(&samples, run + i, sizeof samples);
-                const Eight products = __builtin_shufflevector(taps, taps, 0, 1, 2, 3, 0, 1, 2, 3) * samples;
-                sums = i == 0 ? products : sums + products;
-            }
-            const Eight pairs = sums + __builtin_shufflevector(sums, sums, 2, 3, 2, 3, 6, 7, 6, 7);
-            carriers[std::size_t(j)] = pairs[0] + pairs[1];
-            carriers[std::size_t(j + 2)] = pairs[4] + pairs[5];
-        }
-    }
     const float delay = float(kFmDelay) * P;
     const Eight increment = Eight{} + P;
     for (int j = 0; j < FmState::kAhead; j += 8) {
+        const Eight r0 = aheadSums8(line, j), r1 = aheadSums8(line, j + 1);
+        const Eight r2 = aheadSums8(line, j + 4), r3 = aheadSums8(line, j + 5);
+        const Eight t0 = __builtin_shufflevector(r0, r1, 0, 8, 1, 9, 4, 12, 5, 13);
+        const Eight t1 = __builtin_shufflevector(r0, r1, 2, 10, 3, 11, 6, 14, 7, 15);
+        const Eight t2 = __builtin_shufflevector(r2, r3, 0, 8, 1, 9, 4, 12, 5, 13);
+        const Eight t3 = __builtin_shufflevector(r2, r3, 2, 10, 3, 11, 6, 14, 7, 15);
+        const Eight s0 = __builtin_shufflevector(t0, t2, 0, 1, 8, 9, 4, 5, 12, 13);
+        const Eight s1 = __builtin_shufflevector(t0, t2, 2, 3, 10, 11, 6, 7, 14, 15);
+        const Eight s2 = __builtin_shufflevector(t1, t3, 0, 1, 8, 9, 4, 5, 12, 13);
+        const Eight s3 = __builtin_shufflevector(t1, t3, 2, 3, 10, 11, 6, 7, 14, 15);
+        // Lanes j, j + 1, j + 4, j + 5 | j + 2, j + 3, j + 6, j + 7.
+        const Eight turned = (s0 + s2) + (s1 + s3);
+        const Eight carrier = __builtin_shufflevector(turned, turned, 0, 1, 4, 5, 2, 3, 6, 7);
         // The carrier's phases of the eight frames, from their pairs with the modulator's.
-        Eight early, late, carrier;
+        Eight early, late;
         std::memcpy(&early, state.aheadPhases.data() + 2 * j, sizeof early);
         std::memcpy(&late, state.aheadPhases.data() + 2 * j + 8, sizeof late);
-        std::memcpy(&carrier, carriers.data() + j, sizeof carrier);
         const Eight phaseSaw = wrap8(__builtin_shufflevector(early, late, 0, 2, 4, 6, 8, 10, 12, 14) - delay);
         const Eight out =
             0.72f * carrier + state.sawLevel * (2.0f * phaseSaw - 1.0f - drum::polyBlep8(phaseSaw, increment));
