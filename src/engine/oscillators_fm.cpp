@@ -8,6 +8,8 @@
 #include <cstring>
 #include <limits>
 
+#include <immintrin.h>
+
 #include "engine/drum_lanes.h"
 #include "engine/dsp.h"
 #include "engine/oscillator_lanes.h"
@@ -17,27 +19,66 @@ namespace kelvo {
 
 namespace {
 
+// The engine's sine table (as the engine state fills it) and its steps table[i + 1] - table[i],
+// made once at load. A frame handed that table (the same bits: engineTable tells) reads each
+// step made, one read folded into the product in place of two reads and a difference.
+struct EngineSine {
+    std::array<float, 2049> table;
+    std::array<float, 2048> steps;
+};
+const EngineSine kEngineSine = [] {
+    EngineSine e{};
+    for (int i = 0; i < 2048; ++i) e.table[std::size_t(i)] = float(std::sin(2.0 * M_PI * i / 2048.0));
+    e.table[2048] = std::sin(float(2.0 * M_PI));
+    for (std::size_t i = 0; i < e.steps.size(); ++i) e.steps[i] = e.table[i + 1] - e.table[i];
+    return e;
+}();
+
+// A table's read at whole number i and fraction f, its step taken from the table or (`Stepped`)
+// from the engine's steps: the same difference of the same two entries, so the same bits.
+template <bool Stepped>
+struct SineTable {
+    const float* table;
+    float at(std::int64_t i, float f) const {
+        if constexpr (Stepped) return table[i] + f * kEngineSine.steps[std::size_t(i)];
+        else return table[i] + f * (table[i + 1] - table[i]);
+    }
+};
+
 // osc::sineOfScaled with its masked index a whole word wide: the same index (x is within 0..2048,
 // or NaN, which either conversion takes to the word whose low bits are 0), read as it is and one
 // on, with no copy of it cut to 32 bits, a register the frame would have to save and restore.
-inline float scaledSine(const float* table, float x) {
+template <bool Stepped>
+inline float scaledSine(SineTable<Stepped> table, float x) {
     const auto i = std::int64_t(x) & 2047;
     const float f = x - float(i);
-    return table[i] + f * (table[i + 1] - table[i]);
+    return table.at(i, f);
+}
+// osc::sineOfScaledBelow with that read.
+template <bool Stepped>
+inline float belowSine(SineTable<Stepped> table, float x) {
+    const auto i = std::int64_t(x);
+    const float f = x - float(i);
+    return table.at(i, f);
 }
 // osc::sineOfPhase with scaledSine's read.
-inline float phaseSine(const float* table, float phase) { return scaledSine(table, osc::wrap(phase) * 2048.0f); }
+template <bool Stepped>
+inline float phaseSine(SineTable<Stepped> table, float phase) {
+    return scaledSine(table, osc::wrap(phase) * 2048.0f);
+}
 // osc::sineOfUnits with scaledSine's read where the units lie below 0.
-template <typename Plain>
-inline float unitsSine(const float* table, float scaled, Plain plain) {
-    if (scaled >= 0x1p-40f && scaled < 2048.0f) return osc::sineOfScaledBelow(table, scaled);
-    if (scaled >= 2048.0f && scaled < 4096.0f) return osc::sineOfScaledBelow(table, scaled - 2048.0f);  // exact
+template <bool Stepped, typename Plain>
+inline float unitsSine(SineTable<Stepped> table, float scaled, Plain plain) {
+    if (scaled >= 0x1p-40f && scaled < 2048.0f) return belowSine(table, scaled);
+    if (scaled >= 2048.0f && scaled < 4096.0f) return belowSine(table, scaled - 2048.0f);  // exact
     if (scaled >= -2048.0f && scaled < -0x1p-40f) return scaledSine(table, scaled + 2048.0f);
     return plain();
 }
-// osc::sineOfModulated with those reads.
-inline float modulatedSine(const float* table, float base, float depth, float depth2048, float y) {
-    return unitsSine(table, 2048.0f * base + depth2048 * y, [&] { return phaseSine(table, base + depth * y); });
+// osc::sineOfModulated with those reads. The depth is asked for only where the units do not
+// hold: so a frame keeps no register for it (nor stores it aside) over its reads.
+template <bool Stepped, typename Depth>
+inline float modulatedSine(SineTable<Stepped> table, float base, Depth depth, float depth2048, float y) {
+    return unitsSine(table, 2048.0f * base + depth2048 * y, [&] { return phaseSine(table, base + depth() * y); });
 }
 
 // A fed-back modulator step with the phase taken in table units, so the chain from the last
@@ -45,10 +86,12 @@ inline float modulatedSine(const float* table, float base, float depth, float de
 // feedback within 2^-20..2^20, 1024 x feedback x sum is 2048 x feedback x (sum / 2) to the bit
 // while the sum is 2^-105 or more; a smaller sum moves a phase of 2^-51 or more by less than half
 // its last bit either way. So where 2048 x base + that product is 2^-40 or more from 0, it is
-// 2048 x the phase to the bit. `feedback1024` is 1024 x feedback, made with it.
-inline float fedStep(const float* sine, float base, float feedback, float feedback1024, float sum) {
+// 2048 x the phase to the bit. `feedback1024` is 1024 x feedback, made with it; the feedback
+// itself is asked for only outside the units, as the depth is.
+template <bool Stepped, typename Feedback>
+inline float fedStep(SineTable<Stepped> sine, float base, Feedback feedback, float feedback1024, float sum) {
     const float scaled = 2048.0f * base + feedback1024 * sum;
-    return unitsSine(sine, scaled, [&] { return phaseSine(sine, base + feedback * (0.5f * sum)); });
+    return unitsSine(sine, scaled, [&] { return phaseSine(sine, base + feedback() * (0.5f * sum)); });
 }
 
 // osc::advance with its wrap taken apart: where the sum is below 1 (or NaN) it is the result, as
@@ -77,6 +120,21 @@ inline bool heldKnobs(const FmState& state, const OscillatorInput& in) {
             (bits(in.velocityBrightness) ^ bits(state.madeFor[6]))) == 0;
 }
 
+// heldKnobs in the three-operand encoding: b and Q, still read one at a time, go into the lanes
+// of madeFor's second half they were made for, beside the P and frequency already there, so one
+// test of the two halves' differences takes all six, in fewer steps than the mask's.
+[[gnu::always_inline, gnu::target("avx2,prefer-vector-width=128")]] inline bool heldKnobsEncoded(
+    const FmState& state, const OscillatorInput& in) {
+    static_assert(offsetof(OscillatorInput, engine) == 0);
+    const auto bits = [](float x) { return int(std::bit_cast<std::uint32_t>(x)); };
+    const __m128i made = _mm_load_si128(reinterpret_cast<const __m128i*>(state.madeFor.data() + 4));
+    const __m128i late = _mm_insert_epi32(_mm_insert_epi32(made, bits(in.brightness), 1), bits(in.velocityBrightness), 2);
+    const __m128i knobs = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&in)),
+                                        _mm_load_si128(reinterpret_cast<const __m128i*>(state.madeFor.data())));
+    const __m128i moved = _mm_or_si128(knobs, _mm_xor_si128(late, made));
+    return _mm_testz_si128(moved, moved) != 0;
+}
+
 // The values made for moved knobs, b or Q. A moved ratio has the index limit made again.
 void makeKnobs(FmState& state, const OscillatorInput& in) {
     const float e2 = in.engine[1], e3 = in.engine[2], e4 = in.engine[3];
@@ -91,6 +149,7 @@ void makeKnobs(FmState& state, const OscillatorInput& in) {
     state.sawLevel = 0.22f * e3;
     state.index = fmIndex(in);
     state.depthIndex = 0.24f * state.index;
+    state.depth2048 = 2048.0f * state.depthIndex;
     state.limitFalls = ratio > 0 && ratio <= std::numeric_limits<float>::max();
     state.belowP = 0;
     std::memcpy(state.madeFor.data(), &in, 7 * sizeof(float));
@@ -114,16 +173,24 @@ float fmIndex(const OscillatorInput& in) {
 
 namespace {
 
+// The index limit at an increment above 0.
+inline float limitAt(float P, float ratio) { return std::max((0.42f / P - 1.0f) / ratio - 1.0f, 0.0f) / 1.51f; }
+
 // The depth where P lies outside 0..belowP: the limit made again where P moved, and belowP moved
 // up to P where the limit stands above the index there. Each step of the limit rounds a quotient
-// or difference that falls as P rises (or holds), so a smaller P has a limit no lower.
+// or difference that falls as P rises (or holds), so a smaller P has a limit no lower. So belowP
+// goes on to 1/16 above P where the limit there stands above the index too: a rising pitch then
+// finds it again only every 1/16, not at every frame.
 [[gnu::noinline]] float limitedDepth(FmState& state, float P, float ratio) {
     if (!osc::same(P, state.limitP)) {
         state.limitP = P;
-        state.limit =
-            P > 0 ? std::max((0.42f / P - 1.0f) / ratio - 1.0f, 0.0f) / 1.51f : std::numeric_limits<float>::max();
+        state.limit = P > 0 ? limitAt(P, ratio) : std::numeric_limits<float>::max();
     }
-    if (state.limitFalls && P > 0 && state.index < state.limit) state.belowP = std::max(state.belowP, P);
+    if (state.limitFalls && P > 0 && state.index < state.limit) {
+        const float above = P + 0.0625f * P;
+        const bool aboveToo = above <= std::numeric_limits<float>::max() && state.index < limitAt(above, ratio);
+        state.belowP = std::max(state.belowP, aboveToo ? above : P);
+    }
     return 0.24f * std::min(state.limit, state.index);
 }
 
@@ -145,10 +212,17 @@ inline bool fmSettle(FmState& state) {
     state.y2 = ys[1];
     state.y3 = ys[2];
     state.y4 = ys[3];
-    state.end += std::int32_t(kFmOversampling * taken);
+    state.end += std::int64_t(kFmOversampling * taken);
     state.next = FmState::kNone;
     return taken < std::uint32_t(FmState::kAhead);
 }
+
+// The filter's four running sums after its first group: the group's products as they are, not
+// added to +0. The two differ only at a product of -0, and a sum then only where every later
+// product in its lane is -0 too. Each lane has taps above 0, and a carrier sample is never -0 nor
+// so near 0 that a product with a tap rounds to 0 (a sine table's reads give +0 at its zero, and
+// the line starts at +0): so no lane is -0 throughout, and the sums keep their bits.
+inline dsp::Four firstSums(const float* run) { return dsp::load4(kFmOldestFirst.data()) * dsp::load4(run); }
 
 // A frame with the values made for its inputs. `Below`: belowLimit holds, so P is above 0 and
 // finite, and so (a belowP above 0 found it) the ratio and the modulator's increment: the first
@@ -156,18 +230,24 @@ inline bool fmSettle(FmState& state) {
 // no add: the two differ only for a phase of -0, where +0 made it +0, and every read then takes a
 // -0 as +0 (in table units a signed 0 lies within 2^-40 of 0, and goes to the wrap, which makes it
 // +0; a sum with another signed 0 is a signed 0 either way, one with anything else that thing).
-template <bool Below>
-[[gnu::always_inline]] inline float fmFrame(FmState& state, const OscillatorInput& in, const float* sine, float* phases,
-                                            float& side) {
+// `Stepped`: `sine` is the engine's table, whose steps are made.
+template <bool Below, bool Stepped = false>
+[[gnu::always_inline]] inline float fmFrame(FmState& state, const OscillatorInput& in, const float* table,
+                                            float* phases, float& side) {
+    const SineTable<Stepped> sine{table};
     const float P = in.increment;
     // belowLimit's word compare says so, in a form the compiler cannot read: the saw's edge
     // correction then takes no test of P at 0 or below.
     if (Below && !(P > 0)) __builtin_unreachable();
-    const float ratio = state.ratio, feedback = state.feedback;
+    const float ratio = state.ratio;
     // The index limit keeps the carrier's sidebands below the band edge. Below belowP it stands
     // above the index; elsewhere it is made again where P moved (or the ratio, which clears limitP).
     float depth = state.depthIndex;
     if (!Below) depth = limitedDepth(state, P, ratio);
+    // The depth and the feedback for the reads outside the units: below, taken from the state
+    // again there (nothing the frame stores moves them).
+    const auto depthOf = [&] { return Below ? state.depthIndex : depth; };
+    const auto feedbackOf = [&] { return state.feedback; };
     const float phaseC = phases[0], phaseM = phases[1];
     const float incrementM = std::min(P * ratio, 0.45f);
     constexpr float kStep = 1.0f / float(kFmOversampling);
@@ -210,17 +290,17 @@ template <bool Below>
         for (int k = 0; k < kFmOversampling; ++k) {
             // Half the sum below, as in the plain steps.
             const float y =
-                fedStep(sine, phaseM + offset(k, incrementM), feedback, state.feedback1024, (y2 + y3 + y4) + y1);
+                fedStep(sine, phaseM + offset(k, incrementM), feedbackOf, state.feedback1024, (y2 + y3 + y4) + y1);
             y4 = y3;
             y3 = y2;
             y2 = y1;
             y1 = y;
             ys[std::size_t(k)] = y;
         }
-        const float depth2048 = 2048.0f * depth;
+        const float depth2048 = Below ? state.depth2048 : 2048.0f * depth;
 #pragma GCC unroll 2
         for (int k = 0; k < kFmOversampling; ++k)
-            keep(k, modulatedSine(sine, phaseC + offset(k, P), depth, depth2048, ys[std::size_t(k)]));
+            keep(k, modulatedSine(sine, phaseC + offset(k, P), depthOf, depth2048, ys[std::size_t(k)]));
     } else if (state.unfed && std::isfinite((y2 + y3 + y4) + y1 + phaseM + incrementM)) {
         // With no feedback, and the last outputs, the phase and its step finite, the feedback added
         // is a signed 0, which the phase's wrap takes away: the two modulator steps no longer wait
@@ -237,16 +317,16 @@ template <bool Below>
         y3 = y1;
         y2 = ys[0];
         y1 = ys[1];
-        const float depth2048 = 2048.0f * depth;
+        const float depth2048 = Below ? state.depth2048 : 2048.0f * depth;
 #pragma GCC unroll 2
         for (int k = 0; k < kFmOversampling; ++k)
-            keep(k, modulatedSine(sine, phaseC + offset(k, P), depth, depth2048, ys[std::size_t(k)]));
+            keep(k, modulatedSine(sine, phaseC + offset(k, P), depthOf, depth2048, ys[std::size_t(k)]));
     } else {
         for (int k = 0; k < kFmOversampling; ++k) {
             // Half the sum of four twice-rate outputs: the feedback averages over the same two frames
             // as at the plain rate, which keeps a fully fed-back modulator's edges soft enough for 2x.
             const float fed = 0.5f * ((y2 + y3 + y4) + y1);
-            const float y = phaseSine(sine, phaseM + offset(k, incrementM) + feedback * fed);
+            const float y = phaseSine(sine, phaseM + offset(k, incrementM) + state.feedback * fed);
             carry(k, y);
         }
     }
@@ -257,8 +337,8 @@ template <bool Below>
     // Four running sums keep the additions from waiting on each other.
     state.end += kFmOversampling;
     const float* run = line + kFmOversampling - kFmTaps;
-    dsp::Four sums = {};
-    for (int i = 0; i < kFmTaps - 4; i += 4) sums += dsp::load4(kFmOldestFirst.data() + i) * dsp::load4(run + i);
+    dsp::Four sums = firstSums(run);
+    for (int i = 4; i < kFmTaps - 4; i += 4) sums += dsp::load4(kFmOldestFirst.data() + i) * dsp::load4(run + i);
     // The last group ends in the two samples just made: taken as made, since a wide read of the
     // ring just written would wait for those stores to land. Its four lanes go as one, as the
     // groups before it.
@@ -431,8 +511,8 @@ template <bool Modulated>
 [[gnu::always_inline]] inline void aheadOutputs(FmState& state, float P, const float* line) {
     for (int j = 0; j < FmState::kAhead; ++j) {
         const float* run = line + 2 * j + kFmOversampling - kFmTaps;
-        dsp::Four sums = {};
-        for (int i = 0; i < kFmTaps; i += 4) sums += dsp::load4(kFmOldestFirst.data() + i) * dsp::load4(run + i);
+        dsp::Four sums = firstSums(run);
+        for (int i = 4; i < kFmTaps; i += 4) sums += dsp::load4(kFmOldestFirst.data() + i) * dsp::load4(run + i);
         const dsp::Four pairs = sums + __builtin_shufflevector(sums, sums, 2, 3, 2, 3);
         aheadOutput(state, P, j, pairs[0] + pairs[1]);
     }
@@ -456,21 +536,11 @@ template <bool Modulated>
         const Eight x = scaled - tables * 2048.0f;
         const EightInts i = __builtin_convertvector(x, EightInts) & 2047;
         const Eight f = x - __builtin_convertvector(i, Eight);
-        // Read as unsigned, the indices need no widening of their sign on the way to an address.
-        using EightUints = std::uint32_t __attribute__((vector_size(32)));
-        const EightUints at = (EightUints)i;
-        using Two = float __attribute__((vector_size(8)));
-        Two pair[8];
-        for (int k = 0; k < 8; ++k) std::memcpy(&pair[k], sine + at[k], sizeof(Two));
-        // Each half of a row of eight holds two pairs, so the two shuffles below stay within
-        // their halves: lows the pairs 0, 1 | 4, 5, highs 2, 3 | 6, 7.
-        const dsp::Four p01 = __builtin_shufflevector(pair[0], pair[1], 0, 1, 2, 3);
-        const dsp::Four p23 = __builtin_shufflevector(pair[2], pair[3], 0, 1, 2, 3);
-        const dsp::Four p45 = __builtin_shufflevector(pair[4], pair[5], 0, 1, 2, 3);
-        const dsp::Four p67 = __builtin_shufflevector(pair[6], pair[7], 0, 1, 2, 3);
-        const Eight low = drum::joined8(p01, p45), high = drum::joined8(p23, p67);
-        const Eight a = __builtin_shufflevector(low, high, 0, 2, 8, 10, 4, 6, 12, 14);
-        const Eight b = __builtin_shufflevector(low, high, 1, 3, 9, 11, 5, 7, 13, 15);
+        // The entries at the indices and one on, each a gather of eight: the same reads in two
+        // steps, in place of eight pairs read and shuffled into their lanes.
+        const __m256i at = __m256i(i);
+        const Eight a = Eight(_mm256_i32gather_ps(sine, at, 4));
+        const Eight b = Eight(_mm256_i32gather_ps(sine + 1, at, 4));
         return a + f * (b - a);
     }
     Eight out;
@@ -517,36 +587,49 @@ template <bool Modulated>
     return out;
 }
 
-// aheadOutputs with frames j and j + 2 side by side in the wide registers: the later one's run
-// starts four samples on, so one read of eight takes the same group of both. Each half sums as
-// aheadOutputs' four lanes do. Then the saws of eight frames at a time, each lane aheadOutput's
-// steps.
+// The four running sums of frames j and j + 2 side by side in the wide registers: the later one's
+// run starts four samples on, so one read of eight takes the same group of both. Each half sums
+// as aheadOutputs' four lanes do.
+[[gnu::always_inline]] inline Eight aheadSums8(const float* line, int j) {
+    const float* run = line + 2 * j + kFmOversampling - kFmTaps;
+    // firstSums' first group, of both frames.
+    Eight sums;
+    for (int i = 0; i < kFmTaps; i += 4) {
+        const dsp::Four taps = dsp::load4(kFmOldestFirst.data() + i);
+        Eight samples;
+        std::memcpy(&samples, run + i, sizeof samples);
+        const Eight products = __builtin_shufflevector(taps, taps, 0, 1, 2, 3, 0, 1, 2, 3) * samples;
+        sums = i == 0 ? products : sums + products;
+    }
+    return sums;
+}
+
+// aheadOutputs eight frames at a time: the sums of frames j and j + 2, j + 1 and j + 3, j + 4 and
+// j + 6, j + 5 and j + 7 turned within each half from rows of frames to rows of sums, so each
+// frame's (sums 0 + 2) + (sums 1 + 3) is one lane of three adds, and the lanes put back in the
+// frames' order. Then the saws of the eight, each lane aheadOutput's steps.
 [[gnu::always_inline]] inline void aheadOutputsWide(FmState& state, float P, const float* line) {
     static_assert(FmState::kAhead % 8 == 0 && kFmOversampling == 2);
-    alignas(32) std::array<float, FmState::kAhead> carriers;
-    for (int first = 0; first < FmState::kAhead; first += 4) {
-        for (int j = first; j < first + 2; ++j) {
-            const float* run = line + 2 * j + kFmOversampling - kFmTaps;
-            Eight sums = {};
-            for (int i = 0; i < kFmTaps; i += 4) {
-                const dsp::Four taps = dsp::load4(kFmOldestFirst.data() + i);
-                Eight samples;
-                std::memcpy(&samples, run + i, sizeof samples);
-                sums += __builtin_shufflevector(taps, taps, 0, 1, 2, 3, 0, 1, 2, 3) * samples;
-            }
-            const Eight pairs = sums + __builtin_shufflevector(sums, sums, 2, 3, 2, 3, 6, 7, 6, 7);
-            carriers[std::size_t(j)] = pairs[0] + pairs[1];
-            carriers[std::size_t(j + 2)] = pairs[4] + pairs[5];
-        }
-    }
     const float delay = float(kFmDelay) * P;
     const Eight increment = Eight{} + P;
     for (int j = 0; j < FmState::kAhead; j += 8) {
+        const Eight r0 = aheadSums8(line, j), r1 = aheadSums8(line, j + 1);
+        const Eight r2 = aheadSums8(line, j + 4), r3 = aheadSums8(line, j + 5);
+        const Eight t0 = __builtin_shufflevector(r0, r1, 0, 8, 1, 9, 4, 12, 5, 13);
+        const Eight t1 = __builtin_shufflevector(r0, r1, 2, 10, 3, 11, 6, 14, 7, 15);
+        const Eight t2 = __builtin_shufflevector(r2, r3, 0, 8, 1, 9, 4, 12, 5, 13);
+        const Eight t3 = __builtin_shufflevector(r2, r3, 2, 10, 3, 11, 6, 14, 7, 15);
+        const Eight s0 = __builtin_shufflevector(t0, t2, 0, 1, 8, 9, 4, 5, 12, 13);
+        const Eight s1 = __builtin_shufflevector(t0, t2, 2, 3, 10, 11, 6, 7, 14, 15);
+        const Eight s2 = __builtin_shufflevector(t1, t3, 0, 1, 8, 9, 4, 5, 12, 13);
+        const Eight s3 = __builtin_shufflevector(t1, t3, 2, 3, 10, 11, 6, 7, 14, 15);
+        // Lanes j, j + 1, j + 4, j + 5 | j + 2, j + 3, j + 6, j + 7.
+        const Eight turned = (s0 + s2) + (s1 + s3);
+        const Eight carrier = __builtin_shufflevector(turned, turned, 0, 1, 4, 5, 2, 3, 6, 7);
         // The carrier's phases of the eight frames, from their pairs with the modulator's.
-        Eight early, late, carrier;
+        Eight early, late;
         std::memcpy(&early, state.aheadPhases.data() + 2 * j, sizeof early);
         std::memcpy(&late, state.aheadPhases.data() + 2 * j + 8, sizeof late);
-        std::memcpy(&carrier, carriers.data() + j, sizeof carrier);
         const Eight phaseSaw = wrap8(__builtin_shufflevector(early, late, 0, 2, 4, 6, 8, 10, 12, 14) - delay);
         const Eight out =
             0.72f * carrier + state.sawLevel * (2.0f * phaseSaw - 1.0f - drum::polyBlep8(phaseSaw, increment));
@@ -628,28 +711,71 @@ template <bool Encoded>
     return unfedSample<true>(state, in, sine, phases, side);
 }
 
-// What follows the knobs, b and Q alone is made again only where one moved.
+// Whether `table` holds the engine's sine table's bits, so that its steps are made.
+bool engineTable(const float* table) {
+    return std::memcmp(table, kEngineSine.table.data(), sizeof kEngineSine.table) == 0;
+}
+
+// A frame of fedSample's whose table is not the one its steps were found made for: out of line,
+// where it is compared with the engine's (once for each table met in turn).
 template <bool Encoded>
-[[gnu::always_inline]] inline float fmSample(FmState& state, const OscillatorInput& in, const float* sine,
-                                             float* phases, float& side) {
-    // A frame made ahead that stands for this one was taken in line (takeFmAhead): this one is made.
-    // Not fed back in table units as the knobs stood, it goes on at once, the knobs tested there, so
-    // the call takes the registers as they came.
-    if (!state.fedInUnits)
-        return Encoded ? unfedEncoded(state, in, sine, phases, side) : unfedPlain(state, in, sine, phases, side);
-    if (!heldKnobs(state, in)) [[unlikely]]
-        return madeFrame(state, in, sine, phases, side);
+[[gnu::always_inline]] inline float unsteppedSample(FmState& state, const OscillatorInput& in, const float* sine,
+                                                    float* phases, float& side) {
+    if (sine != state.unsteppedFor && engineTable(sine)) {
+        state.steppedFor = sine;
+        return fmFrame<true, true>(state, in, sine, phases, side);
+    }
+    state.unsteppedFor = sine;
+    return fmFrame<true>(state, in, sine, phases, side);
+}
+[[gnu::noinline]] float unsteppedPlain(FmState& state, const OscillatorInput& in, const float* sine, float* phases,
+                                       float& side) {
+    return unsteppedSample<false>(state, in, sine, phases, side);
+}
+[[gnu::noinline, gnu::target("avx2,prefer-vector-width=128")]] float unsteppedEncoded(FmState& state,
+                                                                                      const OscillatorInput& in,
+                                                                                      const float* sine,
+                                                                                      float* phases, float& side) {
+    return unsteppedSample<true>(state, in, sine, phases, side);
+}
+
+// A frame fed back in table units as the knobs stood, its knobs, b and Q held (what follows them
+// alone is made again only where one moved).
+template <bool Encoded>
+[[gnu::always_inline]] inline float fedSample(FmState& state, const OscillatorInput& in, const float* sine,
+                                              float* phases, float& side) {
     // Fed back, none were made ahead since the knobs moved (madeFrame settled any before): the
     // outputs are y1..y4.
     if (!belowLimit(state, in.increment)) [[unlikely]]
         return Encoded ? limitedEncoded(state, in, sine, phases, side) : limitedFrame(state, in, sine, phases, side);
-    return fmFrame<true>(state, in, sine, phases, side);
+    // The call was made for it, and the knobs held: the frame takes no test of it again.
+    if (!state.fedInUnits) __builtin_unreachable();
+    if (sine != state.steppedFor) [[unlikely]]
+        return Encoded ? unsteppedEncoded(state, in, sine, phases, side) : unsteppedPlain(state, in, sine, phases, side);
+    return fmFrame<true, true>(state, in, sine, phases, side);
+}
+[[gnu::noinline]] float fedPlain(FmState& state, const OscillatorInput& in, const float* sine, float* phases,
+                                 float& side) {
+    if (!heldKnobs(state, in)) [[unlikely]]
+        return madeFrame(state, in, sine, phases, side);
+    return fedSample<false>(state, in, sine, phases, side);
+}
+[[gnu::noinline, gnu::target("avx2,prefer-vector-width=128")]] float fedEncoded(FmState& state,
+                                                                                const OscillatorInput& in,
+                                                                                const float* sine, float* phases,
+                                                                                float& side) {
+    if (!heldKnobsEncoded(state, in)) [[unlikely]]
+        return madeFrame(state, in, sine, phases, side);
+    return fedSample<true>(state, in, sine, phases, side);
 }
 
 }  // namespace
 
+// A frame made ahead that stands for this one was taken in line (takeFmAhead): this one is made,
+// fed back in table units as the knobs stood or not, in a call of its own that takes the registers
+// as they came, the knobs tested there.
 float renderFmUnmadePlain(FmState& state, const OscillatorInput& in, const float* sine, float* phases, float& side) {
-    return fmSample<false>(state, in, sine, phases, side);
+    return state.fedInUnits ? fedPlain(state, in, sine, phases, side) : unfedPlain(state, in, sine, phases, side);
 }
 
 // The same operations in the three-operand encoding (no fused multiply-adds: the target adds
@@ -658,7 +784,7 @@ float renderFmUnmadePlain(FmState& state, const OscillatorInput& in, const float
 [[gnu::target("avx2,prefer-vector-width=128")]] float renderFmUnmadeEncoded(FmState& state, const OscillatorInput& in,
                                                                             const float* sine, float* phases,
                                                                             float& side) {
-    return fmSample<true>(state, in, sine, phases, side);
+    return state.fedInUnits ? fedEncoded(state, in, sine, phases, side) : unfedEncoded(state, in, sine, phases, side);
 }
 
 }  // namespace kelvo

@@ -72,7 +72,7 @@ struct FmState {
     std::array<float, kFmLine> carrier{};
     // One past the newest carrier sample; while frames made ahead are handed out, as they were
     // made, and 2 x `next` on (fmSettle moves it on).
-    std::int32_t end = kFmTaps - 2;
+    std::int64_t end = kFmTaps - 2;
     float y2 = 0, y3 = 0, y4 = 0;
     // The increment the index limit was made for: a held one costs no divisions. NaN: none made
     // yet, or the ratio moved.
@@ -83,6 +83,7 @@ struct FmState {
     // limit made. 0: none found since the knobs, b or Q moved.
     float belowP = 0;
     float depthIndex = 0;  // 0.24 x the index, the depth wherever the limit stands above it
+    float depth2048 = 0;   // 2048 x that, for the reads in table units
     // The inputs the values below were made for, as OscillatorInput lays them out: E1..E4, then
     // P (the held P where frames are made ahead, else unread), b, Q and the frequency (unread).
     // Compared by their bits: the values are made from those alone, so the same bits, NaN among
@@ -119,6 +120,10 @@ struct FmState {
     // four outputs after any frame handed out lie side by side.
     alignas(16) std::array<float, 2 * (kAhead + 1)> aheadMods{};
     std::array<float, kAhead> aheadOut{};  // each frame's output; its carrier is on the line
+    // The sine table last found to be the engine's, whose steps a frame fed back in table units
+    // reads made, and the one last found not to be: each compared with the engine's only when met.
+    const float* steppedFor = nullptr;
+    const float* unsteppedFor = nullptr;
 };
 
 // The filter's run of kFmTaps carrier samples, oldest first, as of the last frame.

@@ -907,6 +907,52 @@ TEST(OscillatorShortcuts, FmCarrierInUnitsIsThePlainCarrier) {
     }
 }
 
+// Fed-back frames read the steps made for the engine's sine table only where they are handed a
+// table with its bits: the same bits as the plain steps on each table handed in, for the engine's
+// own, a copy of it elsewhere, one halved, one whose last entry alone moved (read where the phase
+// nears 1) and one for every entry a bit apart; then one state handed two of them in turn, now
+// and then for a frame or for long stretches. In both encodings.
+TEST(OscillatorShortcuts, FmFedBackFramesReadTheStepsOfTheTableHandedIn) {
+    auto engine = std::make_unique<Engine>(48000);
+    const std::array<float, 2049>& own = engine->state().sine;
+    std::vector<std::array<float, 2049>> tables(5, own);
+    for (float& x : tables[1]) x *= 0.5f;
+    tables[2][2048] = 0.25f;
+    for (float& x : tables[3]) x = std::nextafter(x, 2.0f);
+    tables[4] = own;  // a copy at its own address, the same bits
+    const float* const handed[] = {own.data(), tables[4].data(), tables[1].data(), tables[2].data(),
+                                   tables[3].data()};
+    for (const bool encoded : {false, true}) {
+        if (encoded && !dsp::kAvx2) continue;
+        // Each table alone, then the engine's and each other one in turn.
+        for (std::size_t first = 0; first < std::size(handed); ++first) {
+            for (std::size_t second = first; second < std::size(handed); ++second) {
+                SCOPED_TRACE(testing::Message() << "encoded " << encoded << " tables " << first << ", " << second);
+                OscillatorInput in;
+                in.engine = {0.7f, 0.4f, 0.6f, 0.8f};
+                in.brightness = 1;
+                in.velocityBrightness = 1;
+                FmState state;
+                PlainFmSteps plain;
+                std::array<float, 2> phases = {0.9f, 0.95f}, plainPhases = phases;
+                for (int i = 0; i < 900; ++i) {
+                    // A frame of the second now and then, then stretches of each.
+                    const bool other = i < 300 ? i % 7 == 3 : (i / 150) % 2 == 1;
+                    const float* const table = handed[other ? second : first];
+                    // A pitch moving every frame, held now and then.
+                    in.increment = 0.002f + 0.0001f * float((i / 3) % 50);
+                    float side = 0;
+                    const float m = renderFm(state, in, table, phases.data(), side, encoded);
+                    ASSERT_EQ(bits(m), bits(plain.step(in, table, plainPhases.data()))) << "at " << i;
+                    for (int c = 0; c < kFmTaps; ++c) ASSERT_EQ(bits(fmRun(state)[c]), bits(plain.run()[c])) << "at " << i;
+                    ASSERT_EQ(bits(phases[0]), bits(plainPhases[0])) << "at " << i;
+                    ASSERT_EQ(bits(phases[1]), bits(plainPhases[1])) << "at " << i;
+                }
+            }
+        }
+    }
+}
+
 // RIFT's phase steps and modulator read without the floor and the wrap give osc::advance and
 // osc::sineOfPhase: phases from 0 to just below 1, by increments from RIFT's least to past its
 // largest, where the sum lands below, on and above 1.
@@ -979,6 +1025,53 @@ TEST(OscillatorShortcuts, FmLimitFollowsAGlidingPitch) {
             for (int c = 0; c < kFmTaps; ++c)
                 ASSERT_EQ(bits(fmRun(state)[c]), bits(plain.run()[c])) << "feedback " << amount << " at " << i;
             ASSERT_EQ(bits(phases[1]), bits(plainPhases[1])) << "at " << i;
+        }
+    }
+}
+
+// A rising increment finds the limit above the index a step ahead of it: the same bits as the
+// limit made afresh for pitches rising by small and large factors across where the index meets
+// the limit, for ratios from 1 up, an index below 0 (under any limit), and increments up to the
+// largest float, where the step ahead would not be finite, and on to infinity.
+TEST(OscillatorShortcuts, FmLimitFoundAheadOfARisingPitch) {
+    auto engine = std::make_unique<Engine>(48000);
+    const float* table = engine->state().sine.data();
+    struct Case {
+        float index, ratio;  // E1 and E2
+        float from, factor;  // P at the start and its factor each frame
+        int frames;
+    };
+    const Case cases[] = {
+        {1.0f, 1.0f, 0.012f, 1.0005f, 1400},     // across the crossing near 0.0216 in fine steps
+        {1.0f, 1.0f, 0.012f, 1.05f, 40},         // and in steps wider than the one ahead
+        {0.45f, 0.25f, 0.01f, 1.001f, 1500},     // another index and ratio
+        {1.0f, 0.0f, 0.05f, 1.002f, 800},        // a ratio of 1
+        {-1.0f, 1.0f, 0.01f, 1.01f, 300},        // an index below 0
+        {1.0f, 1.0f, 1e37f, 1.5f, 40},           // on to the largest float
+        {-1.0f, 1.0f, 1e37f, 1.5f, 40},
+    };
+    for (const float amount : {0.0f, 0.7f}) {
+        for (const Case& k : cases) {
+            OscillatorInput in;
+            in.engine = {k.index, k.ratio, 1.0f, amount};
+            in.brightness = 1;
+            in.velocityBrightness = 1;
+            FmState state;
+            PlainFmSteps plain;
+            std::array<float, 2> phases = {0.1f, 0.3f}, plainPhases = phases;
+            float P = k.from;
+            for (int i = 0; i < k.frames; ++i, P = std::min(P * k.factor, std::numeric_limits<float>::max())) {
+                // The last frames of the climb to the largest float hand in infinity itself.
+                in.increment = k.from > 1 && i >= k.frames - 3 ? std::numeric_limits<float>::infinity() : P;
+                float side = 0;
+                const float m = renderFm(state, in, table, phases.data(), side);
+                ASSERT_EQ(bits(m), bits(plain.step(in, table, plainPhases.data())))
+                    << "feedback " << amount << " case " << &k - cases << " at " << i;
+                for (int c = 0; c < kFmTaps; ++c)
+                    ASSERT_EQ(bits(fmRun(state)[c]), bits(plain.run()[c])) << "case " << &k - cases << " at " << i;
+                ASSERT_EQ(bits(phases[0]), bits(plainPhases[0])) << "case " << &k - cases << " at " << i;
+                ASSERT_EQ(bits(phases[1]), bits(plainPhases[1])) << "case " << &k - cases << " at " << i;
+            }
         }
     }
 }
