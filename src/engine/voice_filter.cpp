@@ -1189,9 +1189,11 @@ bool packedLadders(const FilterRun* const* r, int count, std::uint32_t moves, in
         }
         for (int c = 0; c < C; ++c) {
             wideTranspose(x[c]);
+            // The first M chains' lanes are lanes 0 .. 8 * M - 1's mids: their outputs' places need no table.
+            const auto at = [&](int p) { return c < M ? out[p].mid.data() : to[std::size_t(p)]; };
             for (int l = 0; l < 4; ++l) {
-                store4(to[8 * c + l] + b, lowHalf(x[c][std::size_t(l)]));
-                store4(to[8 * c + 4 + l] + b, highHalf(x[c][std::size_t(l)]));
+                store4(at(8 * c + l) + b, lowHalf(x[c][std::size_t(l)]));
+                store4(at(8 * c + 4 + l) + b, highHalf(x[c][std::size_t(l)]));
             }
         }
     }
