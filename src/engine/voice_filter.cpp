@@ -1073,6 +1073,8 @@ bool packedLadders(const FilterRun* const* r, int count, std::uint32_t moves, in
     for (int l = 0; l < count; ++l, ++p) {
         chainLanes[std::size_t(l / 8)] |= 1u << l;
         sideAt[std::size_t(l)] = 8 * C;
+        // The first M chains' lanes, lanes 0 .. 8 * M - 1's mids, go by their lanes: no table.
+        if (l < 8 * M) continue;
         from[p] = r[l]->feedMid.data();
         to[p] = out[l].mid.data();
     }
@@ -1164,7 +1166,12 @@ bool packedLadders(const FilterRun* const* r, int count, std::uint32_t moves, in
     for (int b = begin & ~3; b < end; b += 4) {
         std::array<std::array<Eight, 4>, C> x;
         for (int c = 0; c < C; ++c) {
-            for (int l = 0; l < 4; ++l) x[c][l] = joined(load4(from[8 * c + l] + b), load4(from[8 * c + 4 + l] + b));
+            for (int l = 0; l < 4; ++l) {
+                const int p = 8 * c + l;
+                const float* low = c < M ? r[p]->feedMid.data() : from[std::size_t(p)];
+                const float* high = c < M ? r[p + 4]->feedMid.data() : from[std::size_t(p + 4)];
+                x[c][l] = joined(load4(low + b), load4(high + b));
+            }
             wideTranspose(x[c]);
         }
         for (int j = 0; j < 4; ++j) {
@@ -1189,7 +1196,6 @@ bool packedLadders(const FilterRun* const* r, int count, std::uint32_t moves, in
         }
         for (int c = 0; c < C; ++c) {
             wideTranspose(x[c]);
-            // The first M chains' lanes are lanes 0 .. 8 * M - 1's mids: their outputs' places need no table.
             const auto at = [&](int p) { return c < M ? out[p].mid.data() : to[std::size_t(p)]; };
             for (int l = 0; l < 4; ++l) {
                 store4(at(8 * c + l) + b, lowHalf(x[c][std::size_t(l)]));
