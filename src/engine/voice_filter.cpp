@@ -410,16 +410,14 @@ int wideOutputStage(const FilterRun& run, int from, const Filtered& f) {
 
 #pragma GCC pop_options
 
-// After a lane's output stage: its filter again from 0 after each frame that blows up, with the
-// output stage `stage` from there; then the voice's filter memory and last outputs. `fm` need hold
-// only the memory of the run's kind of filter.
+// After a lane's output stage, with the voice already holding the memory its run's filter left: its
+// filter again from 0 after each frame that blows up, with the output stage `stage` from there, and
+// then that filter memory; then the voice's last outputs.
 template <typename Stage>
-[[gnu::always_inline]] inline void finishLaneWith(const FilterRun& run, FilterMemory& fm, Filtered& f, int blown,
-                                                  Stage&& stage) {
+[[gnu::always_inline]] inline void finishLaneWith(const FilterRun& run, Filtered& f, int blown, Stage&& stage) {
     Voice& v = *run.voice;
-    if (blown < 0) {
-        keepRunMemory(v, fm, run.ladder);
-    } else {
+    if (blown >= 0) {
+        FilterMemory fm;
         while (blown >= 0) {
             // A kernel that blew up starts its filters afresh instead of poisoning the track.
             fm = {};
@@ -438,12 +436,12 @@ template <typename Stage>
 }
 
 // A lane's output stage, and its filter again from 0 after each frame that blows up; then the
-// voice's filter memory and last outputs.
-void finishLane(const FilterRun& run, FilterMemory& fm, Filtered& f, bool wide) {
+// voice's filter memory and last outputs. The voice holds the memory its run's filter left.
+void finishLane(const FilterRun& run, Filtered& f, bool wide) {
     const auto stage = [&](int from) {
         return from >= run.fed ? -1 : wide ? wideOutputStage(run, from, f) : outputStage(run, from, f);
     };
-    finishLaneWith(run, fm, f, stage(run.first), stage);
+    finishLaneWith(run, f, stage(run.first), stage);
 }
 
 #pragma GCC push_options
@@ -451,13 +449,13 @@ void finishLane(const FilterRun& run, FilterMemory& fm, Filtered& f, bool wide) 
 
 // finishLane with the wide output stages for each of `count` lanes, in one pass: each lane's
 // stage in line, with no call of its own.
-void wideFinishLanes(FilterRun* const* runs, int count, FilterMemory* fm, Filtered* f) {
+void wideFinishLanes(FilterRun* const* runs, int count, Filtered* f) {
     for (int l = 0; l < count; ++l) {
         const FilterRun& run = *runs[l];
         const auto lane = [&]<bool VelocityAmp, bool Unison>() {
             const int blown = run.first < run.fed ? wideOutputStage<VelocityAmp, Unison>(run, run.first, f[l]) : -1;
             // A frame that blows up is rare: the later stages go through the call.
-            finishLaneWith(run, fm[l], f[l], blown, [&](int from) { return wideOutputStage(run, from, f[l]); });
+            finishLaneWith(run, f[l], blown, [&](int from) { return wideOutputStage(run, from, f[l]); });
         };
         const bool unison = run.voice->unisonGain != 1;
         if (run.velocityAmp) {
@@ -477,7 +475,8 @@ void filterAlone(const FilterRun& run, bool wide) {
     FilterMemory fm = filterMemoryOf(*run.voice);
     Filtered f;
     filterOne(run, fm, run.first, f);
-    finishLane(run, fm, f, wide);
+    keepRunMemory(*run.voice, fm, run.ladder);
+    finishLane(run, f, wide);
 }
 
 // --- The filters of up to sixteen voices side by side, in groups of four lanes ---
@@ -1074,6 +1073,8 @@ bool packedLadders(const FilterRun* const* r, int count, std::uint32_t moves, in
     for (int l = 0; l < count; ++l, ++p) {
         chainLanes[std::size_t(l / 8)] |= 1u << l;
         sideAt[std::size_t(l)] = 8 * C;
+        // The first M chains' lanes, lanes 0 .. 8 * M - 1's mids, go by their lanes: no table.
+        if (l < 8 * M) continue;
         from[p] = r[l]->feedMid.data();
         to[p] = out[l].mid.data();
     }
@@ -1165,7 +1166,12 @@ bool packedLadders(const FilterRun* const* r, int count, std::uint32_t moves, in
     for (int b = begin & ~3; b < end; b += 4) {
         std::array<std::array<Eight, 4>, C> x;
         for (int c = 0; c < C; ++c) {
-            for (int l = 0; l < 4; ++l) x[c][l] = joined(load4(from[8 * c + l] + b), load4(from[8 * c + 4 + l] + b));
+            for (int l = 0; l < 4; ++l) {
+                const int p = 8 * c + l;
+                const float* low = c < M ? r[p]->feedMid.data() : from[std::size_t(p)];
+                const float* high = c < M ? r[p + 4]->feedMid.data() : from[std::size_t(p + 4)];
+                x[c][l] = joined(load4(low + b), load4(high + b));
+            }
             wideTranspose(x[c]);
         }
         for (int j = 0; j < 4; ++j) {
@@ -1190,9 +1196,10 @@ bool packedLadders(const FilterRun* const* r, int count, std::uint32_t moves, in
         }
         for (int c = 0; c < C; ++c) {
             wideTranspose(x[c]);
+            const auto at = [&](int p) { return c < M ? out[p].mid.data() : to[std::size_t(p)]; };
             for (int l = 0; l < 4; ++l) {
-                store4(to[8 * c + l] + b, lowHalf(x[c][std::size_t(l)]));
-                store4(to[8 * c + 4 + l] + b, highHalf(x[c][std::size_t(l)]));
+                store4(at(8 * c + l) + b, lowHalf(x[c][std::size_t(l)]));
+                store4(at(8 * c + 4 + l) + b, highHalf(x[c][std::size_t(l)]));
             }
         }
     }
@@ -1315,10 +1322,10 @@ Four lanesOf(const FilterRun* const* r, int lanes, std::array<float, 2> VoiceCor
     const auto at = [&](int l) { return l < lanes ? (r[l]->voice->*field)[s] : 0.0f; };
     return Four{at(0), at(1), at(2), at(3)};
 }
-template <std::size_t N>
-void keepLanes(FilterMemory* fm, std::array<float, N> FilterMemory::*field, int i, Four x) {
+// And back into the voices, in place.
+void keepLanes(const FilterRun* const* r, int lanes, std::array<float, 2> VoiceCore::*field, int i, Four x) {
     const auto a = byLane(x);
-    for (int l = 0; l < 4; ++l) (fm[l].*field)[std::size_t(i)] = a[std::size_t(l)];
+    for (int l = 0; l < std::min(lanes, 4); ++l) (r[l]->voice->*field)[std::size_t(i)] = a[std::size_t(l)];
 }
 // A ladder's four stages of four lanes, by stage: the lanes' rows in their voices turned into
 // columns, as lanesOf reads them.
@@ -1329,9 +1336,9 @@ std::array<Four, 4> lanesOf(const FilterRun* const* r, int lanes, std::array<flo
     transpose(x[0], x[1], x[2], x[3]);
     return x;
 }
-void keepLanes(FilterMemory* fm, std::array<float, 4> FilterMemory::*field, std::array<Four, 4> x) {
+void keepLanes(const FilterRun* const* r, int lanes, std::array<float, 4> VoiceCore::*field, std::array<Four, 4> x) {
     transpose(x[0], x[1], x[2], x[3]);
-    for (int l = 0; l < 4; ++l) store4((fm[l].*field).data(), x[std::size_t(l)]);
+    for (int l = 0; l < std::min(lanes, 4); ++l) store4((r[l]->voice->*field).data(), x[std::size_t(l)]);
 }
 
 // No side of the runs moves on over frames begin .. end - 1: each last output is 0, and each feed.
@@ -1358,8 +1365,6 @@ void filterGroups(FilterRun* const* given, int count, bool wide) {
     r.fill(&idle);
     for (int l = 0; l < count; ++l) r[std::size_t(l)] = given[l];
 
-    // Each lane's memory of the kind moved, as the lanes leave it (the lanes without a run too).
-    std::array<FilterMemory, kLanes> fm;
     // By frame, the lanes that take another set there: read only at the frames `changes` marks,
     // where some lane does.
     std::array<std::uint32_t, kFilterRunFrames> takers;
@@ -1471,23 +1476,25 @@ void filterGroups(FilterRun* const* given, int count, bool wide) {
         else run.template operator()<false, false>();
     }
 
+    // Each kind moves only its own memory: it goes straight back to the voices, the other's stays there.
     for (int g = 0; g < V; ++g) {
-        FilterMemory* m = fm.data() + 4 * g;
+        const FilterRun* const* rg = r.data() + 4 * g;
+        const int lanes = count - 4 * g;
         if constexpr (Ladder) {
-            keepLanes(m, &FilterMemory::ladderMid, mem.ladder[std::size_t(2 * g)]);
-            keepLanes(m, &FilterMemory::ladderSide, mem.ladder[std::size_t(2 * g + 1)]);
+            keepLanes(rg, lanes, &VoiceCore::ladderMid, mem.ladder[std::size_t(2 * g)]);
+            keepLanes(rg, lanes, &VoiceCore::ladderSide, mem.ladder[std::size_t(2 * g + 1)]);
             const auto so = byLane(mem.sideOut[std::size_t(g)]);
-            for (int l = 0; l < 4; ++l) m[l].ladderSideOut = so[std::size_t(l)];
+            for (int l = 0; l < std::min(lanes, 4); ++l) rg[l]->voice->ladderSideOut = so[std::size_t(l)];
         } else {
             for (int i = 0; i < 2; ++i) {
-                keepLanes(m, &FilterMemory::svfMid, i, mem.svf[std::size_t(2 * g)][std::size_t(i)]);
-                keepLanes(m, &FilterMemory::svfSide, i, mem.svf[std::size_t(2 * g + 1)][std::size_t(i)]);
+                keepLanes(rg, lanes, &VoiceCore::svfMid, i, mem.svf[std::size_t(2 * g)][std::size_t(i)]);
+                keepLanes(rg, lanes, &VoiceCore::svfSide, i, mem.svf[std::size_t(2 * g + 1)][std::size_t(i)]);
             }
         }
     }
-    if (wide) wideFinishLanes(given, count, fm.data(), out.data());
+    if (wide) wideFinishLanes(given, count, out.data());
     else
-        for (int l = 0; l < count; ++l) finishLane(*given[l], fm[std::size_t(l)], out[std::size_t(l)], false);
+        for (int l = 0; l < count; ++l) finishLane(*given[l], out[std::size_t(l)], false);
 }
 
 template <int V>

@@ -360,7 +360,12 @@ INSTANTIATE_TEST_SUITE_P(
         GroupCase{"fourteen_svfs_own_frames_blown", 14, false, false, true, true, 13},
         GroupCase{"five_svfs_same_frames", 5, false, true, true, false, -1},
         GroupCase{"eight_svfs_own_frames_driven", 8, false, false, true, true, -1},
-        GroupCase{"twelve_svfs_same_frames_blown", 12, false, true, true, true, 7}),
+        GroupCase{"twelve_svfs_same_frames_blown", 12, false, true, true, true, 7},
+        // The memory going straight back to the voices: handed in the other way round, with idle lanes.
+        GroupCase{"seven_svfs_own_frames_reversed_blown", 7, false, false, true, true, 2, false, -1, false, -1, false,
+                  false, 0, true},
+        GroupCase{"six_ladders_own_frames_reversed_blown", 6, true, false, true, true, 4, false, -1, false, -1, false,
+                  false, 0, true}),
     [](const testing::TestParamInfo<GroupCase>& info) { return info.param.name; });
 
 }  // namespace voice_filter_test
