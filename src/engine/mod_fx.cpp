@@ -726,7 +726,7 @@ void blockAudio(ModHot& h, ModFxType mode, const BlockControls& c, float* left, 
             for (int j = 0; j < m; j += 4) {
                 const Four g = fourAt(&c.position[ch][j]);
                 // Four reads at once when each lies behind the samples the four frames write.
-                if (g[0] >= 4.0f && g[1] >= 4.0f && g[2] >= 4.0f && g[3] >= 4.0f) {
+                if (_mm_movemask_ps(__m128(g >= 4.0f)) == 0xf) {
                     const Four w = readFour(own, own.writeIndex, g);
                     const Four x = 2.0f * softClipFour((fourAt(&in[j]) + fourAt(&c.feedback[j]) * w) * 0.5f);
                     // Four frames' writes in one store where they do not wrap.
