@@ -631,32 +631,35 @@ void blockControls(ModFx& fx, ModHot& h, ModFxType mode, float targetDepth, floa
     const Eight t = g - __builtin_convertvector(whole, Eight);
     Eight ym1, y0, y1, y2;
     // Each four frames with one whole delay and no wrap take each tap in one load, as readFour
-    // does; all eight so, in one load of eight.
+    // does; all eight so, in one load of eight. That is the common case, asked first.
     const std::uint32_t from = (writeIndex - 3 - static_cast<std::uint32_t>(whole[0])) & line.mask;
-    const std::uint32_t from2 = (writeIndex + 1 - static_cast<std::uint32_t>(whole[4])) & line.mask;
     const EightInts firsts = __builtin_shufflevector(whole, whole, 0, 0, 0, 0, 4, 4, 4, 4);
-    if (_mm256_movemask_ps(__m256(whole == firsts)) == 0xff && from + 7 <= line.size && from2 + 7 <= line.size) {
+    if (_mm256_movemask_ps(__m256(whole == __builtin_shufflevector(whole, whole, 0, 0, 0, 0, 0, 0, 0, 0))) == 0xff &&
+        from + 11 <= line.size) {
+        const float* p = line.data + from;
+        y2 = load8(p);
+        y1 = load8(p + 1);
+        y0 = load8(p + 2);
+        ym1 = load8(p + 3);
+    } else if (const std::uint32_t from2 = (writeIndex + 1 - static_cast<std::uint32_t>(whole[4])) & line.mask;
+               _mm256_movemask_ps(__m256(whole == firsts)) == 0xff && from + 7 <= line.size &&
+               from2 + 7 <= line.size) {
         const float *p = line.data + from, *p2 = line.data + from2;
-        if (p2 == p + 4) {
-            y2 = load8(p);
-            y1 = load8(p + 1);
-            y0 = load8(p + 2);
-            ym1 = load8(p + 3);
-        } else {
-            y2 = Eight(_mm256_loadu2_m128(p2, p));
-            y1 = Eight(_mm256_loadu2_m128(p2 + 1, p + 1));
-            y0 = Eight(_mm256_loadu2_m128(p2 + 2, p + 2));
-            ym1 = Eight(_mm256_loadu2_m128(p2 + 3, p + 3));
-        }
+        y2 = Eight(_mm256_loadu2_m128(p2, p));
+        y1 = Eight(_mm256_loadu2_m128(p2 + 1, p + 1));
+        y0 = Eight(_mm256_loadu2_m128(p2 + 2, p + 2));
+        ym1 = Eight(_mm256_loadu2_m128(p2 + 3, p + 3));
     } else {
-        for (int i = 0; i < 8; ++i) {
-            const std::uint32_t newest =
-                writeIndex + static_cast<std::uint32_t>(i) - 1 - static_cast<std::uint32_t>(whole[i]);
-            ym1[i] = line.data[(newest + 1) & line.mask];
-            y0[i] = line.data[newest & line.mask];
-            y1[i] = line.data[(newest - 1) & line.mask];
-            y2[i] = line.data[(newest - 2) & line.mask];
-        }
+        // Frame by frame, each tap of the eight in one gather.
+        using EightWords = std::uint32_t __attribute__((vector_size(32)));
+        const EightWords newest = EightWords{} + (writeIndex - 1) + EightWords{0, 1, 2, 3, 4, 5, 6, 7} - (EightWords)whole;
+        const auto tap = [&line](EightWords at) {
+            return Eight(_mm256_i32gather_ps(line.data, __m256i(at & line.mask), 4));
+        };
+        ym1 = tap(newest + 1);
+        y0 = tap(newest);
+        y1 = tap(newest - 1);
+        y2 = tap(newest - 2);
     }
     line.prefetch(static_cast<std::uint32_t>(whole[0]) - 4);
     return y0 + t * ((y1 - ym1) * 0.5f +
