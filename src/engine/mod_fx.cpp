@@ -652,7 +652,8 @@ void blockControls(ModFx& fx, ModHot& h, ModFxType mode, float targetDepth, floa
     } else {
         // Frame by frame, each tap of the eight in one gather.
         using EightWords = std::uint32_t __attribute__((vector_size(32)));
-        const EightWords newest = EightWords{} + (writeIndex - 1) + EightWords{0, 1, 2, 3, 4, 5, 6, 7} - (EightWords)whole;
+        const EightWords newest =
+            EightWords{} + (writeIndex - 1) + EightWords{0, 1, 2, 3, 4, 5, 6, 7} - (EightWords)whole;
         const auto tap = [&line](EightWords at) {
             return Eight(_mm256_i32gather_ps(line.data, __m256i(at & line.mask), 4));
         };
@@ -693,6 +694,35 @@ void blockControls(ModFx& fx, ModHot& h, ModFxType mode, float targetDepth, floa
     return j;
 }
 
+// softClipFour and flush4 over eight lanes, the same steps lane by lane.
+[[gnu::always_inline]] inline Eight softClipEight(Eight x) {
+    x = select8(x < -3.0f, Eight{} - 3.0f, select8(3.0f < x, Eight{} + 3.0f, x));
+    const Eight x2 = x * x;
+    return x * (x2 + 27.0f) / (9.0f * x2 + 27.0f);
+}
+
+[[gnu::always_inline]] inline Eight flushEight(Eight x) {
+    return select8((Eight)((EightInts)x & 0x7fffffff) < 1e-20f, Eight{}, x);
+}
+
+// The FLANGER's frames of one channel eight at a time, as blockAudio takes them four at a time,
+// while every read lies behind the eight frames' writes (8 samples back or more) and the writes
+// do not wrap; returns the frames done, whole groups of eight.
+[[gnu::noinline]] int flangerWide(DelayLine& own, const float* in, const float* position, const float* feedback,
+                                  float* wet, int m) {
+    int j = 0;
+    for (; j + 8 <= m; j += 8) {
+        const Eight g = load8(&position[j]);
+        if (_mm256_movemask_ps(__m256(g >= 8.0f)) != 0xff || own.writeIndex + 8 > own.size) break;
+        const Eight w = readEight(own, own.writeIndex, g);
+        const Eight x = 2.0f * softClipEight((load8(&in[j]) + load8(&feedback[j]) * w) * 0.5f);
+        store8(&wet[j], w);
+        store8(own.data + own.writeIndex, flushEight(x));
+        own.writeIndex = (own.writeIndex + 8) & own.mask;
+    }
+    return j;
+}
+
 #pragma GCC pop_options
 
 // DelayLine::write of n samples, n at most the line's size: in at most two stretches, four at a time.
@@ -726,7 +756,8 @@ void blockAudio(ModHot& h, ModFxType mode, const BlockControls& c, float* left, 
             // The line in a local: its samples' stores then cannot make the compiler keep its
             // write index in memory.
             DelayLine own = line;
-            for (int j = 0; j < m; j += 4) {
+            const int first = kAvx2 ? flangerWide(own, in, c.position[ch], c.feedback, wet[ch], m) : 0;
+            for (int j = first; j < m; j += 4) {
                 const Four g = fourAt(&c.position[ch][j]);
                 // Four reads at once when each lies behind the samples the four frames write.
                 if (_mm_movemask_ps(__m128(g >= 4.0f)) == 0xf) {
