@@ -343,13 +343,18 @@ using wide::select8;
     return v;
 }
 
+template <bool kUpward>
 [[gnu::always_inline]] inline void sineTo(float* to, Eight x) {
-    const Eight y = psin8(x);
+    const Eight y = kUpward ? wide::psin8Upward(x) : psin8(x);
     std::memcpy(to, &y, sizeof y);
 }
 
-[[gnu::noinline]] int wideSines(ModFxType mode, const float* phaseAt, const float* halfWidthAt, const float* phase2At,
-                                int m, BlockControls& c) {
+// `kUpward`: every phase, half width and second phase of the block lies in 0..4, so each sine's
+// phase, made of them by sums with thirds or a quarter and a difference no less than 0, lies in
+// 0..2^23 even after the half psin8 adds.
+template <bool kUpward>
+[[gnu::always_inline]] inline int sinesOf(ModFxType mode, const float* phaseAt, const float* halfWidthAt,
+                                          const float* phase2At, int m, BlockControls& c) {
     int j = 0;
     for (; j + 8 <= m; j += 8) {
         const Eight p = load8(phaseAt + j);
@@ -359,18 +364,32 @@ using wide::select8;
             for (int ch = 0; ch < 2; ++ch)
                 for (int v = 0; v < 3; ++v) {
                     const float third = static_cast<float>(v) / 3.0f;
-                    sineTo(&c.sine[6 * ch + v][j], phases[ch] + third);
-                    sineTo(&c.sine[6 * ch + 3 + v][j], p2 + third + (phases[ch] - p));
+                    sineTo<kUpward>(&c.sine[6 * ch + v][j], phases[ch] + third);
+                    sineTo<kUpward>(&c.sine[6 * ch + 3 + v][j], p2 + third + (phases[ch] - p));
                 }
         } else if (mode == ModFxType::CHORUS) {
-            sineTo(&c.sine[0][j], phases[0]);
-            sineTo(&c.sine[1][j], phases[1]);
+            sineTo<kUpward>(&c.sine[0][j], phases[0]);
+            sineTo<kUpward>(&c.sine[1][j], phases[1]);
         } else {
-            sineTo(&c.sine[0][j], phases[0] + 0.25f);
-            sineTo(&c.sine[1][j], phases[1] + 0.25f);
+            sineTo<kUpward>(&c.sine[0][j], phases[0] + 0.25f);
+            sineTo<kUpward>(&c.sine[1][j], phases[1] + 0.25f);
         }
     }
     return j;
+}
+
+[[gnu::always_inline]] inline EightInts inside(Eight x) { return (x >= 0.0f) & (x < 4.0f); }
+
+[[gnu::noinline]] int wideSines(ModFxType mode, const float* phaseAt, const float* halfWidthAt, const float* phase2At,
+                                int m, BlockControls& c) {
+    const bool ensemble = mode == ModFxType::ENSEMBLE;
+    EightInts within = EightInts{} - 1;
+    for (int j = 0; j + 8 <= m; j += 8) {
+        within &= inside(load8(phaseAt + j)) & inside(load8(halfWidthAt + j));
+        if (ensemble) within &= inside(load8(phase2At + j));
+    }
+    return _mm256_movemask_ps(__m256(within)) == 0xff ? sinesOf<true>(mode, phaseAt, halfWidthAt, phase2At, m, c)
+                                                      : sinesOf<false>(mode, phaseAt, halfWidthAt, phase2At, m, c);
 }
 
 #pragma GCC pop_options

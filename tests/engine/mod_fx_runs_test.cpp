@@ -116,6 +116,15 @@ void moveThenSettle(dsp::ModFx& fx, int r) {
     if (r == 1700) fx.tone = 0.6f;
 }
 
+void phasesOutside(dsp::ModFx& fx, int r) {
+    constexpr float kPhases[] = {-0.9f, -3.6f, 7.25f, -1e9f, -0.3f};
+    if (r % 30 == 3) {
+        fx.phase = kPhases[(r / 30) % int(std::size(kPhases))];
+        fx.phase2 = -1.7f;
+    }
+    fx.width = float(r % 3) / 2.0f;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     ModFx, ModFxBlocks,
     ::testing::Values(Case{"ChorusMoving", kChorus, 48000, 0, moveAll},
@@ -156,6 +165,11 @@ INSTANTIATE_TEST_SUITE_P(
                                if (r == 41) fx.allpassState[1][2] = -kInfinity;
                                if (r == 120) fx.stages = 8;
                            }},
+                      // Phases set below 0 (where the wrap leaves them until they climb back) or far above:
+                      // the sines then take their floors in full.
+                      Case{"ChorusPhasesOutside", kChorus, 48000, 0, phasesOutside},
+                      Case{"EnsemblePhasesOutside", kEnsemble, 48000, 0, phasesOutside},
+                      Case{"FlangerPhasesOutside", kFlanger, 48000, 0.5f, phasesOutside},
                       // Every type in turn, fading out and in, with the inputs moving.
                       Case{"TypeChanges", kChorus, 48000, 0,
                            [](dsp::ModFx& fx, int r) {
