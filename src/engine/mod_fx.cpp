@@ -343,13 +343,18 @@ using wide::select8;
     return v;
 }
 
+template <bool kUpward>
 [[gnu::always_inline]] inline void sineTo(float* to, Eight x) {
-    const Eight y = psin8(x);
+    const Eight y = kUpward ? wide::psin8Upward(x) : psin8(x);
     std::memcpy(to, &y, sizeof y);
 }
 
-[[gnu::noinline]] int wideSines(ModFxType mode, const float* phaseAt, const float* halfWidthAt, const float* phase2At,
-                                int m, BlockControls& c) {
+// `kUpward`: every phase, half width and second phase of the block lies in 0..4, so each sine's
+// phase, made of them by sums with thirds or a quarter and a difference no less than 0, lies in
+// 0..2^23 even after the half psin8 adds.
+template <bool kUpward>
+[[gnu::always_inline]] inline int sinesOf(ModFxType mode, const float* phaseAt, const float* halfWidthAt,
+                                          const float* phase2At, int m, BlockControls& c) {
     int j = 0;
     for (; j + 8 <= m; j += 8) {
         const Eight p = load8(phaseAt + j);
@@ -359,21 +364,105 @@ using wide::select8;
             for (int ch = 0; ch < 2; ++ch)
                 for (int v = 0; v < 3; ++v) {
                     const float third = static_cast<float>(v) / 3.0f;
-                    sineTo(&c.sine[6 * ch + v][j], phases[ch] + third);
-                    sineTo(&c.sine[6 * ch + 3 + v][j], p2 + third + (phases[ch] - p));
+                    sineTo<kUpward>(&c.sine[6 * ch + v][j], phases[ch] + third);
+                    sineTo<kUpward>(&c.sine[6 * ch + 3 + v][j], p2 + third + (phases[ch] - p));
                 }
         } else if (mode == ModFxType::CHORUS) {
-            sineTo(&c.sine[0][j], phases[0]);
-            sineTo(&c.sine[1][j], phases[1]);
+            sineTo<kUpward>(&c.sine[0][j], phases[0]);
+            sineTo<kUpward>(&c.sine[1][j], phases[1]);
         } else {
-            sineTo(&c.sine[0][j], phases[0] + 0.25f);
-            sineTo(&c.sine[1][j], phases[1] + 0.25f);
+            sineTo<kUpward>(&c.sine[0][j], phases[0] + 0.25f);
+            sineTo<kUpward>(&c.sine[1][j], phases[1] + 0.25f);
         }
     }
     return j;
 }
 
+[[gnu::always_inline]] inline EightInts inside(Eight x) { return (x >= 0.0f) & (x < 4.0f); }
+
+[[gnu::noinline]] int wideSines(ModFxType mode, const float* phaseAt, const float* halfWidthAt, const float* phase2At,
+                                int m, BlockControls& c) {
+    const bool ensemble = mode == ModFxType::ENSEMBLE;
+    EightInts within = EightInts{} - 1;
+    for (int j = 0; j + 8 <= m; j += 8) {
+        within &= inside(load8(phaseAt + j)) & inside(load8(halfWidthAt + j));
+        if (ensemble) within &= inside(load8(phase2At + j));
+    }
+    return _mm256_movemask_ps(__m256(within)) == 0xff ? sinesOf<true>(mode, phaseAt, halfWidthAt, phase2At, m, c)
+                                                      : sinesOf<false>(mode, phaseAt, halfWidthAt, phase2At, m, c);
+}
+
 #pragma GCC pop_options
+
+// std::exp of floats eight at a time, where the library's expf takes the steps below (the path
+// of its fused multiply-adds, for |x| below 88): x in double, x N/ln 2 parted into k + r by the
+// rounding of a shift, 2^(k/N) from a table of N = 32 and a cubic in r, each step as it does, so
+// each value has its bits. Whether it does is tried once, at the first call, against std::exp.
+#pragma GCC push_options
+#pragma GCC target("avx2,fma")
+
+// 2^(i/32)'s bits less i << 47: the table adds k << 47 back.
+alignas(32) constexpr std::uint64_t kExpTable[32] = {
+    0x3ff0000000000000ull, 0x3fefd9b0d3158574ull, 0x3fefb5586cf9890full, 0x3fef9301d0125b51ull, 0x3fef72b83c7d517bull,
+    0x3fef54873168b9aaull, 0x3fef387a6e756238ull, 0x3fef1e9df51fdee1ull, 0x3fef06fe0a31b715ull, 0x3feef1a7373aa9cbull,
+    0x3feedea64c123422ull, 0x3feece086061892dull, 0x3feebfdad5362a27ull, 0x3feeb42b569d4f82ull, 0x3feeab07dd485429ull,
+    0x3feea47eb03a5585ull, 0x3feea09e667f3bcdull, 0x3fee9f75e8ec5f74ull, 0x3feea11473eb0187ull, 0x3feea589994cce13ull,
+    0x3feeace5422aa0dbull, 0x3feeb737b0cdc5e5ull, 0x3feec49182a3f090ull, 0x3feed503b23e255dull, 0x3feee89f995ad3adull,
+    0x3feeff76f2fb5e47ull, 0x3fef199bdd85529cull, 0x3fef3720dcef9069ull, 0x3fef5818dcfba487ull, 0x3fef7c97337b9b5full,
+    0x3fefa4afa2a490daull, 0x3fefd0765b6e4540ull,
+};
+
+[[gnu::always_inline]] inline __m128 expHalf(__m128 x) {
+    const __m256d toScaled = _mm256_set1_pd(0x1.71547652b82fep+5);  // N / ln 2
+    const __m256d shift = _mm256_set1_pd(0x1.8p+52);
+    const __m256d xd = _mm256_cvtps_pd(x);
+    const __m256d z = _mm256_fmadd_pd(toScaled, xd, shift);
+    const __m256i k = _mm256_castpd_si256(z);
+    const __m256d r = _mm256_fmsub_pd(toScaled, xd, _mm256_sub_pd(z, shift));
+    const __m256i bits = _mm256_add_epi64(_mm256_i64gather_epi64(reinterpret_cast<const long long*>(kExpTable),
+                                                                 _mm256_and_si256(k, _mm256_set1_epi64x(31)), 8),
+                                          _mm256_slli_epi64(k, 47));
+    const __m256d upper =
+        _mm256_fmadd_pd(r, _mm256_set1_pd(0x1.c6af84b912394p-20), _mm256_set1_pd(0x1.ebfce50fac4f3p-13));
+    const __m256d lower = _mm256_fmadd_pd(r, _mm256_set1_pd(0x1.62e42ff0c52d6p-6), _mm256_set1_pd(1.0));
+    const __m256d y = _mm256_fmadd_pd(upper, _mm256_mul_pd(r, r), lower);
+    return _mm256_cvtpd_ps(_mm256_mul_pd(y, _mm256_castsi256_pd(bits)));
+}
+
+// The values' exps in place, eight at a time; a group with a value off that path (|x| from 88,
+// NaN, infinities) takes std::exp.
+[[gnu::noinline]] void expsWide(float* values, int n) {
+    int j = 0;
+    for (; j + 8 <= n; j += 8) {
+        const __m256 x = _mm256_loadu_ps(values + j);
+        const __m256i top = _mm256_and_si256(_mm256_srli_epi32(_mm256_castps_si256(x), 20), _mm256_set1_epi32(0x7ff));
+        if (!_mm256_testz_si256(_mm256_cmpgt_epi32(top, _mm256_set1_epi32(0x42a)), _mm256_set1_epi32(-1))) {
+            for (int i = 0; i < 8; ++i) values[j + i] = std::exp(values[j + i]);
+            continue;
+        }
+        _mm256_storeu_ps(values + j,
+                         _mm256_set_m128(expHalf(_mm256_extractf128_ps(x, 1)), expHalf(_mm256_castps256_ps128(x))));
+    }
+    for (; j < n; ++j) values[j] = std::exp(values[j]);
+}
+
+#pragma GCC pop_options
+
+// The wide exps where the processor has AVX2 and FMA and they give std::exp's bits over a sweep
+// beyond the flanger's powers: a library whose expf takes other steps keeps std::exp. Made at
+// the first call, so a song without a flanger takes no sweep.
+bool wideExpsAgree() {
+    __builtin_cpu_init();
+    if (!__builtin_cpu_supports("avx2") || !__builtin_cpu_supports("fma")) return false;
+    constexpr int kProbes = 128;
+    float wide[kProbes], plain[kProbes];
+    for (int i = 0; i < kProbes; ++i) {
+        wide[i] = -12.0f + 24.0f * static_cast<float>(i) / kProbes + 1e-4f * static_cast<float>(i % 7);
+        plain[i] = std::exp(wide[i]);
+    }
+    expsWide(wide, kProbes);
+    return std::memcmp(wide, plain, sizeof wide) == 0;
+}
 
 // The countdown after m frames that each take it to 7 from 0 or below, else one lower: from 0
 // (or below) it comes back to 0 every eight frames.
@@ -503,7 +592,7 @@ void blockControls(ModFx& fx, ModHot& h, ModFxType mode, float targetDepth, floa
                 const Four k = 0.5f - 0.5f * fourAt(&c.sine[ch][j]);  // 0.5 - 0.5 cos(2π p)
                 store4(power + j, fourAt(&c.span[j]) * ((k - 0.5f) * fourAt(&c.depth[j]) + 0.5f));
             }
-            for (int j = 0; j < m; ++j) power[j] = std::exp(power[j]);
+            modFxExps(power, m);
             const Four two = {2.0f, 2.0f, 2.0f, 2.0f};
             for (int j = 0; j < filled; j += 4) {
                 const Four x = kShortest * fourAt(&power[j]) * R;
@@ -561,32 +650,36 @@ void blockControls(ModFx& fx, ModHot& h, ModFxType mode, float targetDepth, floa
     const Eight t = g - __builtin_convertvector(whole, Eight);
     Eight ym1, y0, y1, y2;
     // Each four frames with one whole delay and no wrap take each tap in one load, as readFour
-    // does; all eight so, in one load of eight.
+    // does; all eight so, in one load of eight. That is the common case, asked first.
     const std::uint32_t from = (writeIndex - 3 - static_cast<std::uint32_t>(whole[0])) & line.mask;
-    const std::uint32_t from2 = (writeIndex + 1 - static_cast<std::uint32_t>(whole[4])) & line.mask;
     const EightInts firsts = __builtin_shufflevector(whole, whole, 0, 0, 0, 0, 4, 4, 4, 4);
-    if (_mm256_movemask_ps(__m256(whole == firsts)) == 0xff && from + 7 <= line.size && from2 + 7 <= line.size) {
+    if (_mm256_movemask_ps(__m256(whole == __builtin_shufflevector(whole, whole, 0, 0, 0, 0, 0, 0, 0, 0))) == 0xff &&
+        from + 11 <= line.size) {
+        const float* p = line.data + from;
+        y2 = load8(p);
+        y1 = load8(p + 1);
+        y0 = load8(p + 2);
+        ym1 = load8(p + 3);
+    } else if (const std::uint32_t from2 = (writeIndex + 1 - static_cast<std::uint32_t>(whole[4])) & line.mask;
+               _mm256_movemask_ps(__m256(whole == firsts)) == 0xff && from + 7 <= line.size &&
+               from2 + 7 <= line.size) {
         const float *p = line.data + from, *p2 = line.data + from2;
-        if (p2 == p + 4) {
-            y2 = load8(p);
-            y1 = load8(p + 1);
-            y0 = load8(p + 2);
-            ym1 = load8(p + 3);
-        } else {
-            y2 = Eight(_mm256_loadu2_m128(p2, p));
-            y1 = Eight(_mm256_loadu2_m128(p2 + 1, p + 1));
-            y0 = Eight(_mm256_loadu2_m128(p2 + 2, p + 2));
-            ym1 = Eight(_mm256_loadu2_m128(p2 + 3, p + 3));
-        }
+        y2 = Eight(_mm256_loadu2_m128(p2, p));
+        y1 = Eight(_mm256_loadu2_m128(p2 + 1, p + 1));
+        y0 = Eight(_mm256_loadu2_m128(p2 + 2, p + 2));
+        ym1 = Eight(_mm256_loadu2_m128(p2 + 3, p + 3));
     } else {
-        for (int i = 0; i < 8; ++i) {
-            const std::uint32_t newest =
-                writeIndex + static_cast<std::uint32_t>(i) - 1 - static_cast<std::uint32_t>(whole[i]);
-            ym1[i] = line.data[(newest + 1) & line.mask];
-            y0[i] = line.data[newest & line.mask];
-            y1[i] = line.data[(newest - 1) & line.mask];
-            y2[i] = line.data[(newest - 2) & line.mask];
-        }
+        // Frame by frame, each tap of the eight in one gather.
+        using EightWords = std::uint32_t __attribute__((vector_size(32)));
+        const EightWords newest =
+            EightWords{} + (writeIndex - 1) + EightWords{0, 1, 2, 3, 4, 5, 6, 7} - (EightWords)whole;
+        const auto tap = [&line](EightWords at) {
+            return Eight(_mm256_i32gather_ps(line.data, __m256i(at & line.mask), 4));
+        };
+        ym1 = tap(newest + 1);
+        y0 = tap(newest);
+        y1 = tap(newest - 1);
+        y2 = tap(newest - 2);
     }
     line.prefetch(static_cast<std::uint32_t>(whole[0]) - 4);
     return y0 + t * ((y1 - ym1) * 0.5f +
@@ -616,6 +709,35 @@ void blockControls(ModFx& fx, ModHot& h, ModFxType mode, float targetDepth, floa
             sum += readEight(line, at, d);
         }
         store8(read + j, 0.5f * sum);
+    }
+    return j;
+}
+
+// softClipFour and flush4 over eight lanes, the same steps lane by lane.
+[[gnu::always_inline]] inline Eight softClipEight(Eight x) {
+    x = select8(x < -3.0f, Eight{} - 3.0f, select8(3.0f < x, Eight{} + 3.0f, x));
+    const Eight x2 = x * x;
+    return x * (x2 + 27.0f) / (9.0f * x2 + 27.0f);
+}
+
+[[gnu::always_inline]] inline Eight flushEight(Eight x) {
+    return select8((Eight)((EightInts)x & 0x7fffffff) < 1e-20f, Eight{}, x);
+}
+
+// The FLANGER's frames of one channel eight at a time, as blockAudio takes them four at a time,
+// while every read lies behind the eight frames' writes (8 samples back or more) and the writes
+// do not wrap; returns the frames done, whole groups of eight.
+[[gnu::noinline]] int flangerWide(DelayLine& own, const float* in, const float* position, const float* feedback,
+                                  float* wet, int m) {
+    int j = 0;
+    for (; j + 8 <= m; j += 8) {
+        const Eight g = load8(&position[j]);
+        if (_mm256_movemask_ps(__m256(g >= 8.0f)) != 0xff || own.writeIndex + 8 > own.size) break;
+        const Eight w = readEight(own, own.writeIndex, g);
+        const Eight x = 2.0f * softClipEight((load8(&in[j]) + load8(&feedback[j]) * w) * 0.5f);
+        store8(&wet[j], w);
+        store8(own.data + own.writeIndex, flushEight(x));
+        own.writeIndex = (own.writeIndex + 8) & own.mask;
     }
     return j;
 }
@@ -653,10 +775,11 @@ void blockAudio(ModHot& h, ModFxType mode, const BlockControls& c, float* left, 
             // The line in a local: its samples' stores then cannot make the compiler keep its
             // write index in memory.
             DelayLine own = line;
-            for (int j = 0; j < m; j += 4) {
+            const int first = kAvx2 ? flangerWide(own, in, c.position[ch], c.feedback, wet[ch], m) : 0;
+            for (int j = first; j < m; j += 4) {
                 const Four g = fourAt(&c.position[ch][j]);
                 // Four reads at once when each lies behind the samples the four frames write.
-                if (g[0] >= 4.0f && g[1] >= 4.0f && g[2] >= 4.0f && g[3] >= 4.0f) {
+                if (_mm_movemask_ps(__m128(g >= 4.0f)) == 0xf) {
                     const Four w = readFour(own, own.writeIndex, g);
                     const Four x = 2.0f * softClipFour((fourAt(&in[j]) + fourAt(&c.feedback[j]) * w) * 0.5f);
                     // Four frames' writes in one store where they do not wrap.
@@ -996,6 +1119,18 @@ bool phaserBlock(ModFx& fx, ModHot& h, float targetDepth, float targetMix, float
 }
 
 }  // namespace
+
+bool modFxExpsWide() {
+    static const bool wide = wideExpsAgree();
+    return wide;
+}
+
+void modFxExps(float* values, int n) {
+    if (modFxExpsWide())
+        expsWide(values, n);
+    else
+        for (int j = 0; j < n; ++j) values[j] = std::exp(values[j]);
+}
 
 bool flushLeaves(const float* values, int n) {
     FourInts moved = {0, 0, 0, 0};

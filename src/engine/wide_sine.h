@@ -18,17 +18,28 @@ using EightInts = std::int32_t __attribute__((vector_size(32)));
     return (Eight)(((EightInts)a & mask) | ((EightInts)b & ~mask));
 }
 
+// psin4's steps from t = p - floor(p + 0.5) on.
+[[gnu::always_inline]] inline Eight sineFrom(Eight p, Eight whole) {
+    Eight t = p - whole;
+    t = select8(t > 0.25f, 0.5f - t, select8(t < -0.25f, -0.5f - t, t));
+    const Eight x = kTwoPi * t;
+    const Eight x2 = x * x;
+    return x * (1.0f - x2 / 6.0f * (1.0f - x2 / 20.0f * (1.0f - x2 / 42.0f * (1.0f - x2 / 72.0f))));
+}
+
 // Not always_inline: a block template built in plain code calls it, inlined later into its wide caller.
 inline Eight psin8(Eight p) {
     const Eight a = p + 0.5f;
     const Eight truncated = __builtin_convertvector(__builtin_convertvector(a, EightInts), Eight);
     const Eight one = Eight{} + 1.0f;
     const Eight stepped = truncated - (Eight)((EightInts)one & (truncated > a));
-    Eight t = p - select8((Eight)((EightInts)a & 0x7fffffff) < 8388608.0f, stepped, a);
-    t = select8(t > 0.25f, 0.5f - t, select8(t < -0.25f, -0.5f - t, t));
-    const Eight x = kTwoPi * t;
-    const Eight x2 = x * x;
-    return x * (1.0f - x2 / 6.0f * (1.0f - x2 / 20.0f * (1.0f - x2 / 42.0f * (1.0f - x2 / 72.0f))));
+    return sineFrom(p, select8((Eight)((EightInts)a & 0x7fffffff) < 8388608.0f, stepped, a));
+}
+
+// psin8 of phases whose p + 0.5 lies in 0..2^23 (below it): there the truncation is the floor,
+// so the floor takes one conversion there and back, and each sine has psin8's bits.
+[[gnu::always_inline]] inline Eight psin8Upward(Eight p) {
+    return sineFrom(p, __builtin_convertvector(__builtin_convertvector(p + 0.5f, EightInts), Eight));
 }
 
 #pragma GCC pop_options
