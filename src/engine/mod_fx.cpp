@@ -394,76 +394,6 @@ template <bool kUpward>
 
 #pragma GCC pop_options
 
-// std::exp of floats eight at a time, where the library's expf takes the steps below (the path
-// of its fused multiply-adds, for |x| below 88): x in double, x N/ln 2 parted into k + r by the
-// rounding of a shift, 2^(k/N) from a table of N = 32 and a cubic in r, each step as it does, so
-// each value has its bits. Whether it does is tried once, at the first call, against std::exp.
-#pragma GCC push_options
-#pragma GCC target("avx2,fma")
-
-// 2^(i/32)'s bits less i << 47: the table adds k << 47 back.
-alignas(32) constexpr std::uint64_t kExpTable[32] = {
-    0x3ff0000000000000ull, 0x3fefd9b0d3158574ull, 0x3fefb5586cf9890full, 0x3fef9301d0125b51ull, 0x3fef72b83c7d517bull,
-    0x3fef54873168b9aaull, 0x3fef387a6e756238ull, 0x3fef1e9df51fdee1ull, 0x3fef06fe0a31b715ull, 0x3feef1a7373aa9cbull,
-    0x3feedea64c123422ull, 0x3feece086061892dull, 0x3feebfdad5362a27ull, 0x3feeb42b569d4f82ull, 0x3feeab07dd485429ull,
-    0x3feea47eb03a5585ull, 0x3feea09e667f3bcdull, 0x3fee9f75e8ec5f74ull, 0x3feea11473eb0187ull, 0x3feea589994cce13ull,
-    0x3feeace5422aa0dbull, 0x3feeb737b0cdc5e5ull, 0x3feec49182a3f090ull, 0x3feed503b23e255dull, 0x3feee89f995ad3adull,
-    0x3feeff76f2fb5e47ull, 0x3fef199bdd85529cull, 0x3fef3720dcef9069ull, 0x3fef5818dcfba487ull, 0x3fef7c97337b9b5full,
-    0x3fefa4afa2a490daull, 0x3fefd0765b6e4540ull,
-};
-
-[[gnu::always_inline]] inline __m128 expHalf(__m128 x) {
-    const __m256d toScaled = _mm256_set1_pd(0x1.71547652b82fep+5);  // N / ln 2
-    const __m256d shift = _mm256_set1_pd(0x1.8p+52);
-    const __m256d xd = _mm256_cvtps_pd(x);
-    const __m256d z = _mm256_fmadd_pd(toScaled, xd, shift);
-    const __m256i k = _mm256_castpd_si256(z);
-    const __m256d r = _mm256_fmsub_pd(toScaled, xd, _mm256_sub_pd(z, shift));
-    const __m256i bits = _mm256_add_epi64(_mm256_i64gather_epi64(reinterpret_cast<const long long*>(kExpTable),
-                                                                 _mm256_and_si256(k, _mm256_set1_epi64x(31)), 8),
-                                          _mm256_slli_epi64(k, 47));
-    const __m256d upper =
-        _mm256_fmadd_pd(r, _mm256_set1_pd(0x1.c6af84b912394p-20), _mm256_set1_pd(0x1.ebfce50fac4f3p-13));
-    const __m256d lower = _mm256_fmadd_pd(r, _mm256_set1_pd(0x1.62e42ff0c52d6p-6), _mm256_set1_pd(1.0));
-    const __m256d y = _mm256_fmadd_pd(upper, _mm256_mul_pd(r, r), lower);
-    return _mm256_cvtpd_ps(_mm256_mul_pd(y, _mm256_castsi256_pd(bits)));
-}
-
-// The values' exps in place, eight at a time; a group with a value off that path (|x| from 88,
-// NaN, infinities) takes std::exp.
-[[gnu::noinline]] void expsWide(float* values, int n) {
-    int j = 0;
-    for (; j + 8 <= n; j += 8) {
-        const __m256 x = _mm256_loadu_ps(values + j);
-        const __m256i top = _mm256_and_si256(_mm256_srli_epi32(_mm256_castps_si256(x), 20), _mm256_set1_epi32(0x7ff));
-        if (!_mm256_testz_si256(_mm256_cmpgt_epi32(top, _mm256_set1_epi32(0x42a)), _mm256_set1_epi32(-1))) {
-            for (int i = 0; i < 8; ++i) values[j + i] = std::exp(values[j + i]);
-            continue;
-        }
-        _mm256_storeu_ps(values + j,
-                         _mm256_set_m128(expHalf(_mm256_extractf128_ps(x, 1)), expHalf(_mm256_castps256_ps128(x))));
-    }
-    for (; j < n; ++j) values[j] = std::exp(values[j]);
-}
-
-#pragma GCC pop_options
-
-// The wide exps where the processor has AVX2 and FMA and they give std::exp's bits over a sweep
-// beyond the flanger's powers: a library whose expf takes other steps keeps std::exp. Made at
-// the first call, so a song without a flanger takes no sweep.
-bool wideExpsAgree() {
-    __builtin_cpu_init();
-    if (!__builtin_cpu_supports("avx2") || !__builtin_cpu_supports("fma")) return false;
-    constexpr int kProbes = 128;
-    float wide[kProbes], plain[kProbes];
-    for (int i = 0; i < kProbes; ++i) {
-        wide[i] = -12.0f + 24.0f * static_cast<float>(i) / kProbes + 1e-4f * static_cast<float>(i % 7);
-        plain[i] = std::exp(wide[i]);
-    }
-    expsWide(wide, kProbes);
-    return std::memcmp(wide, plain, sizeof wide) == 0;
-}
-
 // The countdown after m frames that each take it to 7 from 0 or below, else one lower: from 0
 // (or below) it comes back to 0 every eight frames.
 std::int32_t countdownAfter(std::int32_t countdown, int m) {
@@ -592,7 +522,7 @@ void blockControls(ModFx& fx, ModHot& h, ModFxType mode, float targetDepth, floa
                 const Four k = 0.5f - 0.5f * fourAt(&c.sine[ch][j]);  // 0.5 - 0.5 cos(2π p)
                 store4(power + j, fourAt(&c.span[j]) * ((k - 0.5f) * fourAt(&c.depth[j]) + 0.5f));
             }
-            modFxExps(power, m);
+            for (int j = 0; j < m; ++j) power[j] = std::exp(power[j]);
             const Four two = {2.0f, 2.0f, 2.0f, 2.0f};
             for (int j = 0; j < filled; j += 4) {
                 const Four x = kShortest * fourAt(&power[j]) * R;
@@ -1119,18 +1049,6 @@ bool phaserBlock(ModFx& fx, ModHot& h, float targetDepth, float targetMix, float
 }
 
 }  // namespace
-
-bool modFxExpsWide() {
-    static const bool wide = wideExpsAgree();
-    return wide;
-}
-
-void modFxExps(float* values, int n) {
-    if (modFxExpsWide())
-        expsWide(values, n);
-    else
-        for (int j = 0; j < n; ++j) values[j] = std::exp(values[j]);
-}
 
 bool flushLeaves(const float* values, int n) {
     FourInts moved = {0, 0, 0, 0};

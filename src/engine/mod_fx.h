@@ -58,12 +58,6 @@ void modFxFrame(ModFx& fx, float& left, float& right);
 // n frames in place with the inputs held, the same samples as n calls of modFxFrame.
 void modFxRun(ModFx& fx, float* left, float* right, int n);
 
-// std::exp of each of the first n values in place, bit for bit: eight at a time where the
-// processor and the library allow. The flanger's sweep takes it.
-void modFxExps(float* values, int n);
-// Whether modFxExps takes its eight-lane steps here.
-bool modFxExpsWide();
-
 // flush leaves each of the first n values as it is: none lies below its threshold but +0. A
 // recursion run without its flush is the flushed one when its states pass this.
 bool flushLeaves(const float* values, int n);

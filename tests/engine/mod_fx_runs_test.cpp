@@ -3,16 +3,13 @@
 // its reads, the PHASER's wavefront and the ways back from it.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <bit>
-#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <limits>
 #include <memory>
 #include <ostream>
 #include <string>
-#include <vector>
 
 #include "engine/mod_fx.h"
 #include "engine/vinyl.h"
@@ -178,47 +175,6 @@ INSTANTIATE_TEST_SUITE_P(
                            },
                            false, 20000}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
-
-// modFxExps against std::exp, bit for bit, in runs of every length to 37 so that groups of eight
-// and their tails fall everywhere: powers the flanger's sweep takes, densely, every kind of float
-// sparsely (NaN, infinities, subnormals, where the library's quick path ends), and groups with
-// one value off that path among seven on it.
-TEST(ModFxExps, MatchStdExp) {
-    std::vector<float> values;
-    const auto bitsOf = [](float x) { return std::bit_cast<std::uint32_t>(x); };
-    for (std::uint32_t u = 0; u <= bitsOf(4.0f); u += 4093) {
-        values.push_back(std::bit_cast<float>(u));
-        values.push_back(-std::bit_cast<float>(u));
-    }
-    for (std::uint64_t u = 0; u < (1ull << 32); u += 65521) values.push_back(std::bit_cast<float>(std::uint32_t(u)));
-    constexpr float kEdges[] = {87.99f,    88.0f,     88.72f,  88.73f,
-                                -103.9f,   -87.3f,    2047.9f, 2048.0f,
-                                -2048.0f,  1e-45f,    -0.0f,   std::numeric_limits<float>::quiet_NaN(),
-                                kInfinity, -kInfinity};
-    for (float edge : kEdges)
-        for (int i = 0; i < 8; ++i) {
-            for (int k = 0; k < 8; ++k) values.push_back(k == i ? edge : 0.37f * float(k) - 1.1f);
-            values.push_back(edge);
-        }
-    std::vector<float> got = values;
-    for (std::size_t at = 0, n = 1; at < got.size(); at += n, n = n % 37 + 1)
-        dsp::modFxExps(got.data() + at, int(std::min(n, got.size() - at)));
-    for (std::size_t i = 0; i < values.size(); ++i)
-        ASSERT_TRUE(same(got[i], std::exp(values[i])))
-            << "exp(" << values[i] << "): " << got[i] << " against " << std::exp(values[i]);
-}
-
-// glibc's expf has taken the steps the wide exps take since 2.28: with AVX2 and FMA the flanger
-// should have them (the load's check turns them down should they differ).
-TEST(ModFxExps, WideWhereTheLibraryAllows) {
-#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 28))
-    __builtin_cpu_init();
-    if (!__builtin_cpu_supports("avx2") || !__builtin_cpu_supports("fma")) GTEST_SKIP() << "no AVX2 and FMA here";
-    EXPECT_TRUE(dsp::modFxExpsWide());
-#else
-    GTEST_SKIP() << "not glibc";
-#endif
-}
 
 struct VinylCase {
     const char* name;
