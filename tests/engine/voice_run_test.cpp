@@ -491,6 +491,22 @@ std::vector<Case> cases() {
                 t.release = 0.02f;
             },
             false, false, nullptr, 5);
+        // A click that falls silent inside a run: the runs up to it take its steps, those after it
+        // are clean ones, plain (bare, and with OSC LEVEL) and not (VELOCITY AMP); the kind change
+        // at run 8 cross-fades into the next runs.
+        for (int plain = 0; plain < 3; ++plain) {
+            add(std::string(plain == 0 ? "click falling silent" : plain == 1 ? "osc level click falling silent"
+                                                                              : "velocity amp click falling silent") +
+                    name,
+                [kind, plain](Track& t) {
+                    t.engine = std::uint8_t(kind);
+                    t.click = 0.5f;
+                    if (plain == 1) t.oscLevel = 0.7f;
+                    if (plain == 2) t.velocityAmp = 0.5f;
+                    t.release = 0.02f;
+                });
+            all.back().voice = [](Voice& v) { v.clickLevel = 2e-3f; };
+        }
     }
     add(
         "a stored kind above SAMPLER", [](Track& t) { t.release = 0.02f; }, false, false,
@@ -934,6 +950,14 @@ const std::vector<ShareCase>& afterCases() {
                          [](EngineState&, Voice& p, Voice&) { p.targetVelocity = 0.35f; }});
         cases.push_back({"analog_velocity_amp_to_a_new_target", velocityAmp,
                          [](EngineState&, Voice& p, Voice&) { p.targetVelocity = 0.35f; }});
+        // A click that falls silent inside a run of the parent's and the first member's; the second
+        // member's sounds all through.
+        cases.push_back({"analog_click_falls_silent",
+                         [](Track& t) {
+                             cutoffLfo(t);
+                             t.click = 0.5f;
+                         },
+                         [](EngineState&, Voice& p, Voice& m) { p.clickLevel = m.clickLevel = 2e-3f; }});
         cases.push_back({"analog_engine_value_locked", cutoffLfo, [](EngineState& s, Voice& parent, Voice&) {
                              Note note;
                              note.pitch = 57;
