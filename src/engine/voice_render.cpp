@@ -1772,6 +1772,12 @@ int plainRun(const EngineState& s, const Voice& v, const RunFrameView& view, con
                : 0;
 }
 
+// Whether a run of the kind sees only what its frames' own steps read: its oscillator reads no
+// moving value, nor the counters (ORGAN's, which reads them, sees them at every frame). PERC and
+// SAMPLER read moving values where they set up, and see everything.
+template <int Kind>
+constexpr bool kSeesAlone = Kind >= 0 && Kind != int(SynthKind::PERC) && Kind != int(SynthKind::SAMPLER);
+
 // Frames k .. n - 1 of one kind. A member stops before a frame that brings its parent's Locks:
 // they change what FrameConsts hold, so that frame goes on its own. `Plain`: plainRun found the
 // run so plain, and its frames test none of what that tells. `Clean`: cleanRun found it clean.
@@ -1838,17 +1844,18 @@ int melodicRun(EngineState& s, Voice& v, const RunFrameView& view, int k, int n,
     constexpr bool kOneShots = Kind < 0 || Kind == int(SynthKind::SAMPLER);
     for (; Member ? k < end : k < n && v.active; ++k) {
         bool traceHeld = false;
-        if constexpr (Kind != 0) view.see(s, k);
+        if constexpr (!kSeesAlone<Kind>) view.see(s, k);
         if constexpr (Member) traceHeld = follower.holds<kOneShots>(v, seen[k]);
         const bool steady = quiet && count >= 1 && !(releasable && stepCount + stepPhases[k] >= v.endTime);
         // releaseDue, where the frame takes the song position from the run's rows.
         int due = -1;
-        if constexpr (Kind == 0) {
+        if constexpr (kSeesAlone<Kind>) {
             if (count >= 1 && (Plain >= kHeld || !c.engineLocked)) {
                 if (!Member && !steady) due = releasable && stepCount + stepPhases[k] >= v.endTime;
                 // Such a frame reads the counters only in a following that moves the member or in
-                // a release it brings: the others leave them to the run's end.
-                if (Member ? !((Plain >= kHeld ? Member : after) && traceHeld) : due > 0) {
+                // a release it brings (ORGAN's at every frame): the others leave them to the run's end.
+                if (Kind == int(SynthKind::ORGAN) ||
+                    (Member ? !((Plain >= kHeld ? Member : after) && traceHeld) : due > 0)) {
                     s.transport.frames = frames[k];
                     s.transport.stepPhase = stepPhases[k];
                 }
@@ -1892,7 +1899,7 @@ int melodicRun(EngineState& s, Voice& v, const RunFrameView& view, int k, int n,
         }
     }
     // The counters stand as the run's last frame saw them.
-    if (Kind == 0 && k > first) {
+    if (kSeesAlone<Kind> && k > first) {
         s.transport.frames = frames[k - 1];
         s.transport.stepPhase = stepPhases[k - 1];
     }
