@@ -1404,10 +1404,11 @@ void startVelocity(const FrameConsts& c, const Voice& v, FrameCache& cache) {
 // What no frame of a run between control updates moves, once it holds: the amplitude past its
 // attack, no glide, no cross-fade nor click, the velocity held and the gain and pan at rest. A
 // frame from such a state that brings no control update and no release (`steady`) takes none of
-// the steps those would.
+// the steps those would. `Clean`: a run that starts with neither cross-fade nor click has none.
+template <bool Clean = false>
 bool quietFrames(const Voice& v, const FrameCache& cache) {
-    return cache.velocityHolds && cache.smoothingRests && v.transient < 0 &&
-           v.glideSamples == 0 && !(v.crossFade > 0) && !(v.clickLevel > 1e-4f);
+    return cache.velocityHolds && cache.smoothingRests && v.transient < 0 && v.glideSamples == 0 &&
+           (Clean || (!(v.crossFade > 0) && !(v.clickLevel > 1e-4f)));
 }
 
 // A melodic voice's frame after the unison member's following, up to its filter: false when the
@@ -1421,8 +1422,9 @@ bool quietFrames(const Voice& v, const FrameCache& cache) {
 // key, the release and the end time that the member's following leaves the same in the member: the
 // following has released it there, and its own test finds no release due. `due`, where 0 or 1:
 // releaseDue as the caller found it. `Plain`: a frame of a run plainRun found so plain, which
-// tests none of what that tells.
-template <int Kind, bool Steady = false, bool Member = false, int Plain = 0>
+// tests none of what that tells. `Clean`: a frame of a run that started with neither cross-fade
+// nor click (cleanRun), which tests neither.
+template <int Kind, bool Steady = false, bool Member = false, int Plain = 0, bool Clean = false>
 [[gnu::always_inline]] inline bool feedFrame(EngineState& s, Voice& v, const FrameConsts& c, FrameCache& cache,
                                              FrameFeed& out, bool& updated, std::int32_t& count,
                                              bool traceHeld = false, bool after = false, int due = -1) {
@@ -1620,7 +1622,7 @@ template <int Kind, bool Steady = false, bool Member = false, int Plain = 0>
         if (!Steady && !cache.velocityHolds && !osc::same(v.velocity, cache.velocity)) ampScale(cache, t, v.velocity);
         out.scale = cache.scale;
     }
-    out.clicks = !Steady && v.clickLevel > 1e-4f;
+    out.clicks = !Clean && !Steady && v.clickLevel > 1e-4f;
     out.click = 0;
     if (out.clicks) {
         if constexpr (Kind == 0) settleNoise(v, cache, count);
@@ -1640,7 +1642,7 @@ template <int Kind, bool Steady = false, bool Member = false, int Plain = 0>
     out.pan = v.panSmooth[1] + v.unisonPosition;
 
     out.fade = 0;
-    if (!Steady && v.crossFade > 0) {
+    if (!Clean && !Steady && v.crossFade > 0) {
         out.fade = float(v.crossFade) / 64.0f;
         --v.crossFade;
     }
@@ -1705,19 +1707,51 @@ struct RunFrameView {
     }
 };
 
-// FilterRun::put for frame k of a run whose frame k - 1 was put with the same coefficient set.
-[[gnu::always_inline]] inline void putSame(FilterRun& run, int k, const FrameFeed& f, int coefSet) {
+// FilterRun::put's stores of frame k that the run's filter reads. `Plain` (no VELOCITY AMP): its
+// filter takes no scale. `Clean`: every frame's click and fade are 0, filled once (cleanFill).
+template <int Plain, bool Clean>
+[[gnu::always_inline]] inline void putFeed(FilterRun& run, int k, const FrameFeed& f) {
     run.feedMid[k] = f.mid;
     run.feedSide[k] = f.side;
     run.amp[k] = f.amp;
-    run.scale[k] = f.scale;
-    run.click[k] = f.click;
+    if constexpr (Plain < kHeld) run.scale[k] = f.scale;
+    if constexpr (!Clean) run.click[k] = f.click;
     run.gain[k] = f.gain;
     run.pan[k] = f.pan;
-    run.fade[k] = f.fade;
-    run.clicks[k] = f.clicks ? -1 : 0;
+    if constexpr (!Clean) {
+        run.fade[k] = f.fade;
+        run.clicks[k] = f.clicks ? -1 : 0;
+    }
+}
+
+// FilterRun::put, less what putFeed leaves out.
+template <int Plain, bool Clean>
+[[gnu::always_inline]] inline void putFirst(FilterRun& run, int k, const FrameFeed& f, int coefSet) {
+    putFeed<Plain, Clean>(run, k, f);
+    if (k == 0 || run.set[k - 1] != coefSet) run.setChanges |= std::uint32_t(1) << k;
     run.set[k] = std::uint8_t(coefSet);
 }
+
+// The same for frame k of a run whose frame k - 1 was put with the same coefficient set.
+template <int Plain, bool Clean>
+[[gnu::always_inline]] inline void putSame(FilterRun& run, int k, const FrameFeed& f, int coefSet) {
+    putFeed<Plain, Clean>(run, k, f);
+    run.set[k] = std::uint8_t(coefSet);
+}
+
+// A clean run's clicks and fades, none, for its fed frames: whole lanes of four from the first's,
+// as the filters read them (the frames outside the run's they never take).
+void cleanFill(FilterRun& run) {
+    for (int b = run.first & ~3; b < run.fed; b += 4) {
+        std::memset(&run.fade[std::size_t(b)], 0, 4 * sizeof(float));
+        std::memset(&run.clicks[std::size_t(b)], 0, 4 * sizeof(std::int32_t));
+    }
+}
+
+// Whether a run of one kind starts with neither cross-fade nor click: then none of its frames has
+// one, as only a kind change starts a cross-fade and only a note a click, and its frames only let
+// them fall (the click's factor is below 1).
+bool cleanRun(const Voice& v) { return !(v.crossFade > 0) && !(v.clickLevel > 1e-4f); }
 
 // How a run's voice meets unison: `trace` (a followed voice) takes its state after each frame k
 // at trace[k + 1]; `parent` (a member) is followed each frame k as `seen[k]` shows it, and its
@@ -1763,10 +1797,16 @@ int plainRun(const EngineState& s, const Voice& v, const RunFrameView& view, con
                : 0;
 }
 
+// Whether a run of the kind sees only what its frames' own steps read: its oscillator reads no
+// moving value, nor the counters (ORGAN's, which reads them, sees them at every frame). PERC and
+// SAMPLER read moving values where they set up, and see everything.
+template <int Kind>
+constexpr bool kSeesAlone = Kind >= 0 && Kind != int(SynthKind::PERC) && Kind != int(SynthKind::SAMPLER);
+
 // Frames k .. n - 1 of one kind. A member stops before a frame that brings its parent's Locks:
 // they change what FrameConsts hold, so that frame goes on its own. `Plain`: plainRun found the
-// run so plain, and its frames test none of what that tells.
-template <int Kind, bool Member, int Plain = 0>
+// run so plain, and its frames test none of what that tells. `Clean`: cleanRun found it clean.
+template <int Kind, bool Member, int Plain = 0, bool Clean = false>
 int melodicRun(EngineState& s, Voice& v, const RunFrameView& view, int k, int n, float* mid, float* side,
                const RunFollow& with) {
     FrameConsts c = Member ? memberConsts(s, v, *with.consts, *with.parent)
@@ -1802,7 +1842,7 @@ int melodicRun(EngineState& s, Voice& v, const RunFrameView& view, int k, int n,
     // quietFrames, made again after every frame that is not steady: a steady one keeps it. A
     // member takes no steady frames: most of its frames are released ones, and the second frame
     // body cost the member runs more time than the steps it saved them.
-    bool quiet = !Member && quietFrames(v, cache);
+    bool quiet = !Member && quietFrames<Clean>(v, cache);
     // Only a frame that does not sound ends the voice: a member's loop takes no other test of it
     // (the other runs' loops took more instructions without it).
     const int first = run.first;
@@ -1829,17 +1869,18 @@ int melodicRun(EngineState& s, Voice& v, const RunFrameView& view, int k, int n,
     constexpr bool kOneShots = Kind < 0 || Kind == int(SynthKind::SAMPLER);
     for (; Member ? k < end : k < n && v.active; ++k) {
         bool traceHeld = false;
-        if constexpr (Kind != 0) view.see(s, k);
+        if constexpr (!kSeesAlone<Kind>) view.see(s, k);
         if constexpr (Member) traceHeld = follower.holds<kOneShots>(v, seen[k]);
         const bool steady = quiet && count >= 1 && !(releasable && stepCount + stepPhases[k] >= v.endTime);
         // releaseDue, where the frame takes the song position from the run's rows.
         int due = -1;
-        if constexpr (Kind == 0) {
+        if constexpr (kSeesAlone<Kind>) {
             if (count >= 1 && (Plain >= kHeld || !c.engineLocked)) {
                 if (!Member && !steady) due = releasable && stepCount + stepPhases[k] >= v.endTime;
                 // Such a frame reads the counters only in a following that moves the member or in
-                // a release it brings: the others leave them to the run's end.
-                if (Member ? !((Plain >= kHeld ? Member : after) && traceHeld) : due > 0) {
+                // a release it brings (ORGAN's at every frame): the others leave them to the run's end.
+                if (Kind == int(SynthKind::ORGAN) ||
+                    (Member ? !((Plain >= kHeld ? Member : after) && traceHeld) : due > 0)) {
                     s.transport.frames = frames[k];
                     s.transport.stepPhase = stepPhases[k];
                 }
@@ -1854,11 +1895,12 @@ int melodicRun(EngineState& s, Voice& v, const RunFrameView& view, int k, int n,
         bool updated = false;
         FrameFeed feed;
         const bool sounds = steady
-                                ? feedFrame<Kind, true, false, Plain>(s, v, c, cache, feed, updated, count)
-                                : feedFrame<Kind, false, Member, Plain>(s, v, c, cache, feed, updated, count, traceHeld,
-                                                                        Plain >= kHeld ? Member : after, due);
+                                ? feedFrame<Kind, true, false, Plain, Clean>(s, v, c, cache, feed, updated, count)
+                                : feedFrame<Kind, false, Member, Plain, Clean>(s, v, c, cache, feed, updated, count,
+                                                                               traceHeld, Plain >= kHeld ? Member : after,
+                                                                               due);
         if (!Member && !steady) {
-            quiet = quietFrames(v, cache);
+            quiet = quietFrames<Clean>(v, cache);
             releasable = playing && !v.keyHeld && !v.released;
         }
         if (sounds) {
@@ -1869,8 +1911,8 @@ int melodicRun(EngineState& s, Voice& v, const RunFrameView& view, int k, int n,
             }
             // The frames are put one after another and the set moves only at an update: the
             // others take the set of the frame before, which put would compare with.
-            if (updated || k == first) run.put(k, feed, sets);
-            else putSame(run, k, feed, sets);
+            if (updated || k == first) putFirst<Plain, Clean>(run, k, feed, sets);
+            else putSame<Plain, Clean>(run, k, feed, sets);
         } else {
             mid[k] = side[k] = 0;  // the frame the voice ends at; the filters fill the others
         }
@@ -1882,7 +1924,7 @@ int melodicRun(EngineState& s, Voice& v, const RunFrameView& view, int k, int n,
         }
     }
     // The counters stand as the run's last frame saw them.
-    if (Kind == 0 && k > first) {
+    if (kSeesAlone<Kind> && k > first) {
         s.transport.frames = frames[k - 1];
         s.transport.stepPhase = stepPhases[k - 1];
     }
@@ -1891,6 +1933,7 @@ int melodicRun(EngineState& s, Voice& v, const RunFrameView& view, int k, int n,
     // Only a frame that does not sound ends the voice, and it is the run's last: the run fed all
     // the frames before it (made from k here, not held each frame: the loop had no register for it).
     run.fed = k > first && !v.active ? k - 1 : k;
+    if constexpr (Clean) cleanFill(run);
     // A run that more frames of the voice follow filters now: they start from its filter memory.
     if (&run == &alone || (k < n && v.active)) {
         FilterRun* one = &run;
@@ -1904,9 +1947,14 @@ int melodicRun(EngineState& s, Voice& v, const RunFrameView& view, int k, int n,
 template <int Kind, bool Member>
 [[gnu::noinline]] int plainOrNot(EngineState& s, Voice& v, const RunFrameView& view, int k, int n, float* mid,
                                  float* side, const RunFollow& with) {
+    const bool clean = cleanRun(v);
     switch (plainRun<Member>(s, v, view, with)) {
-        case kBare: return melodicRun<Kind, Member, kBare>(s, v, view, k, n, mid, side, with);
-        case kHeld: return melodicRun<Kind, Member, kHeld>(s, v, view, k, n, mid, side, with);
+        case kBare:
+            return clean ? melodicRun<Kind, Member, kBare, true>(s, v, view, k, n, mid, side, with)
+                         : melodicRun<Kind, Member, kBare>(s, v, view, k, n, mid, side, with);
+        case kHeld:
+            return clean ? melodicRun<Kind, Member, kHeld, true>(s, v, view, k, n, mid, side, with)
+                         : melodicRun<Kind, Member, kHeld>(s, v, view, k, n, mid, side, with);
         default: return melodicRun<Kind, Member>(s, v, view, k, n, mid, side, with);
     }
 }

@@ -269,6 +269,27 @@ std::vector<Case> cases() {
         },
         true, true);
     all.back().automation = true;
+    // So do the frames of the other kinds whose oscillators read no moving value (ORGAN's read the
+    // counters at every frame), in runs plain (no VELOCITY AMP) and not.
+    for (int kind = 1; kind <= int(SynthKind::RIFT); ++kind) {
+        for (const bool plain : {true, false}) {
+            add(
+                "automation moving with the engine values and drifting LFOs, kind " + std::to_string(kind) +
+                    (plain ? " plain" : ""),
+                [kind, plain](Track& t) {
+                    t.engine = std::uint8_t(kind);
+                    t.lfoDepth = 0.4f;
+                    t.lfoRate = 0.6f;
+                    t.lfoTarget = std::uint8_t(LfoTarget::CUTOFF);
+                    t.lfo2Depth = 0.3f;
+                    t.lfo2Target = std::uint8_t(LfoTarget::ENGINE1);
+                    if (!plain) t.velocityAmp = 0.5f;
+                    t.release = 0.02f;
+                },
+                true, true);
+            all.back().automation = true;
+        }
+    }
     // The pitch factor comes to rest at a run's first control update, before any frame of the run
     // made the frequency's inputs.
     for (int kind : {int(SynthKind::ANALOG), int(SynthKind::FM)}) {
@@ -376,7 +397,7 @@ std::vector<Case> cases() {
     // A note's end due inside a run of frames that take no smoothing, glide, click nor
     // cross-fade: the release starts there, past the attack, and goes on over such frames.
     // (A click would still sound at the note's end.)
-    for (int kind : {int(SynthKind::ANALOG), int(SynthKind::TINE)}) {
+    for (int kind = 0; kind <= int(SynthKind::RIFT); ++kind) {
         add("note end due inside a run, kind " + std::to_string(kind), [kind](Track& t) {
             t.engine = std::uint8_t(kind);
             t.filterAdsr = 1;
@@ -491,6 +512,22 @@ std::vector<Case> cases() {
                 t.release = 0.02f;
             },
             false, false, nullptr, 5);
+        // A click that falls silent inside a run: the runs up to it take its steps, those after it
+        // are clean ones, plain (bare, and with OSC LEVEL) and not (VELOCITY AMP); the kind change
+        // at run 8 cross-fades into the next runs.
+        for (int plain = 0; plain < 3; ++plain) {
+            add(std::string(plain == 0 ? "click falling silent" : plain == 1 ? "osc level click falling silent"
+                                                                              : "velocity amp click falling silent") +
+                    name,
+                [kind, plain](Track& t) {
+                    t.engine = std::uint8_t(kind);
+                    t.click = 0.5f;
+                    if (plain == 1) t.oscLevel = 0.7f;
+                    if (plain == 2) t.velocityAmp = 0.5f;
+                    t.release = 0.02f;
+                });
+            all.back().voice = [](Voice& v) { v.clickLevel = 2e-3f; };
+        }
     }
     add(
         "a stored kind above SAMPLER", [](Track& t) { t.release = 0.02f; }, false, false,
@@ -653,6 +690,11 @@ const std::vector<TraceCase>& traceCases() {
         {"releases_for_good", SynthKind::TINE, 40, -1, 60, -1},
         {"takes_a_new_velocity", SynthKind::ANALOG, 120, -1, -1, 200, 3},
         {"moving_automation", SynthKind::ANALOG, 40, 75, 100, 150, -1, true},
+        // The other kinds whose members' frames see only what they read, as ANALOG's.
+        {"moving_automation_fm", SynthKind::FM, 40, 75, 100, 150, -1, true},
+        {"moving_automation_organ", SynthKind::ORGAN, 40, 75, 100, 150, -1, true},
+        {"moving_automation_swarm", SynthKind::SWARM, 40, 75, 100, 150, -1, true},
+        {"own_end_taken_back_automation_rift", SynthKind::RIFT, -1, -1, 300, 400, -1, true, 20, 2},
         // The member's note ends on its own frames, again and again: each following after one
         // takes the release back, the frames between follow a trace that does not move.
         {"own_end_taken_back", SynthKind::ANALOG, -1, -1, -1, 400, -1, false, 20, 2},
@@ -934,6 +976,14 @@ const std::vector<ShareCase>& afterCases() {
                          [](EngineState&, Voice& p, Voice&) { p.targetVelocity = 0.35f; }});
         cases.push_back({"analog_velocity_amp_to_a_new_target", velocityAmp,
                          [](EngineState&, Voice& p, Voice&) { p.targetVelocity = 0.35f; }});
+        // A click that falls silent inside a run of the parent's and the first member's; the second
+        // member's sounds all through.
+        cases.push_back({"analog_click_falls_silent",
+                         [](Track& t) {
+                             cutoffLfo(t);
+                             t.click = 0.5f;
+                         },
+                         [](EngineState&, Voice& p, Voice& m) { p.clickLevel = m.clickLevel = 2e-3f; }});
         cases.push_back({"analog_engine_value_locked", cutoffLfo, [](EngineState& s, Voice& parent, Voice&) {
                              Note note;
                              note.pitch = 57;
