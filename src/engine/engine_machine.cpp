@@ -290,6 +290,8 @@ using EightInts = std::int32_t __attribute__((vector_size(32)));
     const float follow = st.follow, strikeLevel = st.strikeLevel, bodyLevel = st.bodyLevel, scale = st.scale;
     const float grainStep = st.grainStep;
     const float grainLevel = st.grainLevel;
+    // Unrolled, so each frame's draws and outputs sit at known places.
+#pragma GCC unroll 16
     for (std::size_t j = 0; j < std::size_t(MachineState::kAhead); ++j) {
         if (refresh <= 0) refresh = 16;
         --refresh;
