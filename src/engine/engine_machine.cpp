@@ -194,6 +194,7 @@ template <bool Held = false>
         machineSample<true>(st, unread, noise, side);
     }
     st.aheadNext = MachineState::kAhead;
+    st.heldFor = 0;
 }
 
 float machinePlain(MachineState& st, const OscillatorInput& raw, std::uint32_t& noise, float& side) {
@@ -371,9 +372,12 @@ using EightInts = std::int32_t __attribute__((vector_size(32)));
     if (st.aheadNext < MachineState::kAhead) takeBack(st);
     float m;
     if (!machineHeld(st, raw)) {
+        st.heldFor = 0;
         m = machineMovedEncoded(st, raw, noise, side);
     } else {
-        if (noise == st.noiseAfter && aheadFits(st, raw)) return makeAhead(st, noise, side);
+        if (st.heldFor >= MachineState::kAhead && noise == st.noiseAfter && aheadFits(st, raw))
+            return makeAhead(st, noise, side);
+        if (st.heldFor < MachineState::kAhead) ++st.heldFor;
         m = machineSample<true>(st, raw, noise, side);
     }
     st.noiseAfter = noise;

@@ -66,6 +66,10 @@ struct MachineState {
     std::array<std::uint32_t, kAhead + 1> aheadNoise{};
     // The noise state the last sample left, to tell a voice that draws between samples.
     std::uint32_t noiseAfter = 0;
+    // Held samples taken one by one in a row, since one that was not or since frames made ahead
+    // were taken back: none are made before kAhead, so inputs that move every few frames do not
+    // have each batch taken back.
+    std::int32_t heldFor = 0;
     // What the frames made ahead moved, as they found it: the frames not handed out are taken back
     // from it.
     struct Moved {

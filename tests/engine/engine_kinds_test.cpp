@@ -596,6 +596,11 @@ const MachineAhead kMachineAhead[] = {
          if (i >= 3331) in.rate = 44100;
          return false;
      }},
+    {"KnobsStepEverySixteenFramesThenHold",
+     [](int i, OscillatorInput& in, std::uint32_t&) {
+         if (i >= 500 && i < 2500) in.engine[0] = 0.4f + 0.01f * float((i + 5) / 16 % 8);
+         return false;
+     }},
     {"OthersDrawTheNoise",
      [](int i, OscillatorInput&, std::uint32_t& noise) {
          if (i % 37 == 5 || (i >= 3000 && i < 3100)) osc::white(noise);
