@@ -361,8 +361,8 @@ using EightInts = std::int32_t __attribute__((vector_size(32)));
 // where the frame before left it.
 [[gnu::always_inline]] inline bool aheadHeld(const MachineState& st, const OscillatorInput& raw,
                                              std::uint32_t noise) {
-    return knobsHeld(st, raw) & (raw.rate == st.rawRate) & dsp::sameBits(readAlone(raw.frequency), st.refreshedHz) &
-           (noise == st.aheadNoise[std::size_t(st.aheadNext)]);
+    return (noise == st.aheadNoise[std::size_t(st.aheadNext)]) && knobsHeld(st, raw) && raw.rate == st.rawRate &&
+           dsp::sameBits(readAlone(raw.frequency), st.refreshedHz);
 }
 
 // A sample not handed out from the frames made ahead: those left are taken back, and the next
