@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include <immintrin.h>
@@ -174,8 +175,33 @@ template <bool Held = false>
     return (out[0] + out[1]) * 0.5f;
 }
 
+// The frames made ahead and not handed out taken back: the state as they found it, moved on by
+// the frames handed out, each a held sample as it was made (a held sample reads no input; its
+// noise starts where the first frame's did, and the voice's own is left where it is).
+[[gnu::noinline]] void takeBack(MachineState& st) {
+    const MachineState::Moved& from = st.aheadFrom;
+    st.modes.s1 = from.s1;
+    st.modes.s2 = from.s2;
+    st.noiseMemory = from.noiseMemory;
+    st.strike = from.strike;
+    st.grainClock = from.grainClock;
+    st.grainEnvelope = from.grainEnvelope;
+    st.refresh = from.refresh;
+    std::uint32_t noise = st.aheadNoise[0];
+    const OscillatorInput unread;
+    for (std::int32_t k = 0; k < st.aheadNext; ++k) {
+        float side = 0;
+        machineSample<true>(st, unread, noise, side);
+    }
+    st.aheadNext = MachineState::kAhead;
+    st.heldFor = 0;
+}
+
 float machinePlain(MachineState& st, const OscillatorInput& raw, std::uint32_t& noise, float& side) {
-    return machineSample(st, raw, noise, side);
+    if (st.aheadNext < MachineState::kAhead) takeBack(st);
+    const float m = machineSample(st, raw, noise, side);
+    st.noiseAfter = noise;
+    return m;
 }
 
 // Whether a sample takes none of the rare steps: the knobs and Q held, the raw rate held, no
@@ -200,10 +226,174 @@ float machinePlain(MachineState& st, const OscillatorInput& raw, std::uint32_t& 
     return machineSample(st, raw, noise, side);
 }
 
+// The resonators' eight-lane rows (a unity build's other files have their own eight-lane forms).
+namespace rows {
+using Eight = float __attribute__((vector_size(32)));
+using EightInts = std::int32_t __attribute__((vector_size(32)));
+
+[[gnu::target("avx2")]] inline Eight load8(const float* p) {
+    Eight v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+[[gnu::target("avx2")]] inline void store8(float* p, Eight v) { std::memcpy(p, &v, sizeof v); }
+// dsp::flush lane by lane, to the bit.
+[[gnu::target("avx2")]] inline Eight flush8(Eight x) {
+    return (Eight)((EightInts)x & ~(EightInts)((Eight)((EightInts)x & 0x7fffffff) < 1e-20f));
+}
+}  // namespace rows
+
+// Whether the next kAhead samples would all be held ones (the first is, by machineHeld): no new
+// grain by the clock's steps taken one by one, and the set-ups due among them would find the
+// inputs the last one read.
+[[gnu::always_inline]] inline bool aheadFits(const MachineState& st, const OscillatorInput& raw) {
+    const dsp::Four engine = dsp::load4(st.knobs.data());
+    if (!(dsp::sameBits(readAlone(raw.frequency), st.refreshedHz) && osc::same(engine[0], st.refreshedE1) &&
+          dsp::sameBits(engine[3], st.refreshedE4) && st.rate == st.refreshedRate))
+        return false;
+    float clock = st.grainClock;
+    for (std::int32_t k = 0; k < MachineState::kAhead; ++k) {
+        if (clock + st.grainStep > 1) return false;
+        clock += st.grainStep;
+    }
+    return true;
+}
+
+// kAhead held samples made at once, their steps machineSample's in its order: the sixteen noise
+// draws four lanes at a time, the twelve resonators in an eight-lane and a four-lane row kept in
+// registers from frame to frame. The first is handed out.
+[[gnu::target("avx2"), gnu::noinline]] float makeAhead(MachineState& st, std::uint32_t& noise, float& side) {
+    MachineState::Modes& md = st.modes;
+    st.aheadFrom = {md.s1, md.s2, st.noiseMemory, st.strike, st.grainClock, st.grainEnvelope, st.refresh};
+    // The draws sixteen at a time (two to a frame); 1 x a sample is the sample.
+    static_assert(MachineState::kAhead % 8 == 0);
+    std::array<std::array<std::uint32_t, 16>, MachineState::kAhead / 8> states;
+    std::array<std::array<float, 16>, MachineState::kAhead / 8> whites;
+    st.aheadNoise[0] = noise;
+    std::uint32_t drawn = noise;
+    for (std::size_t h = 0; h < states.size(); ++h)
+        drawn = osc::whiteAheadEncoded(drawn, 1.0f, states[h].data(), whites[h].data());
+
+    const rows::Eight a1 = rows::load8(md.a1.data()), a2 = rows::load8(md.a2.data()), a3 = rows::load8(md.a3.data());
+    const dsp::Four a1h = dsp::load4(md.a1.data() + 8), a2h = dsp::load4(md.a2.data() + 8),
+                    a3h = dsp::load4(md.a3.data() + 8);
+    const rows::Eight gain = rows::load8(st.modeGain.data());
+    const dsp::Four gainh = dsp::load4(st.modeGain.data() + 8);
+    rows::Eight s1 = rows::load8(md.s1.data()), s2 = rows::load8(md.s2.data());
+    dsp::Four s1h = dsp::load4(md.s1.data() + 8), s2h = dsp::load4(md.s2.data() + 8);
+    dsp::Four low = {st.noiseMemory[0], st.noiseMemory[1], st.noiseMemory[0], st.noiseMemory[1]};
+    // The grain envelope and the strike as two lanes: each fades by its own step.
+    dsp::Four fades = {st.grainEnvelope, st.strike, 0, 0};
+    const dsp::Four keeps = {st.grainKeep, st.strikeKeep, 0, 0};
+    float clock = st.grainClock;
+    std::int32_t refresh = st.refresh;
+    const float e2 = st.knobs[1], e4 = st.knobs[3];
+    const float follow = st.follow, strikeLevel = st.strikeLevel, bodyLevel = st.bodyLevel, scale = st.scale;
+    const float grainStep = st.grainStep;
+    const float grainLevel = st.grainLevel;
+    // Unrolled, so each frame's draws and outputs sit at known places.
+#pragma GCC unroll 16
+    for (std::size_t j = 0; j < std::size_t(MachineState::kAhead); ++j) {
+        if (refresh <= 0) refresh = 16;
+        --refresh;
+        clock += grainStep;
+        fades = dsp::flush4(fades * keeps);
+        const float envelope = fades[0], strike = fades[1];
+        // Draw 2j + 1 and 2j + 2, which the lanes hold from the top down.
+        const std::size_t h = j / 8, d = 2 * (j % 8);
+        const float w1 = whites[h][15 - d], w2 = whites[h][14 - d];
+        st.aheadNoise[j + 1] = states[h][14 - d];
+        const float white1 = w1 + e4 * (w2 - w1);
+        const float strikeTerm = strikeLevel * strike;
+        const float scrape = e2 * (1.3f * grainLevel * envelope + 0.22f);
+        // Both sides' steps as two lanes (the upper two ride along unread).
+        const dsp::Four white = {w1, white1, w1, white1};
+        low = dsp::flush4(low + (white - low) * follow);
+        const dsp::Four x = low * strikeTerm + white * scrape;
+        const rows::Eight excite = __builtin_shufflevector(x, x, 0, 1, 0, 1, 0, 1, 0, 1);
+        const dsp::Four exciteh = x;
+        const rows::Eight t = excite - s2;
+        const rows::Eight band = a1 * s1 + a2 * t;
+        const rows::Eight lp = s2 + a2 * s1 + a3 * t;
+        s1 = rows::flush8(2.0f * band - s1);
+        s2 = rows::flush8(2.0f * lp - s2);
+        const dsp::Four th = exciteh - s2h;
+        const dsp::Four bandh = a1h * s1h + a2h * th;
+        const dsp::Four lph = s2h + a2h * s1h + a3h * th;
+        s1h = dsp::flush4(2.0f * bandh - s1h);
+        s2h = dsp::flush4(2.0f * lph - s2h);
+        // The sides' sums as machineSample adds them.
+        const rows::Eight part = gain * band;
+        const dsp::Four part0 = __builtin_shufflevector(part, part, 0, 1, 2, 3);
+        const dsp::Four part4 = __builtin_shufflevector(part, part, 4, 5, 6, 7);
+        const dsp::Four part8 = gainh * bandh;
+        dsp::Four pairs = dsp::Four{} + part0;
+        pairs += __builtin_shufflevector(part0, part0, 2, 3, 2, 3);
+        pairs += part4;
+        pairs += __builtin_shufflevector(part4, part4, 2, 3, 2, 3);
+        pairs += part8;
+        pairs += __builtin_shufflevector(part8, part8, 2, 3, 2, 3);
+        // dsp::softClip of both sides.
+        dsp::Four out = dsp::clamp4(bodyLevel * low * strikeTerm + scale * pairs, -3.0f, 3.0f);
+        const dsp::Four out2 = out * out;
+        out = out * (out2 + 27.0f) / (9.0f * out2 + 27.0f);
+        st.aheadSide[j] = (out[0] - out[1]) * 0.5f;
+        st.aheadMid[j] = (out[0] + out[1]) * 0.5f;
+    }
+    rows::store8(md.s1.data(), s1);
+    rows::store8(md.s2.data(), s2);
+    dsp::store4(md.s1.data() + 8, s1h);
+    dsp::store4(md.s2.data() + 8, s2h);
+    st.noiseMemory = {low[0], low[1]};
+    st.strike = fades[1];
+    st.grainClock = clock;
+    st.grainEnvelope = fades[0];
+    st.refresh = refresh;
+    st.aheadNext = 1;
+    st.noiseAfter = st.aheadNoise[MachineState::kAhead];
+    noise = st.aheadNoise[1];
+    side = st.aheadSide[0];
+    return st.aheadMid[0];
+}
+
+// Whether the frame made ahead next may be handed out: the inputs the frames were made for held
+// (those machineHeld tests and the raw frequency a set-up among them reads) and the voice's noise
+// where the frame before left it.
+[[gnu::always_inline]] inline bool aheadHeld(const MachineState& st, const OscillatorInput& raw,
+                                             std::uint32_t noise) {
+    return (noise == st.aheadNoise[std::size_t(st.aheadNext)]) && knobsHeld(st, raw) && raw.rate == st.rawRate &&
+           dsp::sameBits(readAlone(raw.frequency), st.refreshedHz);
+}
+
+// A sample not handed out from the frames made ahead: those left are taken back, and the next
+// ones made ahead where they may be. Out of line, so a frame handed out saves no registers.
+[[gnu::target("avx2"), gnu::noinline]] float machineUnmade(MachineState& st, const OscillatorInput& raw,
+                                                           std::uint32_t& noise, float& side) {
+    if (st.aheadNext < MachineState::kAhead) takeBack(st);
+    float m;
+    if (!machineHeld(st, raw)) {
+        st.heldFor = 0;
+        m = machineMovedEncoded(st, raw, noise, side);
+    } else {
+        if (st.heldFor >= MachineState::kAhead && noise == st.noiseAfter && aheadFits(st, raw))
+            return makeAhead(st, noise, side);
+        if (st.heldFor < MachineState::kAhead) ++st.heldFor;
+        m = machineSample<true>(st, raw, noise, side);
+    }
+    st.noiseAfter = noise;
+    return m;
+}
+
 [[gnu::target("avx2")]] float machineEncoded(MachineState& st, const OscillatorInput& raw, std::uint32_t& noise,
                                              float& side) {
-    if (!machineHeld(st, raw)) return machineMovedEncoded(st, raw, noise, side);
-    return machineSample<true>(st, raw, noise, side);
+    const std::int32_t k = st.aheadNext;
+    if (k < MachineState::kAhead && aheadHeld(st, raw, noise)) [[likely]] {
+        noise = st.aheadNoise[std::size_t(k + 1)];
+        side = st.aheadSide[std::size_t(k)];
+        st.aheadNext = k + 1;
+        return st.aheadMid[std::size_t(k)];
+    }
+    return machineUnmade(st, raw, noise, side);
 }
 
 }  // namespace

@@ -56,6 +56,28 @@ struct MachineState {
     float follow = 0;       // 0.96 E3 E3 + 0.04
     float strikeLevel = 0;  // Q (0.9 E3 + 0.55) 6.4
     float bodyLevel = 0;    // 0.12 E3
+    // Frames made ahead in the wide form while every input a held sample reads holds (see
+    // machineHeld) and no one else draws from the voice's noise: each one's mid and side, and the
+    // noise state before each and after the last. `aheadNext` is the next to hand out (kAhead:
+    // none left, and the state stands after the last).
+    static constexpr std::int32_t kAhead = 16;
+    std::int32_t aheadNext = kAhead;
+    std::array<float, kAhead> aheadMid{}, aheadSide{};
+    std::array<std::uint32_t, kAhead + 1> aheadNoise{};
+    // The noise state the last sample left, to tell a voice that draws between samples.
+    std::uint32_t noiseAfter = 0;
+    // Held samples taken one by one in a row, since one that was not or since frames made ahead
+    // were taken back: none are made before kAhead, so inputs that move every few frames do not
+    // have each batch taken back.
+    std::int32_t heldFor = 0;
+    // What the frames made ahead moved, as they found it: the frames not handed out are taken back
+    // from it.
+    struct Moved {
+        std::array<float, 12> s1{}, s2{};
+        std::array<float, 2> noiseMemory{};
+        float strike = 0, grainClock = 0, grainEnvelope = 0;
+        std::int32_t refresh = 0;
+    } aheadFrom;
 };
 static_assert(std::is_trivially_copyable_v<MachineState>);  // voices are copied bytewise for unison
 

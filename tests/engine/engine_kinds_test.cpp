@@ -563,5 +563,79 @@ INSTANTIATE_TEST_SUITE_P(Cases, RiftEncoded, ::testing::ValuesIn(kRiftEncodedCas
                              return std::string(info.param.name);
                          });
 
+
+// MACHINE's frames made ahead, which the three-operand encoding makes where every input a held
+// sample reads holds, against the plain frame by frame, bit for bit with the noise state after
+// every frame. Each case moves what the frames were made for partway through the ones made, draws
+// from the voice's noise between frames, or takes frames in the plain encoding; a high SCRAPE
+// starts grains often, which no frames made ahead may hold.
+struct MachineAhead {
+    const char* name;
+    // Sample i's input from the held one, and what comes before the sample: draws from the
+    // voice's noise; returns whether the sample is taken in the plain encoding.
+    std::function<bool(int i, OscillatorInput& in, std::uint32_t& noise)> before;
+};
+
+void PrintTo(const MachineAhead& c, std::ostream* os) { *os << c.name; }
+
+const MachineAhead kMachineAhead[] = {
+    {"Held", [](int, OscillatorInput&, std::uint32_t&) { return false; }},
+    {"KnobsAndQMove",
+     [](int i, OscillatorInput& in, std::uint32_t&) {
+         if (i >= 1203) in.engine[0] = 0.8f;
+         if (i >= 2501) in.engine[3] = 0.1f;
+         if (i >= 2913) in.engine[1] = 0.3f;
+         if (i >= 3007) in.velocityBrightness = 0.6f;
+         return false;
+     }},
+    {"FrequencyAndRateMove",
+     [](int i, OscillatorInput& in, std::uint32_t&) {
+         if (i >= 1605) in.frequency = 300;
+         if (i >= 1611) in.frequency = std::bit_cast<float>(std::bit_cast<std::uint32_t>(300.0f) + 1);
+         if (i >= 2222) in.rate = 96000;
+         if (i >= 3331) in.rate = 44100;
+         return false;
+     }},
+    {"KnobsStepEverySixteenFramesThenHold",
+     [](int i, OscillatorInput& in, std::uint32_t&) {
+         if (i >= 500 && i < 2500) in.engine[0] = 0.4f + 0.01f * float((i + 5) / 16 % 8);
+         return false;
+     }},
+    {"OthersDrawTheNoise",
+     [](int i, OscillatorInput&, std::uint32_t& noise) {
+         if (i % 37 == 5 || (i >= 3000 && i < 3100)) osc::white(noise);
+         return false;
+     }},
+    {"PlainFramesBetween", [](int i, OscillatorInput&, std::uint32_t&) { return i % 53 == 7 || i % 211 == 100; }},
+};
+
+class MachineMadeAhead : public ::testing::TestWithParam<MachineAhead> {};
+
+TEST_P(MachineMadeAhead, GivesThePlainFramesBits) {
+    if (!dsp::kAvx2) GTEST_SKIP() << "no three-operand encoding here";
+    const MachineAhead& c = GetParam();
+    auto plain = std::make_unique<MachineState>(), ahead = std::make_unique<MachineState>();
+    std::uint32_t plainNoise = 99, aheadNoise = 99;
+    for (int i = 0; i < 4000; ++i) {
+        OscillatorInput in = inputAt(880, {0.4f, 1, 0.7f, 0.6f});
+        in.velocityBrightness = 0.9f;
+        // The same draws between frames for both (their states match after every frame).
+        const bool takenPlain = c.before(i, in, plainNoise);
+        aheadNoise = plainNoise;
+        float plainSide = 0, aheadSide = 0;
+        const float m = renderMachine(*plain, in, sineTable().data(), plainNoise, plainSide, false);
+        const float a = renderMachine(*ahead, in, sineTable().data(), aheadNoise, aheadSide, !takenPlain);
+        ASSERT_EQ(std::bit_cast<std::uint32_t>(a), std::bit_cast<std::uint32_t>(m)) << "mid at sample " << i;
+        ASSERT_EQ(std::bit_cast<std::uint32_t>(aheadSide), std::bit_cast<std::uint32_t>(plainSide))
+            << "side at sample " << i;
+        ASSERT_EQ(aheadNoise, plainNoise) << "noise after sample " << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MachineMadeAhead, ::testing::ValuesIn(kMachineAhead),
+                         [](const ::testing::TestParamInfo<MachineAhead>& info) {
+                             return std::string(info.param.name);
+                         });
+
 }  // namespace engine_kinds_test
 }  // namespace kelvo
