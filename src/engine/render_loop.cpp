@@ -329,6 +329,8 @@ void seeWholeFrame(EngineState& s, int k) {
     } else {
         kicks = 0;
     }
+    // What the runs of one track read alike, made at its first run (chords and unison alike).
+    PassShares shares;
     for (std::uint64_t rest = active | traced; rest != 0; rest &= rest - 1) {
         const int i = std::countr_zero(rest);
         Voice& v = s.voices[i];
@@ -337,7 +339,7 @@ void seeWholeFrame(EngineState& s, int k) {
             if (mine != nullptr) traceStanding(v, *mine);
         } else if (!isMember(v)) {
             const PadAhead* started = ((kicks >> i) & 1) != 0 ? &ahead[std::size_t(i)] : nullptr;
-            ends[i] = renderVoiceRun(s, v, n, mids[i].data(), sides[i].data(), mine, &park, started);
+            ends[i] = renderVoiceRun(s, v, n, mids[i].data(), sides[i].data(), mine, &park, started, shares);
         }
     }
     // A member's run moves only the member: they are listed first and rendered in pool order after.
@@ -358,7 +360,7 @@ void seeWholeFrame(EngineState& s, int k) {
         memberRuns[std::size_t(memberCount++)] =
             MemberRun{&v, &s.voices[p], seen, mids[i].data(), sides[i].data(), &ends[i], p < i};
     }
-    if (memberCount > 0) renderMemberRuns(s, n, memberRuns.data(), memberCount, &park);
+    if (memberCount > 0) renderMemberRuns(s, n, memberRuns.data(), memberCount, &park, &shares);
     park.filterAll();
     for (std::uint64_t rest = active; rest != 0; rest &= rest - 1) {
         const int i = std::countr_zero(rest);

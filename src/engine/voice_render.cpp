@@ -11,6 +11,7 @@
 #include <cstring>
 #include <iterator>
 #include <memory>
+#include <new>
 #include <type_traits>
 
 #include "engine/drum_lanes.h"
@@ -1159,15 +1160,21 @@ bool engineLockedOf(const EngineState& s, const Voice& v) {
             v.macroLockMask) != 0;
 }
 
-FrameConsts frameConsts(const EngineState& s, const Voice& v, const Track& t, const Voice* parent) {
+// A voice's Locks with the Macros that reach some engine value (`targets`, its track's plan's).
+bool lockedBy(const Voice& v, std::uint16_t targets) {
+    return (v.lockMask & 15) != 0 || (targets & v.macroLockMask) != 0;
+}
+
+// The FrameConsts that are its Track's alone, as a voice of `track` that follows no parent and
+// has no Lock takes them: frameConsts and sharedFrameConsts make the voice's from these.
+FrameConsts trackConsts(const EngineState& s, int track, const Track& t) {
     const dsp::FourInts lanes = {0, 1, 2, 3};
-    const bool locked = engineLockedOf(s, v);
     return {.t = t,
-            .pb = s.playback[v.track],
-            .parent = parent,
+            .pb = s.playback[track],
+            .parent = nullptr,
             .oneShot = synthKindOf(t) == SynthKind::SAMPLER && sampleModeOf(t) == SampleMode::ONE_SHOT,
-            .followsTarget = voiceModeOf(t) != VoiceMode::POLY || v.parent >= 0,
-            .engineLocked = locked,
+            .followsTarget = voiceModeOf(t) != VoiceMode::POLY,
+            .engineLocked = false,
             .levelled = t.oscLevel != 1,
             .sub = t.subLevel > 0,
             .scaled = t.velocityAmp != 1,
@@ -1184,6 +1191,14 @@ FrameConsts frameConsts(const EngineState& s, const Voice& v, const Track& t, co
                        .firstSines = t.velocityBrightness > 0},
             .timbreLane = lanes == std::int32_t(t.timbreTarget),
             .timbreRest = (lanes != std::int32_t(t.timbreTarget)) & std::bit_cast<std::int32_t>(-0.0f)};
+}
+
+FrameConsts frameConsts(const EngineState& s, const Voice& v, const Track& t, const Voice* parent) {
+    FrameConsts c = trackConsts(s, v.track, t);
+    c.parent = parent;
+    c.followsTarget = c.followsTarget || v.parent >= 0;
+    c.engineLocked = engineLockedOf(s, v);
+    return c;
 }
 
 // Values a run's frames make from inputs that mostly hold from frame to frame: a frame whose
@@ -1753,29 +1768,53 @@ void cleanFill(FilterRun& run) {
 // them fall (the click's factor is below 1).
 bool cleanRun(const Voice& v) { return !(v.crossFade > 0) && !(v.clickLevel > 1e-4f); }
 
+// What the melodic runs of a track read alike in one pass (PassShares): the track's view of the
+// frames, the Track's part of their FrameConsts, and the Macros of its plan that reach an engine
+// value, which a voice's Locks meet.
+struct TrackShare {
+    RunFrameView view;
+    FrameConsts consts;
+    std::uint16_t targets;
+};
+static_assert(sizeof(TrackShare) <= PassShares::kBytes && alignof(TrackShare) <= 16);
+
+const TrackShare& sharedOf(const EngineState& s, PassShares& pass, int track) {
+    auto* const at = reinterpret_cast<TrackShare*>(pass.track[track]);
+    const std::uint32_t bit = std::uint32_t(1) << track;
+    if ((pass.made & bit) == 0) {
+        const macros::Plan& plan = s.plans[s.activeSlot][track];
+        // Made in place: construct_at would copy a made one in.
+        const auto targets = std::uint16_t(plan.targetMacros[0] | plan.targetMacros[1] | plan.targetMacros[2] |
+                                           plan.targetMacros[3]);
+        ::new (static_cast<void*>(at)) TrackShare{
+            .view = RunFrameView(s, track), .consts = trackConsts(s, track, s.playingTrack(track)), .targets = targets};
+        pass.made |= bit;
+    }
+    return *std::launder(at);
+}
+
 // How a run's voice meets unison: `trace` (a followed voice) takes its state after each frame k
-// at trace[k + 1]; `parent` (a member) is followed each frame k as `seen[k]` shows it, and its
-// run takes its FrameConsts from `consts`, made for its track (MemberShare): a member keeps no
-// trace, and the two share a place, which every other run's set-up stores once.
+// at trace[k + 1]; `parent` (a member) is followed each frame k as `seen[k]` shows it: a member
+// keeps no trace. A melodic run takes its FrameConsts from its track's `share`.
 // `park`, when set, takes a run that ends the voice's frames for the filters of the whole pass.
 // `after`: a member's seen[k] shows the parent after its frame k (renderMemberRun); set for a
 // member alone, and read by a member's run alone.
 struct RunFollow {
-    union {
-        FollowedFrame* trace = nullptr;
-        const FrameConsts* consts;
-    };
+    FollowedFrame* trace = nullptr;
+    const TrackShare* share = nullptr;
     const Voice* parent = nullptr;
     const FollowedFrame* seen = nullptr;
     ParkedFilters* park = nullptr;
     bool after;
 };
 
-// A member's FrameConsts from its track's: all but its parent and its own Locks are the Track's.
-FrameConsts memberConsts(const EngineState& s, const Voice& v, const FrameConsts& track, const Voice& parent) {
-    FrameConsts c = track;
-    c.parent = &parent;
-    c.engineLocked = engineLockedOf(s, v);
+// A run's FrameConsts from its track's, as frameConsts makes them: all but its parent, its Locks
+// and whether a member's velocity follows its target are the Track's.
+FrameConsts sharedFrameConsts(const Voice& v, const TrackShare& share, const Voice* parent) {
+    FrameConsts c = share.consts;
+    c.parent = parent;
+    c.followsTarget = c.followsTarget || v.parent >= 0;
+    c.engineLocked = lockedBy(v, share.targets);
     return c;
 }
 
@@ -1786,11 +1825,12 @@ FrameConsts memberConsts(const EngineState& s, const Voice& v, const FrameConsts
 template <bool Member>
 int plainRun(const EngineState& s, const Voice& v, const RunFrameView& view, const RunFollow& with) {
     if (Member && !with.after) return 0;
-    const Track& t = s.playingTrack(view.track);
-    if (t.velocityAmp != 1 || engineLockedOf(s, v)) return 0;
-    const int plain = t.oscLevel != 1 || t.subLevel > 0 || view.engines > 0 ? kHeld : kBare;
+    // The Track's part of the run's FrameConsts: VELOCITY AMP, OSC LEVEL and SUB, the voice mode.
+    const FrameConsts& t = with.share->consts;
+    if (t.scaled || lockedBy(v, with.share->targets)) return 0;
+    const int plain = t.shaped || view.engines > 0 ? kHeld : kBare;
     // A member's velocity follows its target.
-    if (!Member && voiceModeOf(t) == VoiceMode::POLY && v.parent < 0) return plain;
+    if (!Member && !t.followsTarget && v.parent < 0) return plain;
     return std::isfinite(s.paramSmoothing) && restsAt(v.velocity, v.targetVelocity) &&
                    (!Member || osc::same(v.targetVelocity, with.parent->targetVelocity))
                ? plain
@@ -1809,8 +1849,7 @@ constexpr bool kSeesAlone = Kind >= 0 && Kind != int(SynthKind::PERC) && Kind !=
 template <int Kind, bool Member, int Plain = 0, bool Clean = false>
 int melodicRun(EngineState& s, Voice& v, const RunFrameView& view, int k, int n, float* mid, float* side,
                const RunFollow& with) {
-    FrameConsts c = Member ? memberConsts(s, v, *with.consts, *with.parent)
-                           : frameConsts(s, v, s.playingTrack(view.track), nullptr);
+    FrameConsts c = sharedFrameConsts(v, *with.share, Member ? with.parent : nullptr);
     FrameCache cache;
     startRests<Kind>(s, v, Member ? with.parent : nullptr, cache);
     startVelocity(c, v, cache);
@@ -2053,18 +2092,6 @@ int padRun(EngineState& s, Voice& v, const RunFrameView& view, int n, float* mid
     return k;
 }
 
-// What the member runs of one track read alike in one pass of the voices: the track's view of the
-// run's frames, and the FrameConsts of its Track (a member's own Locks and parent apart). Nothing
-// in the pass moves the Track; its frames move only playback values, which FrameConsts read
-// through `pb`. The first member of the track makes it; the others take it as it stands.
-struct MemberShare {
-    RunFrameView view;
-    FrameConsts consts;
-
-    MemberShare(const EngineState& s, const Voice& v)
-        : view(s, v.track & (kMaxTracks - 1)), consts(frameConsts(s, v, s.playingTrack(view.track), nullptr)) {}
-};
-
 // One melodic frame as renderVoice takes it, the member following `f`.
 void memberFrame(EngineState& s, Voice& v, const Voice& p, const FollowedFrame& f, float& mid, float& side) {
     mid = side = 0;
@@ -2098,9 +2125,11 @@ void renderVoice(EngineState& s, Voice& v, float& mid, float& side) {
 
 void traceStanding(const Voice& v, FollowTrace& trace) { trace.fill(followedOf(v)); }
 
-int renderVoiceRun(EngineState& s, Voice& v, int n, float* mid, float* side, FollowTrace* trace,
-                   ParkedFilters* park, const PadAhead* ahead) {
-    const RunFrameView view(s, v.track & (kMaxTracks - 1));
+// Nothing in the pass moves the Track; its frames move only playback values, which FrameConsts
+// read through `pb`.
+int renderVoiceRun(EngineState& s, Voice& v, int n, float* mid, float* side, FollowTrace* trace, ParkedFilters* park,
+                   const PadAhead* ahead, PassShares& pass) {
+    const int track = v.track & (kMaxTracks - 1);
     RunFollow with;
     with.park = park;
     if (trace != nullptr) {
@@ -2108,17 +2137,22 @@ int renderVoiceRun(EngineState& s, Voice& v, int n, float* mid, float* side, Fol
         with.trace = trace->data();
     }
     int k = 0;
+    // A Pad's run makes its own view: most passes hold one Pad voice of a track, and the share's
+    // look-up cost those more than it saved the others.
     if (v.padVoice) {
-        k = padRun(s, v, view, n, mid, side, with.trace, ahead);
+        k = padRun(s, v, RunFrameView(s, track), n, mid, side, with.trace, ahead);
     } else if (v.parent >= 0) {
+        const RunFrameView view(s, track);
         for (; k < n && v.active; ++k) {
             view.see(s, k);
             renderVoice(s, v, mid[k], side[k]);
             if (trace != nullptr) (*trace)[k + 1] = followedOf(v);
         }
     } else {
+        with.share = &sharedOf(s, pass, track);
+        const RunFrameView& view = with.share->view;
         // A kind change cross-fades from its first frame; the frames after it play the new kind.
-        if (v.active && s.playingTrack(view.track).engine != v.engineKind) {
+        if (v.active && with.share->consts.t.engine != v.engineKind) {
             view.see(s, k);
             renderVoice(s, v, mid[k], side[k]);
             if (trace != nullptr) (*trace)[k + 1] = followedOf(v);
@@ -2130,6 +2164,12 @@ int renderVoiceRun(EngineState& s, Voice& v, int n, float* mid, float* side, Fol
     if (trace != nullptr)
         for (int j = k + 1; j <= n; ++j) (*trace)[j] = (*trace)[k];
     return k;
+}
+
+int renderVoiceRun(EngineState& s, Voice& v, int n, float* mid, float* side, FollowTrace* trace,
+                   ParkedFilters* park, const PadAhead* ahead) {
+    PassShares own;
+    return renderVoiceRun(s, v, n, mid, side, trace, park, ahead, own);
 }
 
 bool joinsKicks(const EngineState& s, const Voice& v) {
@@ -2165,10 +2205,10 @@ int renderVoiceRun(EngineState& s, Voice& v, int n, float* mid, float* side) {
 namespace {
 
 int memberRun(EngineState& s, Voice& v, int n, const Voice& parent, const FollowedFrame* seen, float* mid,
-              float* side, ParkedFilters* park, const MemberShare& share, bool after) {
-    const RunFrameView& view = share.view;
+              float* side, ParkedFilters* park, PassShares& pass, bool after) {
     RunFollow with;
-    with.consts = &share.consts;
+    with.share = &sharedOf(s, pass, v.track & (kMaxTracks - 1));
+    const RunFrameView& view = with.share->view;
     with.parent = &parent;
     with.seen = seen;
     with.park = park;
@@ -2178,7 +2218,7 @@ int memberRun(EngineState& s, Voice& v, int n, const Voice& parent, const Follow
         // A kind change or the parent's Locks arriving changes what the run's frames hold; a
         // glide (a member whose parent is gone before its following ended the glide) goes on
         // frame by frame.
-        if (s.playingTrack(view.track).engine != v.engineKind || locksArrive(v, parent, seen[k]) ||
+        if (with.share->consts.t.engine != v.engineKind || locksArrive(v, parent, seen[k]) ||
             v.glideSamples > 0) {
             view.see(s, k);
             memberFrame(s, v, parent, seen[k], mid[k], side[k]);
@@ -2194,17 +2234,14 @@ int memberRun(EngineState& s, Voice& v, int n, const Voice& parent, const Follow
 
 int renderMemberRun(EngineState& s, Voice& v, int n, const Voice& parent, const FollowedFrame* seen, float* mid,
                     float* side, ParkedFilters* park, bool after) {
-    const MemberShare share(s, v);
-    return memberRun(s, v, n, parent, seen, mid, side, park, share, after);
+    PassShares own;
+    return memberRun(s, v, n, parent, seen, mid, side, park, own, after);
 }
 
-void renderMemberRuns(EngineState& s, int n, MemberRun* runs, int count, ParkedFilters* park) {
-    // A track's share is made at its first member, the others left unset: a pass holds members of few tracks.
-    union Shares {
-        Shares() {}
-        std::array<MemberShare, kMaxTracks> at;
-    } shares;
-    std::uint32_t made = 0;
+void renderMemberRuns(EngineState& s, int n, MemberRun* runs, int count, ParkedFilters* park, PassShares* shares) {
+    // A track's shares are made at its first run, the others' left unset: a pass holds runs of few tracks.
+    PassShares own;
+    PassShares& pass = shares != nullptr ? *shares : own;
     for (int i = 0; i < count; ++i) {
         const MemberRun& r = runs[i];
         Voice& v = *r.voice;
@@ -2212,13 +2249,7 @@ void renderMemberRuns(EngineState& s, int n, MemberRun* runs, int count, ParkedF
             *r.end = renderMemberRun(s, v, n, *r.parent, r.seen, r.mid, r.side, park, r.after);
             continue;
         }
-        MemberShare& share = shares.at[std::size_t(v.track)];
-        const std::uint32_t bit = std::uint32_t(1) << v.track;
-        if ((made & bit) == 0) {
-            std::construct_at(&share, s, v);
-            made |= bit;
-        }
-        *r.end = memberRun(s, v, n, *r.parent, r.seen, r.mid, r.side, park, share, r.after);
+        *r.end = memberRun(s, v, n, *r.parent, r.seen, r.mid, r.side, park, pass, r.after);
     }
 }
 

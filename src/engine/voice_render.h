@@ -2,6 +2,8 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
+#include <cstdint>
 
 #include "engine/engine_state.h"
 #include "model/project.h"
@@ -45,9 +47,22 @@ struct PadAhead {
     int frame = 0;
     bool ended = false;
 };
+// What the melodic runs of one pass read alike of each track: its view of the frames and what its
+// Track holds, made at its first such run. Nothing in a pass moves either, so the other runs of
+// the track take them as they stand. Held here as bytes (voice_render.cpp makes and reads them)
+// and left unset until made; one PassShares serves one pass alone.
+struct PassShares {
+    static constexpr std::size_t kBytes = 224;
+    PassShares() {}
+    std::uint32_t made = 0;  // bit t: track t's made
+    alignas(16) std::byte track[kMaxTracks][kBytes];
+};
 // renderVoiceRun of a voice that is not a unison member, keeping its trace when `trace` is set.
 // With `park` set, the voice's filter may wait in it for park->filterAll(); with `ahead` set, the
-// run goes on from where kicksAhead left it.
+// run goes on from where kicksAhead left it. It takes its track's shares from `shares`, else
+// makes its own.
+int renderVoiceRun(EngineState& s, Voice& v, int n, float* mid, float* side, FollowTrace* trace,
+                   ParkedFilters* park, const PadAhead* ahead, PassShares& shares);
 int renderVoiceRun(EngineState& s, Voice& v, int n, float* mid, float* side, FollowTrace* trace,
                    ParkedFilters* park = nullptr, const PadAhead* ahead = nullptr);
 // A voice whose run kicksAhead may start: a set-up KICK Pad voice, not a member, whose Track has
@@ -75,6 +90,8 @@ struct MemberRun {
 };
 // renderMemberRun of each in turn, the same frames: the members of one track take what their runs
 // read alike of it (the track's view of the frames, what its Track holds) made once for them all.
-void renderMemberRuns(EngineState& s, int n, MemberRun* runs, int count, ParkedFilters* park = nullptr);
+// With `shares` set, those of the pass's other runs.
+void renderMemberRuns(EngineState& s, int n, MemberRun* runs, int count, ParkedFilters* park = nullptr,
+                      PassShares* shares = nullptr);
 
 }  // namespace kelvo

@@ -1313,5 +1313,128 @@ TEST(MemberRuns, ShareTheirTracksFactsAsFrameByFrame) {
     }
 }
 
+// One pass's runs in pool order with one PassShares, as the render loop takes them: a chord on
+// track 0 whose notes read the Track's part alike and their own Locks apart (the second note
+// Locks an engine value, the third its cutoff), a unison note on track 1 whose members take the
+// track's share after its parent made it. Between passes the Track changes (OSC LEVEL, VELOCITY
+// AMP, the voice mode's smoothing), which the next pass's shares must take. Frame for frame as
+// renderVoice makes them.
+TEST(PassShares, ChordNotesAndMembersShareTheirTracksFactsAsFrameByFrame) {
+    auto song = test::songOf(64);
+    cutoffLfo(song->tracks[0]);
+    song->tracks[0].release = 0.02f;
+    cutoffLfo(song->tracks[1]);
+    song->tracks[1].unison = 3;
+    song->tracks[1].release = 0.01f;
+    Pair pair;
+    pair.submit(*song);
+    EngineState& sa = pair.frames->state();
+    EngineState& sb = pair.runs->state();
+    const auto voicesOf = [](EngineState& s, bool members) {
+        std::vector<Voice*> all;
+        for (Voice& v : s.voices)
+            if (v.active && (v.parent >= 0) == members) all.push_back(&v);
+        return all;
+    };
+    for (EngineState* s : {&sa, &sb}) {
+        for (int k = 0; k < 4; ++k) s->playback[1].engine[k] = s->project().tracks[1].engineParams[k];
+        for (const int pitch : {48, 55, 64}) keyDown(*s, 0, pitch, 100);
+        keyDown(*s, 1, 45, 90);
+        // The chord's second and third notes, in pool order: their own Locks.
+        std::vector<Voice*> notes;
+        for (Voice* v : voicesOf(*s, false))
+            if (v->track == 0) notes.push_back(v);
+        ASSERT_EQ(notes.size(), 3u);
+        Note engine;
+        engine.pitch = 55;
+        engine.velocity = 100;
+        engine.locks[0] = {.target = std::uint8_t(int(automation::TrackTarget::ENGINE2) + 1), .value = 50000};
+        applyLocks(*s, *notes[1], 0, engine);
+        Note cutoff;
+        cutoff.pitch = 64;
+        cutoff.velocity = 100;
+        cutoff.locks[0] = {.target = std::uint8_t(voiceTarget::kCutoff + 1), .value = 20000};
+        applyLocks(*s, *notes[2], 0, cutoff);
+    }
+    const std::vector<Voice*> parentsA = voicesOf(sa, false), parentsB = voicesOf(sb, false);
+    const std::vector<Voice*> a = voicesOf(sa, true), b = voicesOf(sb, true);
+    ASSERT_EQ(parentsB.size(), 4u);
+    ASSERT_EQ(b.size(), 2u);
+    Voice* unisonB = nullptr;
+    int engineLocked = 0;
+    for (Voice* v : parentsB) {
+        if (v->track == 1) unisonB = v;
+        engineLocked += (v->lockMask & 15) != 0 ? 1 : 0;
+    }
+    ASSERT_NE(unisonB, nullptr);
+    ASSERT_EQ(engineLocked, 1) << "one chord note Locks an engine value";
+
+    RunScratch& run = sb.run;
+    run.firstValue.fill(0);
+    run.lfoDrift = false;
+    std::uint64_t frame = 1000;
+    int rendered = 0;
+    for (int r = 0; r < 40 && parentsA[0]->active; ++r) {
+        const int n = kLengths[r % std::size(kLengths)];
+        if (r == 8 || r == 16) {
+            for (EngineState* s : {&sa, &sb}) {
+                for (const int t : {0, 1}) {
+                    Track& track = s->projects[s->activeSlot].tracks[std::size_t(t)];
+                    track.oscLevel = r == 8 ? 0.5f : 1.0f;
+                    track.velocityAmp = r == 8 ? 1.0f : 0.6f;
+                    track.subLevel = r == 8 ? 0.3f : 0.0f;
+                }
+            }
+        }
+        if (r == 24) {
+            for (EngineState* s : {&sa, &sb}) {
+                for (const int pitch : {48, 55, 64}) keyUp(*s, 0, pitch);
+                keyUp(*s, 1, 45);
+            }
+        }
+        for (int k = 0; k < n; ++k) {
+            run.frames[k] = frame + std::uint64_t(k);
+            run.stepPhase[k] = 0.01 * k;
+        }
+        std::array<std::array<float, kRunFrames>, 6> midA{}, sideA{}, midB{}, sideB{};
+        for (int k = 0; k < n; ++k) {
+            sa.transport.frames = run.frames[k];
+            sa.transport.stepPhase = run.stepPhase[k];
+            for (std::size_t p = 0; p < 4; ++p) renderVoice(sa, *parentsA[p], midA[p][k], sideA[p][k]);
+            for (std::size_t m = 0; m < a.size(); ++m) renderVoice(sa, *a[m], midA[m + 4][k], sideA[m + 4][k]);
+        }
+        PassShares shares;
+        FollowTrace trace;
+        for (std::size_t p = 0; p < 4; ++p) {
+            FollowTrace* mine = parentsB[p] == unisonB ? &trace : nullptr;
+            renderVoiceRun(sb, *parentsB[p], n, midB[p].data(), sideB[p].data(), mine, nullptr, nullptr, shares);
+        }
+        std::array<kelvo::MemberRun, 2> list;
+        std::array<int, 2> ends{};
+        int count = 0;
+        for (std::size_t m = 0; m < b.size(); ++m) {
+            if (!b[m]->active) continue;
+            list[std::size_t(count++)] =
+                kelvo::MemberRun{b[m], unisonB, trace.data() + 1, midB[m + 4].data(), sideB[m + 4].data(), &ends[m]};
+        }
+        renderMemberRuns(sb, n, list.data(), count, nullptr, &shares);
+        for (std::size_t m = 0; m < 6; ++m) {
+            for (int k = 0; k < n; ++k) {
+                ASSERT_TRUE(sameBits(midA[m][k], midB[m][k]) && sameBits(sideA[m][k], sideB[m][k]))
+                    << "voice " << m << " run " << r << " frame " << k << ": " << midA[m][k] << " " << midB[m][k];
+            }
+        }
+        rendered += n;
+        frame += std::uint64_t(n);
+    }
+    EXPECT_GT(rendered, 300);
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(std::memcmp(static_cast<const VoiceCore*>(parentsA[i]), static_cast<const VoiceCore*>(parentsB[i]),
+                              sizeof(VoiceCore)),
+                  0)
+            << "note " << i << " ends in the same state";
+    }
+}
+
 }  // namespace voice_run_test
 }  // namespace kelvo
