@@ -559,6 +559,7 @@ TEST(OrganRun, HandsOutItsFramesAsFrameByFrame) {
         auto song = test::songOf(64);
         Track& t = song->tracks[0];
         t.engine = std::uint8_t(SynthKind::ORGAN);
+        t.voiceMode = std::uint8_t(VoiceMode::LEGATO);
         t.velocityBrightness = 0.5f;
         t.release = 0.02f;
         Pair pair;
