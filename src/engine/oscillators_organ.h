@@ -136,6 +136,23 @@ float renderOrganUnmade(OrganState& state, const OrganSettings& settings, const 
     return true;
 }
 
+// takeOrganAhead for a frame whose inputs and settings are the bits of the frame before, where
+// that frame was one of the batch (made or handed out): a frame not of it drops the batch, so one
+// left to hand out was made for those inputs and settings and for the phases that frame left.
+// Only the count is tested.
+[[gnu::always_inline]] inline bool takeOrganHeld(OrganState& state, float* phases, float& side, float& mid) {
+    const auto k = std::uint32_t(state.next);
+    if (k >= std::uint32_t(state.count)) return false;
+    const auto* const at = reinterpret_cast<const __m128i*>(state.aheadPhases[k + 1].data());
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(phases), at[0]);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(phases + 4), at[1]);
+    std::memcpy(&state.horn, &state.ahead[k], sizeof(OrganAheadFrame));
+    side = state.aheadSides[k];
+    state.next = std::int32_t(k + 1);
+    mid = state.aheadMids[k];
+    return true;
+}
+
 // Phases 0..7 are the tonewheels 16' .. 1 1/3'. Render thread only. Taking a frame made ahead is a
 // few loads and compares, in line so that the caller keeps its registers across it.
 inline float renderOrgan(OrganState& state, const OrganSettings& settings, const OscillatorInput& in,

@@ -902,6 +902,17 @@ State& kindState(KindFrame& f) {
     return renderOrganUnmade(state, settings, f.in, f.sine, f.v.phases.data(), f.v.noise, f.side);
 }
 
+// organKind for a frame whose inputs (Q among them) and Track are the bits of the run's frame
+// before: the state tells whether that frame was one made ahead.
+[[gnu::always_inline]] inline float organHeldKind(KindFrame& f) {
+    OrganState& state = scratchOf<OrganState>(f.v.engine);
+    float mid;
+    if (takeOrganHeld(state, f.v.phases.data(), f.side, mid)) return mid;
+    const OrganSettings settings{
+        .custom = f.t.drawbarCustom != 0, .drawbars = f.t.drawbars, .frames = f.s.transport.frames};
+    return renderOrganUnmade(state, settings, f.in, f.sine, f.v.phases.data(), f.v.noise, f.side);
+}
+
 [[gnu::always_inline]] inline float wavetableKind(KindFrame& f) {
     return renderWavetable(kindState<WavetableState>(f), f.in, f.sine, f.s.wavetables.data(), f.v.phases.data(), f.side);
 }
@@ -1017,6 +1028,10 @@ template <int Kind>
         // A run of ANALOG takes the sine its frames made ahead hand out, and the hint.
         return renderAnalog(kindState<AnalogState>(f), analog, in, f.sine, v.phases.data(), side, firstSine, sineMade,
                             whole, held && !f.fresh);
+    } else if constexpr (Kind == int(SynthKind::ORGAN)) {
+        // Inputs held from a frame of the run: a frame made ahead left takes no test of them.
+        if (held && !f.fresh) return organHeldKind(f);
+        return kindRender<Kind>(f);
     } else if constexpr (Kind >= 0) {
         return kindRender<Kind>(f);
     } else {
@@ -1503,8 +1518,12 @@ template <int Kind, bool Steady = false, bool Member = false, int Plain = 0, boo
         }
     }
 
-    if (!Steady && Plain < kHeld && !cache.velocityHolds && !osc::same(v.velocity, cache.brightVelocity))
+    // Q holds where no weights are made again.
+    bool qHeld = true;
+    if (!Steady && Plain < kHeld && !cache.velocityHolds && !osc::same(v.velocity, cache.brightVelocity)) {
         brightnessWeights(cache, t, v.velocity);
+        qHeld = false;
+    }
     const float Q = cache.Q;
 
     OscillatorInput& in = cache.in;
@@ -1587,9 +1606,10 @@ template <int Kind, bool Steady = false, bool Member = false, int Plain = 0, boo
     float phaseBefore = 0, sineBefore = 0;
     float sideOut = 0;
     bool finished = false, sineMade = false, whole = false;
-    // Only ANALOG takes the hint: its run's frames are all ANALOG frames of the run's settings.
+    // ANALOG and ORGAN take the hint: a run's frames are all of its kind and Track. ORGAN reads Q
+    // as well.
     float m = oscillate<Kind>(s, v, t, c.analog, in, sideOut, finished, phaseBefore, sineBefore, sineMade, whole,
-                              Kind == 0 && held);
+                              held && (Kind == 0 || (qHeld && Kind == int(SynthKind::ORGAN))));
     float sd = sideOut;
 
     const KindRow* row = Kind >= 0 ? &kKinds[Kind] : kindRow(v.engineKind);

@@ -7,6 +7,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <limits>
 #include <memory>
@@ -644,6 +645,88 @@ TEST(OscillatorShortcuts, OrganFramesMadeAheadHoldToTheirInputs) {
         // Unread inputs moving: the frames are still handed out, nearly all of them.
         if (!move.read) {
             EXPECT_GT(handedOut, 2800) << move.name;
+        }
+    }
+}
+
+// A run's frame whose inputs are the bits of the frame before takes the next frame made ahead on
+// the count alone (takeOrganHeld), else makes it: each input moved in the middle of a batch, for
+// one frame or from there on, the frames after it held again, gives the frame-by-frame form's
+// bits. The frame that moved drops the batch, so the held one after it finds none to take.
+TEST(OscillatorShortcuts, OrganFramesHandedOutOnHeldInputs) {
+    if (!dsp::kAvx2) GTEST_SKIP() << "frames are made ahead only in the wide encoding";
+    auto engine = std::make_unique<Engine>(48000);
+    const float* table = engine->state().sine.data();
+    struct Move {
+        const char* name;
+        void (*apply)(OscillatorInput&, OrganSettings&);
+    };
+    const Move moves[] = {
+        {"increment", [](OscillatorInput& in, OrganSettings&) { in.increment = 0.0071f; }},
+        {"Q", [](OscillatorInput& in, OrganSettings&) { in.velocityBrightness = 0.7f; }},
+        {"rate", [](OscillatorInput& in, OrganSettings&) { in.rate = 44100; }},
+        {"E1", [](OscillatorInput& in, OrganSettings&) { in.engine[0] = 0.61f; }},
+        {"E2", [](OscillatorInput& in, OrganSettings&) { in.engine[1] = 0.41f; }},
+        {"ROTOR", [](OscillatorInput& in, OrganSettings&) { in.engine[2] = 0.51f; }},
+        {"click", [](OscillatorInput& in, OrganSettings&) { in.engine[3] = 0.01f; }},
+        {"drawbars", [](OscillatorInput&, OrganSettings& s) { s.custom = true; }},
+    };
+    for (const Move& move : moves) {
+        for (const bool once : {true, false}) {
+            OscillatorInput in;
+            in.engine = {0.6f, 0.4f, 0.5f, 0.0f};
+            in.increment = 0.007f;
+            in.velocityBrightness = 0.8f;
+            in.rate = 48000;
+            OrganSettings settings{.custom = false, .drawbars = {0.8f, 0.0f, 0.6f, 0.2f, 1.0f, 0.3f, 0.5f, 0.9f},
+                                   .frames = 99};
+            const OscillatorInput start = in;
+            const OrganSettings startSettings = settings;
+            OscillatorInput before = in;
+            OrganSettings settingsBefore = settings;
+            auto made = std::make_unique<OrganState>(), plain = std::make_unique<OrganState>();
+            std::array<float, 8> madePhases{}, plainPhases{};
+            std::uint32_t madeNoise = 7, plainNoise = 7;
+            int handedHeld = 0;
+            for (int i = 0; i < 6000; ++i) {
+                // The click fades in some 2,200 frames; from 3,000 on the batches run long. A move
+                // now and then, at places in a batch that differ.
+                const bool moved = i >= 3100 && i % 257 == 0;
+                if (moved) move.apply(in, settings);
+                else if (once) in = start, settings = startSettings;
+                // As a run tells it: every input's bits and the Track as the frame before's.
+                const auto same = [](float a, float b) { return bits(a) == bits(b); };
+                const bool held = i > 0 && std::memcmp(in.engine.data(), before.engine.data(), sizeof in.engine) == 0 &&
+                                  same(in.increment, before.increment) && same(in.brightness, before.brightness) &&
+                                  same(in.velocityBrightness, before.velocityBrightness) &&
+                                  same(in.frequency, before.frequency) && bits(in.rate) == bits(before.rate) &&
+                                  settings.custom == settingsBefore.custom &&
+                                  std::memcmp(settings.drawbars.data(), settingsBefore.drawbars.data(),
+                                              sizeof settings.drawbars) == 0;
+                before = in;
+                settingsBefore = settings;
+                float madeSide = 0, plainSide = 0, m = 0;
+                if (held) {
+                    const std::int32_t next = made->next;
+                    if (takeOrganHeld(*made, madePhases.data(), madeSide, m)) handedHeld += next > 0;
+                    else m = renderOrganUnmade(*made, settings, in, table, madePhases.data(), madeNoise, madeSide);
+                } else {
+                    m = renderOrgan(*made, settings, in, table, madePhases.data(), madeNoise, madeSide);
+                }
+                const float expected =
+                    renderOrgan(*plain, settings, in, table, plainPhases.data(), plainNoise, plainSide, false);
+                const auto where = [&] { return testing::Message() << move.name << (once ? " once" : "") << " at " << i; };
+                ASSERT_EQ(bits(m), bits(expected)) << where();
+                ASSERT_EQ(bits(madeSide), bits(plainSide)) << where();
+                for (int w = 0; w < 8; ++w)
+                    ASSERT_EQ(bits(madePhases[std::size_t(w)]), bits(plainPhases[std::size_t(w)])) << where();
+                ASSERT_EQ(bits(made->horn), bits(plain->horn)) << where();
+                ASSERT_EQ(bits(made->drum), bits(plain->drum)) << where();
+                ASSERT_EQ(bits(made->clickSlow), bits(plain->clickSlow)) << where();
+                ASSERT_EQ(bits(made->clickFast), bits(plain->clickFast)) << where();
+            }
+            // Most frames after the click faded are handed out on held inputs.
+            EXPECT_GT(handedHeld, 2000) << move.name << (once ? " once" : "");
         }
     }
 }

@@ -16,6 +16,7 @@
 
 #include "engine/engine.h"
 #include "engine/engine_state.h"
+#include "engine/oscillators_organ.h"
 #include "engine/voice_params.h"
 #include "engine/voice_render.h"
 #include "engine_harness.h"
@@ -546,6 +547,86 @@ INSTANTIATE_TEST_SUITE_P(Cases, VoiceRun, ::testing::Range(0, int(cases().size()
                                  if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
                              return name;
                          });
+
+// An ORGAN voice held long enough for its click to fade, so its frames are made ahead in batches
+// and handed out, with its engine values at rest and then moved inside a run and a batch (or the
+// Track's held), and a legato key whose velocity glides, moving Q frame by frame, later on:
+// its runs, whose frames on held inputs take the batch's frames on its count alone, give the
+// frame-by-frame voice's bits, and many frames are handed out.
+TEST(OrganRun, HandsOutItsFramesAsFrameByFrame) {
+    for (const bool moving : {false, true}) {
+        SCOPED_TRACE(moving ? "moving engine values" : "the Track's engine values");
+        auto song = test::songOf(64);
+        Track& t = song->tracks[0];
+        t.engine = std::uint8_t(SynthKind::ORGAN);
+        t.voiceMode = std::uint8_t(VoiceMode::LEGATO);
+        t.velocityBrightness = 0.5f;
+        t.release = 0.02f;
+        Pair pair;
+        pair.submit(*song);
+        EngineState& sa = pair.frames->state();
+        EngineState& sb = pair.runs->state();
+        keyDown(sa, 0, 57, 100);
+        keyDown(sb, 0, 57, 100);
+        Voice* a = Pair::newest(*pair.frames);
+        Voice* b = Pair::newest(*pair.runs);
+        ASSERT_TRUE(a != nullptr && b != nullptr);
+        RunScratch& run = sb.run;
+        run.firstValue.fill(0);
+        if (moving) {
+            for (int j = 0; j < 4; ++j) run.value[j] = &sb.playback[0].engine[j];
+            for (int k = 1; k <= kMaxTracks + 1; ++k) run.firstValue[k] = 4;
+        }
+        std::uint64_t frame = 1000;
+        int handedOut = 0;
+        for (int r = 0; r < 560 && a->active; ++r) {
+            const int n = kLengths[r % std::size(kLengths)];
+            if (r == 400) {
+                keyDown(sa, 0, 60, 30);
+                keyDown(sb, 0, 60, 30);
+            }
+            if (r == 540) {
+                keyUp(sa, 0, 60);
+                keyUp(sb, 0, 60);
+            }
+            for (int k = 0; k < n; ++k) {
+                run.frames[k] = frame + std::uint64_t(k);
+                run.stepPhase[k] = 0.01 * k;
+                // The Track's values as the voice took them, at rest, then a step inside a run and
+                // a batch, and a step at every frame from a little later.
+                const std::uint64_t at = frame + std::uint64_t(k) - 1000;
+                for (int j = 0; j < 4; ++j) {
+                    const float value = song->tracks[0].engineParams[std::size_t(j)];
+                    run.values[k][j] = at < 5003 ? value : at < 5500 ? value * 0.75f : value * 0.75f + 1e-4f * float(at % 7);
+                }
+            }
+            std::array<float, kRunFrames> midA{}, sideA{}, midB{}, sideB{};
+            int endA = 0;
+            for (int k = 0; k < n && a->active; ++k) {
+                sa.transport.frames = run.frames[k];
+                sa.transport.stepPhase = run.stepPhase[k];
+                if (moving)
+                    for (int j = 0; j < 4; ++j) sa.playback[0].engine[j] = run.values[k][j];
+                renderVoice(sa, *a, midA[k], sideA[k]);
+                endA = k + 1;
+            }
+            const std::int32_t nextBefore = scratchOf<OrganState>(b->engine).next;
+            const int endB = renderVoiceRun(sb, *b, n, midB.data(), sideB.data());
+            const std::int32_t nextAfter = scratchOf<OrganState>(b->engine).next;
+            if (nextAfter > nextBefore) handedOut += nextAfter - nextBefore;
+            ASSERT_EQ(endB, endA) << "run " << r;
+            for (int k = 0; k < endA; ++k) {
+                ASSERT_TRUE(sameBits(midA[k], midB[k]) && sameBits(sideA[k], sideB[k]))
+                    << "run " << r << " frame " << k << ": " << midA[k] << " " << midB[k];
+            }
+            ASSERT_EQ(a->active, b->active);
+            frame += std::uint64_t(n);
+        }
+        EXPECT_GT(handedOut, 1000);
+        EXPECT_EQ(std::memcmp(static_cast<const VoiceCore*>(a), static_cast<const VoiceCore*>(b), sizeof(VoiceCore)), 0)
+            << "the voices end in the same state";
+    }
+}
 
 // A unison member over runs, following a parent whose frames move what the member reads: the
 // parent releases, takes its key back, glides and ends by itself on frames inside runs. The runs
