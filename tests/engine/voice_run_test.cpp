@@ -1110,6 +1110,14 @@ struct ChordCase {
     bool whole = false;
 };
 
+// The parents, or the members, in pool order.
+std::vector<Voice*> activeVoices(EngineState& s, bool members) {
+    std::vector<Voice*> all;
+    for (Voice& v : s.voices)
+        if (v.active && (v.parent >= 0) == members) all.push_back(&v);
+    return all;
+}
+
 void expectChordTakes(const ChordCase& c, int unison = 3) {
     SCOPED_TRACE(c.name);
     auto song = test::songOf(64);
@@ -1124,14 +1132,8 @@ void expectChordTakes(const ChordCase& c, int unison = 3) {
         keyDown(*s, 0, 57, 100);
         keyDown(*s, 0, 64, 100);
     }
-    const auto voicesOf = [](EngineState& s, bool members) {
-        std::vector<Voice*> all;
-        for (Voice& v : s.voices)
-            if (v.active && (v.parent >= 0) == members) all.push_back(&v);
-        return all;
-    };
-    const std::vector<Voice*> parentsA = voicesOf(sa, false), parentsB = voicesOf(sb, false);
-    const std::vector<Voice*> membersA = voicesOf(sa, true), membersB = voicesOf(sb, true);
+    const std::vector<Voice*> parentsA = activeVoices(sa, false), parentsB = activeVoices(sb, false);
+    const std::vector<Voice*> membersA = activeVoices(sa, true), membersB = activeVoices(sb, true);
     ASSERT_EQ(parentsA.size(), 2u);
     ASSERT_EQ(parentsB.size(), 2u);
     ASSERT_EQ(membersA.size(), std::size_t(2 * (unison - 1)));
@@ -1291,6 +1293,35 @@ INSTANTIATE_TEST_SUITE_P(Cases, ChordTakesWithoutUnison, ::testing::Range(0, int
 // Members of two tracks listed in turn, as the render loop lists a pool's members: the runs that
 // share their track's facts make what frame by frame makes, the Locks arriving for one track's
 // members alone halfway.
+using SixRuns = std::array<std::array<float, kRunFrames>, 6>;
+
+// A run of n frames from `frame` on: the runs' scratch holds its frames, and each of `voices`
+// renders them frame by frame in `reference`, voice i into row i.
+void framesOneByOne(EngineState& reference, RunScratch& run, std::uint64_t frame, int n,
+                    const std::vector<Voice*>& voices, SixRuns& mid, SixRuns& side) {
+    for (int k = 0; k < n; ++k) {
+        run.frames[k] = frame + std::uint64_t(k);
+        run.stepPhase[k] = 0.01 * k;
+    }
+    for (int k = 0; k < n; ++k) {
+        reference.transport.frames = run.frames[k];
+        reference.transport.stepPhase = run.stepPhase[k];
+        for (std::size_t i = 0; i < voices.size(); ++i) renderVoice(reference, *voices[i], mid[i][k], side[i][k]);
+    }
+}
+
+::testing::AssertionResult sameRuns(const SixRuns& midA, const SixRuns& sideA, const SixRuns& midB,
+                                    const SixRuns& sideB, int n, int r) {
+    for (std::size_t m = 0; m < 6; ++m) {
+        for (int k = 0; k < n; ++k) {
+            if (!(sameBits(midA[m][k], midB[m][k]) && sameBits(sideA[m][k], sideB[m][k])))
+                return ::testing::AssertionFailure()
+                       << "voice " << m << " run " << r << " frame " << k << ": " << midA[m][k] << " " << midB[m][k];
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
 TEST(MemberRuns, ShareTheirTracksFactsAsFrameByFrame) {
     auto song = test::songOf(64);
     for (int t = 0; t < 2; ++t) {
@@ -1311,14 +1342,10 @@ TEST(MemberRuns, ShareTheirTracksFactsAsFrameByFrame) {
         keyDown(*s, 1, 45, 90);
     }
     // The parents, or the members, in pool order: track 0's voices, then track 1's.
-    const auto voicesOf = [](EngineState& s, bool members) {
-        std::vector<Voice*> all;
-        for (Voice& v : s.voices)
-            if (v.active && (v.parent >= 0) == members) all.push_back(&v);
-        return all;
-    };
-    const std::vector<Voice*> parentsA = voicesOf(sa, false), parentsB = voicesOf(sb, false);
-    const std::vector<Voice*> a = voicesOf(sa, true), b = voicesOf(sb, true);
+    const std::vector<Voice*> parentsA = activeVoices(sa, false), parentsB = activeVoices(sb, false);
+    const std::vector<Voice*> a = activeVoices(sa, true), b = activeVoices(sb, true);
+    std::vector<Voice*> voicesA = parentsA;
+    voicesA.insert(voicesA.end(), a.begin(), a.end());
     ASSERT_EQ(parentsA.size(), 2u);
     ASSERT_EQ(parentsB.size(), 2u);
     ASSERT_EQ(a.size(), 4u);
@@ -1348,17 +1375,8 @@ TEST(MemberRuns, ShareTheirTracksFactsAsFrameByFrame) {
             applyLocks(sa, *parentsA[std::size_t(parentSlot(parentsA, *a[2]))], 1, note);
             applyLocks(sb, *parentsB[std::size_t(parentSlot(parentsB, *b[2]))], 1, note);
         }
-        for (int k = 0; k < n; ++k) {
-            run.frames[k] = frame + std::uint64_t(k);
-            run.stepPhase[k] = 0.01 * k;
-        }
-        std::array<std::array<float, kRunFrames>, 6> midA{}, sideA{}, midB{}, sideB{};
-        for (int k = 0; k < n; ++k) {
-            sa.transport.frames = run.frames[k];
-            sa.transport.stepPhase = run.stepPhase[k];
-            for (std::size_t p = 0; p < 2; ++p) renderVoice(sa, *parentsA[p], midA[p][k], sideA[p][k]);
-            for (std::size_t m = 0; m < a.size(); ++m) renderVoice(sa, *a[m], midA[m + 2][k], sideA[m + 2][k]);
-        }
+        SixRuns midA{}, sideA{}, midB{}, sideB{};
+        framesOneByOne(sa, run, frame, n, voicesA, midA, sideA);
         std::array<FollowTrace, 2> traces;
         for (std::size_t p = 0; p < 2; ++p)
             renderVoiceRun(sb, *parentsB[p], n, midB[p].data(), sideB[p].data(), &traces[p]);
@@ -1377,12 +1395,7 @@ TEST(MemberRuns, ShareTheirTracksFactsAsFrameByFrame) {
                                                           &ends[m]};
         }
         renderMemberRuns(sb, n, list.data(), count);
-        for (std::size_t m = 0; m < 6; ++m) {
-            for (int k = 0; k < n; ++k) {
-                ASSERT_TRUE(sameBits(midA[m][k], midB[m][k]) && sameBits(sideA[m][k], sideB[m][k]))
-                    << "voice " << m << " run " << r << " frame " << k << ": " << midA[m][k] << " " << midB[m][k];
-            }
-        }
+        ASSERT_TRUE(sameRuns(midA, sideA, midB, sideB, n, r));
         rendered += n;
         frame += std::uint64_t(n);
     }
@@ -1411,19 +1424,13 @@ TEST(PassShares, ChordNotesAndMembersShareTheirTracksFactsAsFrameByFrame) {
     pair.submit(*song);
     EngineState& sa = pair.frames->state();
     EngineState& sb = pair.runs->state();
-    const auto voicesOf = [](EngineState& s, bool members) {
-        std::vector<Voice*> all;
-        for (Voice& v : s.voices)
-            if (v.active && (v.parent >= 0) == members) all.push_back(&v);
-        return all;
-    };
     for (EngineState* s : {&sa, &sb}) {
         for (int k = 0; k < 4; ++k) s->playback[1].engine[k] = s->project().tracks[1].engineParams[k];
         for (const int pitch : {48, 55, 64}) keyDown(*s, 0, pitch, 100);
         keyDown(*s, 1, 45, 90);
         // The chord's second and third notes, in pool order: their own Locks.
         std::vector<Voice*> notes;
-        for (Voice* v : voicesOf(*s, false))
+        for (Voice* v : activeVoices(*s, false))
             if (v->track == 0) notes.push_back(v);
         ASSERT_EQ(notes.size(), 3u);
         Note engine;
@@ -1437,8 +1444,10 @@ TEST(PassShares, ChordNotesAndMembersShareTheirTracksFactsAsFrameByFrame) {
         cutoff.locks[0] = {.target = std::uint8_t(voiceTarget::kCutoff + 1), .value = 20000};
         applyLocks(*s, *notes[2], 0, cutoff);
     }
-    const std::vector<Voice*> parentsA = voicesOf(sa, false), parentsB = voicesOf(sb, false);
-    const std::vector<Voice*> a = voicesOf(sa, true), b = voicesOf(sb, true);
+    const std::vector<Voice*> parentsA = activeVoices(sa, false), parentsB = activeVoices(sb, false);
+    const std::vector<Voice*> a = activeVoices(sa, true), b = activeVoices(sb, true);
+    std::vector<Voice*> voicesA = parentsA;
+    voicesA.insert(voicesA.end(), a.begin(), a.end());
     ASSERT_EQ(parentsB.size(), 4u);
     ASSERT_EQ(b.size(), 2u);
     Voice* unisonB = nullptr;
@@ -1473,17 +1482,8 @@ TEST(PassShares, ChordNotesAndMembersShareTheirTracksFactsAsFrameByFrame) {
                 keyUp(*s, 1, 45);
             }
         }
-        for (int k = 0; k < n; ++k) {
-            run.frames[k] = frame + std::uint64_t(k);
-            run.stepPhase[k] = 0.01 * k;
-        }
-        std::array<std::array<float, kRunFrames>, 6> midA{}, sideA{}, midB{}, sideB{};
-        for (int k = 0; k < n; ++k) {
-            sa.transport.frames = run.frames[k];
-            sa.transport.stepPhase = run.stepPhase[k];
-            for (std::size_t p = 0; p < 4; ++p) renderVoice(sa, *parentsA[p], midA[p][k], sideA[p][k]);
-            for (std::size_t m = 0; m < a.size(); ++m) renderVoice(sa, *a[m], midA[m + 4][k], sideA[m + 4][k]);
-        }
+        SixRuns midA{}, sideA{}, midB{}, sideB{};
+        framesOneByOne(sa, run, frame, n, voicesA, midA, sideA);
         PassShares shares;
         FollowTrace trace;
         for (std::size_t p = 0; p < 4; ++p) {
@@ -1499,12 +1499,7 @@ TEST(PassShares, ChordNotesAndMembersShareTheirTracksFactsAsFrameByFrame) {
                 kelvo::MemberRun{b[m], unisonB, trace.data() + 1, midB[m + 4].data(), sideB[m + 4].data(), &ends[m]};
         }
         renderMemberRuns(sb, n, list.data(), count, nullptr, &shares);
-        for (std::size_t m = 0; m < 6; ++m) {
-            for (int k = 0; k < n; ++k) {
-                ASSERT_TRUE(sameBits(midA[m][k], midB[m][k]) && sameBits(sideA[m][k], sideB[m][k]))
-                    << "voice " << m << " run " << r << " frame " << k << ": " << midA[m][k] << " " << midB[m][k];
-            }
-        }
+        ASSERT_TRUE(sameRuns(midA, sideA, midB, sideB, n, r));
         rendered += n;
         frame += std::uint64_t(n);
     }
