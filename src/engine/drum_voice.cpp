@@ -545,19 +545,24 @@ template <int M>
     if (sweepUsed(M)) dv.sweepEnv *= dv.sweepFactor;
 }
 
-[[gnu::always_inline]] inline void flushStates(DrumVoice& dv) {
-    for (float& e : dv.env) e = drum::flushed(e);
-    dv.clickEnv = drum::flushed(dv.clickEnv);
+// The end check's flush of the blip, the DC blocker and the filters, for the steps that move none.
+[[gnu::always_inline]] inline void flushBlipDcAndFilters(DrumVoice& dv) {
     dv.blipEnv = drum::flushed(dv.blipEnv);
-    dv.pitchEnv = drum::flushed(dv.pitchEnv);
-    dv.sweepEnv = drum::flushed(dv.sweepEnv);
-    dv.tailEnv = drum::flushed(dv.tailEnv);
     dv.dcIn = drum::flushed(dv.dcIn);
     dv.dcOut = drum::flushed(dv.dcOut);
     for (dsp::Svf& f : dv.filter) {
         f.s1 = drum::flushed(f.s1);
         f.s2 = drum::flushed(f.s2);
     }
+}
+
+[[gnu::always_inline]] inline void flushStates(DrumVoice& dv) {
+    for (float& e : dv.env) e = drum::flushed(e);
+    dv.clickEnv = drum::flushed(dv.clickEnv);
+    dv.pitchEnv = drum::flushed(dv.pitchEnv);
+    dv.sweepEnv = drum::flushed(dv.sweepEnv);
+    dv.tailEnv = drum::flushed(dv.tailEnv);
+    flushBlipDcAndFilters(dv);
 }
 
 // The end check's loudness with the amp and click envelopes and the release level given, the rest
@@ -1248,17 +1253,6 @@ template <int N>
     const float drive = dv.driveGain > 1 ? dv.driveGain * dv.driveNormaliser : 1.0f;
     const float loudness = dv.fadeLevel * releaseLevel * dv.gain * sum * drive * 1.5f;
     return loudness >= kEndLevel;
-}
-
-// The end check's flush of the blip, the DC blocker and the filters, for the steps that move none.
-[[gnu::always_inline]] inline void flushBlipDcAndFilters(DrumVoice& dv) {
-    dv.blipEnv = drum::flushed(dv.blipEnv);
-    dv.dcIn = drum::flushed(dv.dcIn);
-    dv.dcOut = drum::flushed(dv.dcOut);
-    for (dsp::Svf& f : dv.filter) {
-        f.s1 = drum::flushed(f.s1);
-        f.s2 = drum::flushed(f.s2);
-    }
 }
 
 
