@@ -135,6 +135,20 @@ inline bool heldKnobs(const FmState& state, const OscillatorInput& in) {
     return _mm_testz_si128(moved, moved) != 0;
 }
 
+// The calls makeKnobs chooses among for the frames not handed out.
+[[gnu::noinline]] float fedPlain(FmState& state, const OscillatorInput& in, const float* sine, float* phases,
+                                 float& side);
+[[gnu::noinline, gnu::target("avx2,prefer-vector-width=128")]] float fedEncoded(FmState& state,
+                                                                                const OscillatorInput& in,
+                                                                                const float* sine, float* phases,
+                                                                                float& side);
+[[gnu::noinline]] float unfedPlain(FmState& state, const OscillatorInput& in, const float* sine, float* phases,
+                                   float& side);
+[[gnu::noinline, gnu::target("avx2,prefer-vector-width=128")]] float unfedEncoded(FmState& state,
+                                                                                  const OscillatorInput& in,
+                                                                                  const float* sine, float* phases,
+                                                                                  float& side);
+
 // The values made for moved knobs, b or Q. A moved ratio has the index limit made again.
 void makeKnobs(FmState& state, const OscillatorInput& in) {
     const float e2 = in.engine[1], e3 = in.engine[2], e4 = in.engine[3];
@@ -145,13 +159,14 @@ void makeKnobs(FmState& state, const OscillatorInput& in) {
     state.feedback = 0.5f * 0.32f * e4 * std::min(Q, 1.0f) * b;
     state.fedInUnits = std::fabs(state.feedback) >= 0x1p-20f && std::fabs(state.feedback) <= 0x1p20f;
     state.unfed = !(state.feedback != 0);
+    state.unmade = state.fedInUnits ? (dsp::kAvx2 ? fedEncoded : fedPlain) : (dsp::kAvx2 ? unfedEncoded : unfedPlain);
     state.feedback1024 = 1024.0f * state.feedback;
     state.sawLevel = 0.22f * e3;
     state.index = fmIndex(in);
     state.depthIndex = 0.24f * state.index;
     state.depth2048 = 2048.0f * state.depthIndex;
     state.limitFalls = ratio > 0 && ratio <= std::numeric_limits<float>::max();
-    state.belowP = 0;
+    state.belowP = state.limitFalls && ratio <= state.boxRatio && state.index < state.boxLimit ? state.boxP : 0;
     std::memcpy(state.madeFor.data(), &in, 7 * sizeof(float));
 }
 
@@ -178,18 +193,33 @@ inline float limitAt(float P, float ratio) { return std::max((0.42f / P - 1.0f) 
 
 // The depth where P lies outside 0..belowP: the limit made again where P moved, and belowP moved
 // up to P where the limit stands above the index there. Each step of the limit rounds a quotient
-// or difference that falls as P rises (or holds), so a smaller P has a limit no lower. So belowP
-// goes on to 1/16 above P where the limit there stands above the index too: a rising pitch then
-// finds it again only every 1/16, not at every frame.
+// or difference that falls as P rises (or holds), and as the ratio rises where the limit is above
+// 0, so a smaller P or ratio has a limit no lower. So belowP goes on to 1/16 above P where the
+// limit there stands above the index too: a rising pitch then finds it again only every 1/16, not
+// at every frame. The box the limit was found for reaches 1/16 above the ratio where the limit
+// there stands above the index as well: a ratio moving within it makes no limit.
 [[gnu::noinline]] float limitedDepth(FmState& state, float P, float ratio) {
     if (!osc::same(P, state.limitP)) {
         state.limitP = P;
         state.limit = P > 0 ? limitAt(P, ratio) : std::numeric_limits<float>::max();
     }
-    if (state.limitFalls && P > 0 && state.index < state.limit) {
-        const float above = P + 0.0625f * P;
-        const bool aboveToo = above <= std::numeric_limits<float>::max() && state.index < limitAt(above, ratio);
-        state.belowP = std::max(state.belowP, aboveToo ? above : P);
+    if (state.limitFalls && P > 0 && state.index < state.limit && P > state.belowP) {
+        constexpr float kMax = std::numeric_limits<float>::max();
+        const float above = P + 0.0625f * P, ratioAbove = ratio + 0.0625f * ratio;
+        float boxP = P, boxRatio = ratio, boxLimit = state.limit;
+        if (above <= kMax) {
+            const float wide = ratioAbove <= kMax ? limitAt(above, ratioAbove) : 0.0f;
+            const float tall = state.index < wide ? wide : limitAt(above, ratio);
+            if (state.index < tall) {
+                boxP = above;
+                boxRatio = state.index < wide ? ratioAbove : ratio;
+                boxLimit = tall;
+            }
+        }
+        state.belowP = boxP;
+        state.boxP = boxP;
+        state.boxRatio = boxRatio;
+        state.boxLimit = boxLimit;
     }
     return 0.24f * std::min(state.limit, state.index);
 }
@@ -374,12 +404,18 @@ template <bool Below, bool Stepped = false>
     return fmFrame<false>(state, in, sine, phases, side);
 }
 
-// A frame whose knobs, b or Q moved, out of line as well: belowP is 0 again, so P lies outside.
+// A frame whose knobs, b or Q moved, out of line as well. Where the ratio stays within the box the
+// limit was found for and the index below it, P within 0..belowP takes the steps below the limit.
 [[gnu::noinline]] float madeFrame(FmState& state, const OscillatorInput& in, const float* sine, float* phases,
-                                  float& side) {
+                                  float& side, bool encoded) {
     fmSettle(state);
     makeKnobs(state, in);
     state.heldFor = 0;
+    // Fed back in table units, the knobs now held: the frame the held knobs' call makes, in the
+    // caller's encoding.
+    if (state.fedInUnits)
+        return encoded ? fedEncoded(state, in, sine, phases, side) : fedPlain(state, in, sine, phases, side);
+    if (belowLimit(state, in.increment)) return fmFrame<true>(state, in, sine, phases, side);
     return fmFrame<false>(state, in, sine, phases, side);
 }
 
@@ -681,7 +717,7 @@ template <bool Encoded>
 [[gnu::always_inline]] inline float unfedSample(FmState& state, const OscillatorInput& in, const float* sine,
                                                 float* phases, float& side) {
     if (!heldKnobs(state, in)) [[unlikely]]
-        return madeFrame(state, in, sine, phases, side);
+        return madeFrame(state, in, sine, phases, side, Encoded);
     const float P = in.increment;
     const bool left = fmSettle(state);
     if (!belowLimit(state, P)) [[unlikely]]
@@ -757,7 +793,7 @@ template <bool Encoded>
 [[gnu::noinline]] float fedPlain(FmState& state, const OscillatorInput& in, const float* sine, float* phases,
                                  float& side) {
     if (!heldKnobs(state, in)) [[unlikely]]
-        return madeFrame(state, in, sine, phases, side);
+        return madeFrame(state, in, sine, phases, side, false);
     return fedSample<false>(state, in, sine, phases, side);
 }
 [[gnu::noinline, gnu::target("avx2,prefer-vector-width=128")]] float fedEncoded(FmState& state,
@@ -765,7 +801,7 @@ template <bool Encoded>
                                                                                 const float* sine, float* phases,
                                                                                 float& side) {
     if (!heldKnobsEncoded(state, in)) [[unlikely]]
-        return madeFrame(state, in, sine, phases, side);
+        return madeFrame(state, in, sine, phases, side, true);
     return fedSample<true>(state, in, sine, phases, side);
 }
 
@@ -784,7 +820,7 @@ float renderFmUnmadePlain(FmState& state, const OscillatorInput& in, const float
 [[gnu::target("avx2,prefer-vector-width=128")]] float renderFmUnmadeEncoded(FmState& state, const OscillatorInput& in,
                                                                             const float* sine, float* phases,
                                                                             float& side) {
-    return state.fedInUnits ? fedEncoded(state, in, sine, phases, side) : unfedEncoded(state, in, sine, phases, side);
+    return state.unmade(state, in, sine, phases, side);
 }
 
 }  // namespace kelvo

@@ -55,6 +55,10 @@ inline constexpr std::array<float, kFmTaps> kFmOldestFirst = {
 
 inline constexpr int kFmLine = 256;  // the carrier's line: kFmTaps - 2 kept and room for 115 frames
 
+struct FmState;
+// A frame not handed out from those made ahead.
+using FmUnmade = float (*)(FmState&, const OscillatorInput&, const float*, float*, float&);
+
 struct FmState {
     // Made for the inputs madeFor holds from the start, so a frame tells held inputs by their bits
     // alone, NaN or not.
@@ -80,7 +84,7 @@ struct FmState {
     float limit = 0;
     // The largest increment whose limit was found above the index: the limit falls as P rises (for
     // a ratio above 0 and finite), so any P within 0..belowP keeps the index as it is and needs no
-    // limit made. 0: none found since the knobs, b or Q moved.
+    // limit made. 0: none found for the knobs, b and Q as they stand.
     float belowP = 0;
     float depthIndex = 0;  // 0.24 x the index, the depth wherever the limit stands above it
     float depth2048 = 0;   // 2048 x that, for the reads in table units
@@ -98,6 +102,10 @@ struct FmState {
     float sawLevel = 0;      // 0.22 E3
     // The feedback within 2^-20..2^20, where the fed-back steps go in table units.
     bool fedInUnits = false;
+    // The call for a frame not handed out, chosen with fedInUnits (and by dsp::kAvx2): fed back in
+    // table units or not, in the three-operand encoding or not. Called straight from renderFm,
+    // it takes no test of either on the way.
+    FmUnmade unmade = nullptr;
     bool unfed = true;  // the feedback 0, of either sign
     bool limitFalls = false;  // the ratio above 0 and finite, so the limit falls as P rises
     // Once P has held for kHeldBefore frames below the limit with no feedback, kAhead frames are
@@ -124,6 +132,10 @@ struct FmState {
     // reads made, and the one last found not to be: each compared with the engine's only when met.
     const float* steppedFor = nullptr;
     const float* unsteppedFor = nullptr;
+    // The limit found at boxP and boxRatio: it falls as the ratio rises too, so any P within
+    // 0..boxP and ratio within 0..boxRatio has a limit no lower. Moved knobs whose ratio lies
+    // within and whose index lies below it keep belowP at boxP, with no limit made.
+    float boxP = 0, boxRatio = 0, boxLimit = 0;
 };
 
 // The filter's run of kFmTaps carrier samples, oldest first, as of the last frame.

@@ -1218,6 +1218,72 @@ TEST(OscillatorShortcuts, FmLimitHeldBelowASwingingPitch) {
     }
 }
 
+// Knobs moving every frame, as an LFO on the ratio and the index does, keep the index below the
+// limit while the ratio and P stay within the box it was found for: the same bits as the limit
+// made afresh, with and without feedback, in both encodings. Ratios swinging far below the limit
+// and across where the index meets it, an index rising through it, ratios where the limit need
+// not fall as the ratio rises (through 0, negative, infinite, NaN) and an index that is NaN.
+TEST(OscillatorShortcuts, FmLimitHeldBelowMovingKnobs) {
+    auto engine = std::make_unique<Engine>(48000);
+    const float* table = engine->state().sine.data();
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    struct Case {
+        float e1, e1Swing;  // the index's E1 and its swing either way
+        float e2, e2Swing;  // the ratio's
+        float centre, swing;  // P's
+    };
+    const Case cases[] = {
+        {0.7f, 0.0f, 0.25f, 0.05f, 0.0145f, 0.0004f},   // far below the limit
+        {1.0f, 0.0f, 1.0f, 0.1f, 0.0216f, 0.002f},      // across where the index meets it
+        {1.0f, 0.0f, 1.0f, 0.3f, 0.012f, 0.0f},         // a held P, the ratio swinging through it
+        {1.0f, 0.6f, 0.4f, 0.0f, 0.0216f, 0.0005f},     // the index rising through it
+        {1.0f, 0.0f, -0.25f, 0.05f, 0.01f, 0.002f},     // a ratio swinging through 0
+        {1.0f, 0.0f, -0.5f, 0.05f, 0.01f, 0.002f},      // a negative one
+        {1.0f, 0.0f, kInf, 0.0f, 0.01f, 0.002f},        // an infinite one
+        {1.0f, 0.0f, kNaN, 0.0f, 0.01f, 0.002f},        // and NaN
+        {kNaN, 0.0f, 0.25f, 0.05f, 0.01f, 0.002f},      // an index that is NaN
+    };
+    for (const bool encoded : {false, true}) {
+        if (encoded && !dsp::kAvx2) continue;
+        for (const float amount : {0.0f, 0.7f})
+            for (const Case& k : cases) {
+                OscillatorInput in;
+                in.velocityBrightness = 1;
+                in.brightness = 1;
+                FmState state;
+                PlainFmSteps plain;
+                std::array<float, 2> phases = {0.1f, 0.3f}, plainPhases = phases;
+                int noLimitMade = 0;
+                for (int i = 0; i < 1200; ++i) {
+                    // Triangle swings of periods 96 (P), 70 (the ratio) and 50 (E3, so the index
+                    // and the saw move as well), E1's of 400.
+                    const auto tri = [i](int period) {
+                        const int at = i % period;
+                        return float(at < period / 2 ? at : period - at) / float(period / 4) - 1.0f;
+                    };
+                    in.increment = k.centre + k.swing * tri(96);
+                    in.engine = {k.e1 + k.e1Swing * tri(400), k.e2 + k.e2Swing * tri(70), 0.5f + 0.2f * tri(50),
+                                 amount};
+                    float side = 0;
+                    const float m = renderFm(state, in, table, phases.data(), side, encoded);
+                    const float expected = plain.step(in, table, plainPhases.data());
+                    ASSERT_EQ(bits(m), bits(expected))
+                        << "encoded " << encoded << " feedback " << amount << " case " << &k - cases << " at " << i;
+                    for (int c = 0; c < kFmTaps; ++c)
+                        ASSERT_EQ(bits(fmRun(state)[c]), bits(plain.run()[c]))
+                            << "encoded " << encoded << " feedback " << amount << " case " << &k - cases << " at " << i;
+                    if (bits(state.limitP) != bits(in.increment)) ++noLimitMade;
+                    if (!std::isfinite(phases[0]) || !std::isfinite(phases[1])) break;
+                }
+                // Far below the limit, the knobs' moves make it again only where P or the ratio
+                // leaves the box.
+                if (&k == cases) {
+                    EXPECT_GT(noLimitMade, 1000) << "encoded " << encoded << " feedback " << amount;
+                }
+            }
+    }
+}
+
 // The test of P within 0..belowP, taken on P's bits, agrees with the float compares at their
 // edges: P at belowP and a step either side, +0 and -0, the smallest subnormal, a negative P,
 // NaN of either sign and infinity, each handed in once between stretches of a held P (so frames
