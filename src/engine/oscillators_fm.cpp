@@ -260,8 +260,9 @@ inline dsp::Four firstSums(const float* run) { return dsp::load4(kFmOldestFirst.
 // no add: the two differ only for a phase of -0, where +0 made it +0, and every read then takes a
 // -0 as +0 (in table units a signed 0 lies within 2^-40 of 0, and goes to the wrap, which makes it
 // +0; a sum with another signed 0 is a signed 0 either way, one with anything else that thing).
-// `Stepped`: `sine` is the engine's table, whose steps are made.
-template <bool Below, bool Stepped = false>
+// `Stepped`: `sine` is the engine's table, whose steps are made. `Wide`: in the three-operand
+// encoding, where the filter's first groups take the wide registers.
+template <bool Below, bool Stepped = false, bool Wide = false>
 [[gnu::always_inline]] inline float fmFrame(FmState& state, const OscillatorInput& in, const float* table,
                                             float* phases, float& side) {
     const SineTable<Stepped> sine{table};
@@ -367,8 +368,33 @@ template <bool Below, bool Stepped = false>
     // Four running sums keep the additions from waiting on each other.
     state.end += kFmOversampling;
     const float* run = line + kFmOversampling - kFmTaps;
-    dsp::Four sums = firstSums(run);
-    for (int i = 4; i < kFmTaps - 4; i += 4) sums += dsp::load4(kFmOldestFirst.data() + i) * dsp::load4(run + i);
+    static_assert(kFmTaps == 28);
+    dsp::Four sums;
+    if constexpr (Wide) {
+        // Two groups' products at once in the wide registers, then added in turn: the same
+        // products and sums in the same order, in fewer steps.
+        using Eight = float __attribute__((vector_size(32)));
+        // Written out, not returned: a wide value returned where the plain frames are made would
+        // be returned in memory, where the encoding has no wide registers.
+        const auto products = [&](int i, Eight& out) {
+            Eight taps, samples;
+            std::memcpy(&taps, kFmOldestFirst.data() + i, sizeof taps);
+            std::memcpy(&samples, run + i, sizeof samples);
+            out = taps * samples;
+        };
+        Eight p01, p23, p45;
+        products(0, p01);
+        products(8, p23);
+        products(16, p45);
+        sums = __builtin_shufflevector(p01, p01, 0, 1, 2, 3) + __builtin_shufflevector(p01, p01, 4, 5, 6, 7);
+        sums += __builtin_shufflevector(p23, p23, 0, 1, 2, 3);
+        sums += __builtin_shufflevector(p23, p23, 4, 5, 6, 7);
+        sums += __builtin_shufflevector(p45, p45, 0, 1, 2, 3);
+        sums += __builtin_shufflevector(p45, p45, 4, 5, 6, 7);
+    } else {
+        sums = firstSums(run);
+        for (int i = 4; i < kFmTaps - 4; i += 4) sums += dsp::load4(kFmOldestFirst.data() + i) * dsp::load4(run + i);
+    }
     // The last group ends in the two samples just made: taken as made, since a wide read of the
     // ring just written would wait for those stores to land. Its four lanes go as one, as the
     // groups before it.
@@ -788,7 +814,7 @@ template <bool Encoded>
     if (!state.fedInUnits) __builtin_unreachable();
     if (sine != state.steppedFor) [[unlikely]]
         return Encoded ? unsteppedEncoded(state, in, sine, phases, side) : unsteppedPlain(state, in, sine, phases, side);
-    return fmFrame<true, true>(state, in, sine, phases, side);
+    return fmFrame<true, true, Encoded>(state, in, sine, phases, side);
 }
 [[gnu::noinline]] float fedPlain(FmState& state, const OscillatorInput& in, const float* sine, float* phases,
                                  float& side) {
