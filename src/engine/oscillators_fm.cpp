@@ -430,19 +430,24 @@ template <bool Below, bool Stepped = false, bool Wide = false>
     return fmFrame<false>(state, in, sine, phases, side);
 }
 
+// A frame of madeFrame's with no feedback taken in table units: out of line, so that madeFrame
+// keeps no registers for its steps.
+[[gnu::noinline]] float madeUnfed(FmState& state, const OscillatorInput& in, const float* sine, float* phases,
+                                  float& side) {
+    if (belowLimit(state, in.increment)) return fmFrame<true>(state, in, sine, phases, side);
+    return fmFrame<false>(state, in, sine, phases, side);
+}
+
 // A frame whose knobs, b or Q moved, out of line as well. Where the ratio stays within the box the
 // limit was found for and the index below it, P within 0..belowP takes the steps below the limit.
+// Fed back in table units, the knobs now held, it is the frame the held knobs' call makes (in the
+// three-operand encoding wherever the processor has it).
 [[gnu::noinline]] float madeFrame(FmState& state, const OscillatorInput& in, const float* sine, float* phases,
-                                  float& side, bool encoded) {
+                                  float& side) {
     fmSettle(state);
     makeKnobs(state, in);
     state.heldFor = 0;
-    // Fed back in table units, the knobs now held: the frame the held knobs' call makes, in the
-    // caller's encoding.
-    if (state.fedInUnits)
-        return encoded ? fedEncoded(state, in, sine, phases, side) : fedPlain(state, in, sine, phases, side);
-    if (belowLimit(state, in.increment)) return fmFrame<true>(state, in, sine, phases, side);
-    return fmFrame<false>(state, in, sine, phases, side);
+    return state.fedInUnits ? state.unmade(state, in, sine, phases, side) : madeUnfed(state, in, sine, phases, side);
 }
 
 // osc::sineOfUnits of four values in table units, each lane the scalar's steps: within
@@ -743,7 +748,7 @@ template <bool Encoded>
 [[gnu::always_inline]] inline float unfedSample(FmState& state, const OscillatorInput& in, const float* sine,
                                                 float* phases, float& side) {
     if (!heldKnobs(state, in)) [[unlikely]]
-        return madeFrame(state, in, sine, phases, side, Encoded);
+        return madeFrame(state, in, sine, phases, side);
     const float P = in.increment;
     const bool left = fmSettle(state);
     if (!belowLimit(state, P)) [[unlikely]]
@@ -819,7 +824,7 @@ template <bool Encoded>
 [[gnu::noinline]] float fedPlain(FmState& state, const OscillatorInput& in, const float* sine, float* phases,
                                  float& side) {
     if (!heldKnobs(state, in)) [[unlikely]]
-        return madeFrame(state, in, sine, phases, side, false);
+        return madeFrame(state, in, sine, phases, side);
     return fedSample<false>(state, in, sine, phases, side);
 }
 [[gnu::noinline, gnu::target("avx2,prefer-vector-width=128")]] float fedEncoded(FmState& state,
@@ -827,7 +832,7 @@ template <bool Encoded>
                                                                                 const float* sine, float* phases,
                                                                                 float& side) {
     if (!heldKnobsEncoded(state, in)) [[unlikely]]
-        return madeFrame(state, in, sine, phases, side, true);
+        return madeFrame(state, in, sine, phases, side);
     return fedSample<true>(state, in, sine, phases, side);
 }
 
