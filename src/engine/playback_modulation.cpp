@@ -283,15 +283,16 @@ void trackSummaries(EngineState& s, const LaneBits& laneBits) {
 void busSummaries(EngineState& s) {
     ModulationState& m = s.modulation;
     BusPlayback& bus = s.busPlayback;
-    m.busDriven = false;
-    bool eq = false;
+    // The flags in locals: the stores of the values would otherwise send them out and back each step.
+    bool anyDriven = false, eq = false;
     for (int i = 0; i < kBusTargets; ++i) {
         const bool lane = m.busLane[i].owner >= 0;
         if (!lane) bus.automation[i] = kNaN;
         const bool driven = lane || present(bus.touch[i]);
-        m.busDriven = m.busDriven || driven;
+        anyDriven = anyDriven || driven;
         if (driven && i >= kFirstEqBandIndex && i <= kLastEqBandIndex) eq = true;
     }
+    m.busDriven = anyDriven;
     // Leaving automation hands the Project's own design back with a ramp; entering it makes the
     // next EQ refresh redesign, whatever gains it saw before.
     if (bus.eqWasAutomated && !eq) dsp::loadMasterEq(s.masterEq, s.eqDesigns[s.activeSlot], false);
