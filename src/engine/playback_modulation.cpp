@@ -8,6 +8,7 @@
 #include <cmath>
 #include <limits>
 #include <emmintrin.h>
+#include <immintrin.h>
 #include <xmmintrin.h>
 
 #include "engine/engine_state.h"
@@ -92,6 +93,18 @@ float laneValueAt(EngineState& s, int lane, double at, float fallback) {
 // frames from one inside the kept segment on to the segment's end are all inside it. True when
 // one value of the kept segment covers the whole run: a hold, or a ramp between equal points,
 // whose +0 rise adds +0 to a value that is not -0.
+// Frames k .. end - 1 of a segment's ramp four to a step; returns the frame where it stopped.
+[[gnu::target("avx2")]] int rampWide(const double* at, int k, int end, double from, double span, float value,
+                                     float rise, float* out) {
+    const __m256d fromFour = _mm256_set1_pd(from), spanFour = _mm256_set1_pd(span);
+    const __m128 valueFour = _mm_set1_ps(value), riseFour = _mm_set1_ps(rise);
+    for (; k + 3 < end; k += 4) {
+        const __m128 f = _mm256_cvtpd_ps(_mm256_div_pd(_mm256_sub_pd(_mm256_loadu_pd(at + k), fromFour), spanFour));
+        _mm_storeu_ps(out + k, _mm_add_ps(valueFour, _mm_mul_ps(riseFour, f)));
+    }
+    return k;
+}
+
 bool laneRun(EngineState& s, int lane, const double* at, int n, float fallback, float* out) {
     const LaneSegment& segment = s.laneSegments[lane];
     const bool flat = segment.holds || (std::bit_cast<std::uint32_t>(segment.rise) == 0 &&
@@ -114,8 +127,9 @@ bool laneRun(EngineState& s, int lane, const double* at, int n, float fallback, 
         if (segment.holds) {
             for (; k < end; ++k) out[k] = value;
         } else {
-            // Two frames a step: each lane takes the same double steps, the same rounding to
-            // float and the same float steps as one frame alone.
+            // Two frames a step (four with the wider registers): each lane takes the same double
+            // steps, the same rounding to float and the same float steps as one frame alone.
+            if (dsp::kAvx2) k = rampWide(at, k, end, from, span, value, rise, out);
             const __m128d fromTwo = _mm_set1_pd(from), spanTwo = _mm_set1_pd(span);
             const __m128 valueFour = _mm_set1_ps(value), riseFour = _mm_set1_ps(rise);
             for (; k + 1 < end; k += 2) {
@@ -269,15 +283,16 @@ void trackSummaries(EngineState& s, const LaneBits& laneBits) {
 void busSummaries(EngineState& s) {
     ModulationState& m = s.modulation;
     BusPlayback& bus = s.busPlayback;
-    m.busDriven = false;
-    bool eq = false;
+    // The flags in locals: the stores of the values would otherwise send them out and back each step.
+    bool anyDriven = false, eq = false;
     for (int i = 0; i < kBusTargets; ++i) {
         const bool lane = m.busLane[i].owner >= 0;
         if (!lane) bus.automation[i] = kNaN;
         const bool driven = lane || present(bus.touch[i]);
-        m.busDriven = m.busDriven || driven;
+        anyDriven = anyDriven || driven;
         if (driven && i >= kFirstEqBandIndex && i <= kLastEqBandIndex) eq = true;
     }
+    m.busDriven = anyDriven;
     // Leaving automation hands the Project's own design back with a ramp; entering it makes the
     // next EQ refresh redesign, whatever gains it saw before.
     if (bus.eqWasAutomated && !eq) dsp::loadMasterEq(s.masterEq, s.eqDesigns[s.activeSlot], false);

@@ -27,12 +27,15 @@ void setRoomInputs(dsp::Room& room, const RoomInputs& in) {
 
 void deriveModParams(EngineState& s, int track, const Track& tr) {
     TrackStrip& strip = s.strips.strips[track];
+    // A target no playback source holds plays the Track's own value: no lookup.
+    const std::uint64_t sources = stripSources(s.playback[track]);
+    const auto value = [&](int target, float field) { return stripValue(s, track, sources, target, field); };
     const float rate = tr.modSync != 0 ? syncCyclesPerStep(tr.modSync) * s.project().bpm * 4.0f / 60.0f
-                                       : trackValue(s, track, kModRate, tr.modRate);
-    const float depth = trackValue(s, track, kModDepth, tr.modDepth);
-    const float feedback = trackValue(s, track, kModFeedback, tr.modFeedback);
-    const float tone = trackValue(s, track, kModTone, tr.modTone);
-    const float mix = trackValue(s, track, kModMix, tr.modMix);
+                                       : value(kModRate, tr.modRate);
+    const float depth = value(kModDepth, tr.modDepth);
+    const float feedback = value(kModFeedback, tr.modFeedback);
+    const float tone = value(kModTone, tr.modTone);
+    const float mix = value(kModMix, tr.modMix);
     if (modTypeOf(tr) == ModType::VINYL) {
         dsp::Vinyl& v = strip.vinyl;
         v.rate = rate;
@@ -99,10 +102,12 @@ void settleIfUnchanged(EngineState& s, int track, const RestMarks& before, std::
 
 RoomInputs roomParams(const EngineState& s, int track, const Track& tr) {
     using namespace stripstage;
-    return RoomInputs{.size = trackValue(s, track, kRoomSize, tr.roomSize),
-                      .decay = trackValue(s, track, kRoomDecay, tr.roomDecay),
-                      .damping = trackValue(s, track, kRoomDamp, tr.roomDamp),
-                      .mix = trackValue(s, track, kRoomMix, tr.roomMix)};
+    // Targets no playback source holds play the Track's own values: no lookup.
+    const std::uint64_t sources = track >= 0 && track < kMaxTracks ? stripSources(s.playback[track]) : 0;
+    return RoomInputs{.size = stripValue(s, track, sources, kRoomSize, tr.roomSize),
+                      .decay = stripValue(s, track, sources, kRoomDecay, tr.roomDecay),
+                      .damping = stripValue(s, track, sources, kRoomDamp, tr.roomDamp),
+                      .mix = stripValue(s, track, sources, kRoomMix, tr.roomMix)};
 }
 
 float driveSample(float x, float d, DriveType type) {

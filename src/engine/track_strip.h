@@ -64,6 +64,16 @@ struct StripState {
     // passing over a settled one touches no memory of its own.
     std::array<bool, kMaxTracks> settled{};
     std::array<bool, kMaxTracks> settledPlaying{};
+    // The buses' performance values of a run as the sends add them (NaN as 0, the washout bounded),
+    // for its frames: the same for every strip, so taken once a run. The run is known by its
+    // first frame's count of the transport's frames, its length and the range of its list.
+    struct RunSends {
+        std::uint64_t frame = ~std::uint64_t(0);
+        std::int32_t n = 0;
+        std::int16_t first = 0, end = 0;
+        std::array<float, 32> boostI{}, boostII{}, wash{};
+    };
+    RunSends runSends;
 };
 
 // Construction time: prepares every strip's kernels for the rate (allocates their lines).
@@ -85,8 +95,9 @@ void trackStripFrame(EngineState& s, int track);  // adds the strip's output to 
 // all of them, when every frame is known to take the full chain (or, settled, to pass at once):
 // the same samples, sums and meter readings as trackStripFrame frame by frame. `see` makes frame k's
 // moving values visible. The track's rows of the run's sums hold only +0 unless its bit of
-// summedTracks is set, as the voices' run leaves them. Returns false, having changed nothing but
-// value caches, when the run needs the frame-by-frame path.
+// summedTracks is set, as the voices' run leaves them; run.frames[0] tells one run from the next.
+// Returns false, having changed nothing but value caches, when the run needs the frame-by-frame
+// path.
 bool trackStripRun(EngineState& s, int track, std::uint32_t i, int n, void (*see)(EngineState& s, int k, int track));
 void triggerDuck(EngineState& s, int track);
 // The track's playback values or its Macro-moved Track changed between control frames (a voice's

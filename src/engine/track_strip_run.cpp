@@ -213,43 +213,87 @@ void readValues(EngineState& s, int track, TrackStrip& strip, const Track& tr, s
 }
 
 // The sends of a run from the track's send amounts of each frame, with the buses' performance
-// values frame by frame from the run's list, as sendAmounts adds them.
-void sendRun(const EngineState& s, const float* send1, const float* send2, RunValues& v, int n) {
+// values frame by frame from the run's list, as sendAmounts adds them. Those values are the same
+// for every track of the run: the first track to ask keeps them for the others. Where none of the
+// three the sends read moves, each frame adds their held values.
+void sendRun(EngineState& s, const float* send1, const float* send2, RunValues& v, int n) {
     const RunScratch& run = s.run;
-    const auto& now = s.busPlayback.performance;
-    float boostI[kRunFrames], boostII[kRunFrames], washout[kRunFrames];
-    fillRun(boostI, now[kBoostI]);
-    fillRun(boostII, now[kBoostII]);
-    fillRun(washout, now[kWashout]);
-    for (int j = run.firstValue[kMaxTracks]; j < run.performanceEnd; ++j) {
-        const std::ptrdiff_t effect = run.value[std::size_t(j)] - now.data();
-        float* column = effect == kBoostI ? boostI : effect == kBoostII ? boostII : effect == kWashout ? washout : nullptr;
-        if (column == nullptr) continue;
-        columnOf(run, j, column, 0, n);
-    }
-    const auto performance = [](float x) { return std::isnan(x) ? 0.0f : x; };
-    // Four frames at a time: a NaN reads as 0, and the washout is bounded as dsp::bounded does.
+    StripState::RunSends& sends = s.strips.runSends;
+    static_assert(std::tuple_size_v<decltype(sends.boostI)> == kRunFrames);
     using dsp::Four;
     using dsp::load4;
+    float *boostI = sends.boostI.data(), *boostII = sends.boostII.data(), *wash = sends.wash.data();
+    const auto add = [&] {
+        int k = 0;
+        for (; k + 4 <= n; k += 4) {
+            dsp::store4(v.send1 + k, load4(send1 + k) + load4(boostI + k) + load4(wash + k));
+            dsp::store4(v.send2 + k, load4(send2 + k) + load4(boostII + k) + load4(wash + k));
+        }
+        for (; k < n; ++k) {
+            v.send1[k] = send1[k] + boostI[k] + wash[k];
+            v.send2[k] = send2[k] + boostII[k] + wash[k];
+        }
+    };
+    if (sends.frame == run.frames[0] && sends.n == n && sends.first == run.firstValue[kMaxTracks] &&
+        sends.end == run.performanceEnd) {
+        add();
+        return;
+    }
+    const auto& now = s.busPlayback.performance;
+    // A listed effect's column is taken whole; the others hold their value.
+    bool listed[3] = {};
+    for (int j = run.firstValue[kMaxTracks]; j < run.performanceEnd; ++j) {
+        const std::ptrdiff_t effect = run.value[std::size_t(j)] - now.data();
+        const int e = effect == kBoostI ? 0 : effect == kBoostII ? 1 : effect == kWashout ? 2 : -1;
+        if (e < 0) continue;
+        columnOf(run, j, e == 0 ? boostI : e == 1 ? boostII : wash, 0, n);
+        listed[e] = true;
+    }
+    const auto performance = [](float x) { return std::isnan(x) ? 0.0f : x; };
+    if (!listed[0] && !listed[1] && !listed[2]) {
+        const float first = performance(now[kBoostI]), second = performance(now[kBoostII]);
+        const float washed = dsp::bounded(performance(now[kWashout]), 0.0f, 1.0f);
+        const Four firsts = Four{} + first, seconds = Four{} + second, washes = Four{} + washed;
+        int k = 0;
+        for (; k + 4 <= n; k += 4) {
+            dsp::store4(v.send1 + k, load4(send1 + k) + firsts + washes);
+            dsp::store4(v.send2 + k, load4(send2 + k) + seconds + washes);
+        }
+        for (; k < n; ++k) {
+            v.send1[k] = send1[k] + first + washed;
+            v.send2[k] = send2[k] + second + washed;
+        }
+        return;
+    }
+    if (!listed[0]) fillRun(boostI, now[kBoostI]);
+    if (!listed[1]) fillRun(boostII, now[kBoostII]);
+    if (!listed[2]) fillRun(wash, now[kWashout]);
+    // Four frames at a time: a NaN reads as 0, and the washout is bounded as dsp::bounded does;
+    // the values kept as the sends add them.
     const Four zero = {0, 0, 0, 0}, one = {1, 1, 1, 1};
     const auto performance4 = [zero](Four x) { return dsp::select4(x == x, x, zero); };
     int k = 0;
     for (; k + 4 <= n; k += 4) {
-        const Four w = performance4(load4(washout + k));
-        const Four wash = dsp::select4(w >= 0.0f, dsp::select4(w > 1.0f, one, w), zero);
-        dsp::store4(v.send1 + k, load4(send1 + k) + performance4(load4(boostI + k)) + wash);
-        dsp::store4(v.send2 + k, load4(send2 + k) + performance4(load4(boostII + k)) + wash);
+        const Four w = performance4(load4(wash + k));
+        dsp::store4(wash + k, dsp::select4(w >= 0.0f, dsp::select4(w > 1.0f, one, w), zero));
+        dsp::store4(boostI + k, performance4(load4(boostI + k)));
+        dsp::store4(boostII + k, performance4(load4(boostII + k)));
     }
     for (; k < n; ++k) {
-        const float wash = dsp::bounded(performance(washout[k]), 0.0f, 1.0f);
-        v.send1[k] = send1[k] + performance(boostI[k]) + wash;
-        v.send2[k] = send2[k] + performance(boostII[k]) + wash;
+        wash[k] = dsp::bounded(performance(wash[k]), 0.0f, 1.0f);
+        boostI[k] = performance(boostI[k]);
+        boostII[k] = performance(boostII[k]);
     }
+    sends.frame = run.frames[0];
+    sends.n = n;
+    sends.first = run.firstValue[kMaxTracks];
+    sends.end = run.performanceEnd;
+    add();
 }
 
 // The sends of a run whose track values hold while the buses' performance values move: the
 // track's send amounts read once.
-void sendRun(const EngineState& s, int track, const Track& tr, std::uint64_t sources, RunValues& v, int n) {
+void sendRun(EngineState& s, int track, const Track& tr, std::uint64_t sources, RunValues& v, int n) {
     float send1[kRunFrames], send2[kRunFrames];
     fillRun(send1, stripValue(s, track, sources, kSend1, tr.send1));
     fillRun(send2, stripValue(s, track, sources, kSend2, tr.send2));
@@ -434,8 +478,11 @@ void duckEnvelopeRun(DuckState& state, const float* amount, const float* release
     int tail = n;
     if (k < n && flat && amount[0] > 0)
         tail = k;
-    else if (k < n && !flat && flatRun(release, n))
+    else if (k < n && !flat && flatRun(release, n)) {
+        // Four amounts a compare, then the last few one by one: the same first frame found.
+        while (tail - 4 >= k && _mm_movemask_ps(__m128(dsp::load4(amount + tail - 4) > 0.0f)) == 15) tail -= 4;
         while (tail > k && amount[tail - 1] > 0) --tail;
+    }
     while (k < tail) frame();
     if (k == n) {
         state = d;
@@ -1656,23 +1703,23 @@ std::uint64_t movingTargets(const EngineState& s, int track) {
 // silence) or the rest path without a moving ROOM (no input, quiet states, nothing that runs by
 // itself): the smoothing, duck, peak and sleep count in locals, settling where the frame path
 // would and passing the frames after at once. False, having changed nothing but value caches,
-// when some frame would take another path.
-bool restingRun(EngineState& s, int track, std::uint32_t i, int n, bool control,
+// when some frame would take another path. These paths read no bus value: only the track's own
+// moving values count, `moving` as movingTargets gives them.
+bool restingRun(EngineState& s, int track, std::uint32_t i, int n, bool control, std::uint64_t moving,
                 void (*see)(EngineState& s, int k, int track)) {
     StripState& st = s.strips;
     TrackStrip& strip = st.strips[track];
     RunScratch& run = s.run;
-    // These paths read no bus value: only the track's own moving values count.
-    const std::uint64_t moving = movingTargets(s, track);
     const auto& inMid = run.mid[track];
     const auto& inSide = run.side[track];
     const bool sleeping = strip.sleeping;
+    // A strip awake with input takes neither path: known before anything else is read.
+    if (!sleeping && !silentRows(run, track, n)) return false;
     const Track& tr = s.playingTrack(track);
     const std::uint64_t sources = stripSources(s.playback[track]);
     const ModType mod = modTypeOf(tr);
     const bool playing = s.transport.playing;
     if (!sleeping) {
-        if (!silentRows(run, track, n)) return false;
         // The control frame's EQ and ROOM designs may change what rests.
         const bool designs = control && (held(sources, kEqLow) || held(sources, kEqMid) ||
                                          held(sources, kEqMidFreq) || held(sources, kEqHigh) ||
@@ -1895,7 +1942,7 @@ bool trackStripRun(EngineState& s, int track, std::uint32_t i, int n, void (*see
         st.frameInCall = i + std::uint32_t(n - 1);
         return true;
     }
-    if (strip.sleeping) return restingRun(s, track, i, n, control, see);
+    if (strip.sleeping) return restingRun(s, track, i, n, control, moves, see);
 
     const Track& tr = s.playingTrack(track);
     const TrackPlayback& p = s.playback[track];
@@ -1993,7 +2040,7 @@ bool trackStripRun(EngineState& s, int track, std::uint32_t i, int n, void (*see
         return true;
     }
 
-    if (restingRun(s, track, i, n, control, see)) return true;
+    if (restingRun(s, track, i, n, control, moves, see)) return true;
     // A frame without input and no stage that runs by itself takes the rest path: decline before
     // reading the values.
     if (!roomRuns && mod == ModType::OFF && !held(sources, kCrushRate) && !(tr.crushRate > 0) &&

@@ -853,6 +853,15 @@ INSTANTIATE_TEST_SUITE_P(
                         laneOf(p, 2, int(automation::TrackTarget::PAN), {1.5, 3.5, 4}, {0.25, NAN, 0});
                         laneOf(p, 144, automation::kFirstMasterTarget, {1, 3}, {0.4, NAN});
                     }},
+        RunPassCase{"long_ramps",
+                    [](Project& p) {
+                        // Segments that outlast whole runs: every frame of most runs on one ramp,
+                        // up and down, a power curve, a straight row and the engine's own.
+                        laneOf(p, 0, kCutoff, {0, 4.5}, {0.05, 0.95});
+                        laneOf(p, 1, int(automation::TrackTarget::PAN), {0.2, 2, 4.5}, {0.9, 0.1, 0.6});
+                        laneOf(p, 2, kEngine1, {0, 3, 4.5}, {0.2, 1, 0});
+                        laneOf(p, 144, automation::kFirstMasterTarget, {0, 4.5}, {0.7, 0.3});
+                    }},
         RunPassCase{"automation_off",
                     [](Project& p) {
                         denseLane(p, 0, 2, 3);  // ENGINE3

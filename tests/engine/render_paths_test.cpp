@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <ostream>
 #include <vector>
 
 #include "edit/lane_points.h"
@@ -15,6 +16,8 @@
 #include "engine/engine_state.h"
 #include "engine/hall_reverb.h"
 #include "engine/limiter.h"
+#include "engine/performance_effects.h"
+#include "engine/playback_modulation.h"
 #include "engine/voices.h"
 #include "engine_harness.h"
 #include "fx_harness.h"
@@ -341,6 +344,56 @@ TEST(QuietStrips, LanesOnStripTargetsMatchTheFullChain) {
     EXPECT_EQ(firstDifference(fast, reference), -1);
     EXPECT_GT(peakOf(fast), 1e-3f);
 }
+
+// --- Performance values through the sends -------------------------------------------------------
+
+// Four tracks that all take the full chain while performance Lanes move: the strips after the
+// first add the values the first took from the run's list, and where none of the effects the sends
+// read moves, each frame adds the held ones. The lanes' points cross the edges the sends bound.
+struct PerformanceSendCase {
+    const char* name;
+    std::vector<PerformanceEffect> effects;
+};
+
+void PrintTo(const PerformanceSendCase& c, std::ostream* os) { *os << c.name; }
+
+class PerformanceSends : public testing::TestWithParam<PerformanceSendCase> {};
+
+TEST_P(PerformanceSends, EveryStripMatchesTheFullChain) {
+    auto p = test::songOf(32);
+    p->trackCount = 4;
+    for (int t = 0; t < 4; ++t) {
+        p->tracks[std::size_t(t)] = defaultTrack(TrackKind::MELODIC);
+        p->tracks[std::size_t(t)].send1 = 0.1f + 0.2f * float(t);
+        p->tracks[std::size_t(t)].send2 = 0.7f - 0.15f * float(t);
+        for (int step = 0; step < 32; step += 4) {
+            Step st{};
+            st.notes[0] = test::noteOf(40 + 7 * t + step % 12, 110, 0, 0, 4096);
+            setStep(*p, t, 0, step, st);
+        }
+    }
+    const auto& effects = GetParam().effects;
+    for (std::size_t e = 0; e < effects.size(); ++e) {
+        const std::vector<double> times = {0, 6.5 + double(e), 12, 20, 31},
+                                  values = {0.1, 1.0, 0.0, 0.8 - 0.2 * double(e), 0.3};
+        const int lane = kFirstPerformanceLane + int(e);
+        automation::setBreakpoints(*p, lane, times.data(), values.data(), int(times.size()));
+        p->lanes[std::size_t(lane)].target = std::uint8_t(int(effects[e]) + 1);
+    }
+    const Stereo fast = renderSong(*p, false, 0, 60000, 3000);
+    const Stereo reference = renderSong(*p, true, 0, 60000, 3000);
+    EXPECT_EQ(firstDifference(fast, reference), -1);
+    EXPECT_GT(peakOf(fast), 1e-3f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lanes, PerformanceSends,
+    testing::Values(PerformanceSendCase{"boosts_and_washout", {PerformanceEffect::BOOST_I, PerformanceEffect::BOOST_II,
+                                                               PerformanceEffect::WASHOUT}},
+                    PerformanceSendCase{"washout_behind_a_filter",
+                                        {PerformanceEffect::LOWPASS, PerformanceEffect::WASHOUT}},
+                    PerformanceSendCase{"none_the_sends_read", {PerformanceEffect::HIGHPASS}}),
+    [](const testing::TestParamInfo<PerformanceSendCase>& info) { return std::string(info.param.name); });
 
 // --- Send buses that are fed late -------------------------------------------------------------
 

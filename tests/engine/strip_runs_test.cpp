@@ -748,6 +748,7 @@ TEST_P(StripRuns, RunMatchesFrameByFrame) {
         }
         RunScratch& run = b.run;
         run.clearBusSums();
+        run.frames[0] = std::uint64_t(i);  // as the render loop counts the frames
         run.summedTracks = 1;  // as the voices' run marks the rows it added to
         for (int k = 0; k < length; ++k) {
             run.mid[0][std::size_t(k)] = c.input(i + k, 3);

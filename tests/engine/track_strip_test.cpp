@@ -12,7 +12,10 @@
 #include <vector>
 
 #include "engine/dsp.h"
+#include "engine/playback_modulation.h"
+#include "engine/track_strip.h"
 #include "engine_harness.h"
+#include "model/targets.h"
 #include "strip_rig.h"
 #include "support/alloc_counter.h"
 
@@ -74,6 +77,46 @@ TEST(TrackStrip, LevelTrimAndPanFollowTheirPlaybackValues) {
     const Peaks p = sinePeaks(rig, 0, 1, 0, 10);
     EXPECT_LT(p.right, 1e-5f);
     EXPECT_GT(p.left, 0.45f);
+}
+
+// The ROOM inputs take each target's played value where a Macro, a Lane, a touch or a Lock holds
+// it, and the Track's own where none does (NaN from a source too), as trackValue reads them.
+TEST(TrackStrip, RoomInputsReadWhatThePlaybackValuesHold) {
+    using automation::TrackTarget;
+    const int targets[] = {int(TrackTarget::ROOM_SIZE), int(TrackTarget::ROOM_DECAY), int(TrackTarget::ROOM_DAMP),
+                           int(TrackTarget::ROOM_MIX)};
+    enum class Source { NONE, MACRO, LANE, TOUCH, LOCK, NAN_LANE };
+    for (const Source source : {Source::NONE, Source::MACRO, Source::LANE, Source::TOUCH, Source::LOCK, Source::NAN_LANE}) {
+        for (int held = 0; held < 4; ++held) {
+            StripRig rig;
+            Track& tr = rig.track(2);
+            tr.roomSize = 0.3f, tr.roomDecay = 1.2f, tr.roomDamp = 0.6f, tr.roomMix = 0.25f;
+            rig.prepare();
+            EngineState& s = rig.state();
+            TrackPlayback& pb = s.playback[2];
+            const int t = targets[held];
+            const std::uint64_t b = std::uint64_t(1) << t;
+            switch (source) {
+                case Source::NONE: break;
+                case Source::MACRO: pb.macroValue[std::size_t(t)] = 0.81f, pb.macroMask |= b; break;
+                case Source::LANE: pb.automation[std::size_t(t)] = 0.42f, pb.playbackMask |= b; break;
+                case Source::TOUCH: pb.touch[std::size_t(t)] = 0.17f, pb.playbackMask |= b; break;
+                case Source::LOCK: pb.lock[std::size_t(t)] = 0.93f, pb.lockMask |= b; break;
+                case Source::NAN_LANE: pb.automation[std::size_t(t)] = kNaN, pb.playbackMask |= b; break;
+            }
+            const RoomInputs in = roomParams(s, 2, tr);
+            const float got[] = {in.size, in.decay, in.damping, in.mix};
+            const float fields[] = {tr.roomSize, tr.roomDecay, tr.roomDamp, tr.roomMix};
+            for (int i = 0; i < 4; ++i) {
+                EXPECT_EQ(std::bit_cast<std::uint32_t>(got[i]),
+                          std::bit_cast<std::uint32_t>(trackValue(s, 2, targets[i], fields[i])))
+                    << "source " << int(source) << ", held " << held << ", input " << i;
+            }
+            if (source != Source::NONE && source != Source::NAN_LANE) {
+                EXPECT_NE(got[held], fields[held]);
+            }
+        }
+    }
 }
 
 TEST(TrackStrip, MutedTrackStaysSilentWhateverLevelAutomationSays) {
