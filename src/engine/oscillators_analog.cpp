@@ -465,16 +465,10 @@ constexpr EightInts kMagnitude8 = splat8(0x7fffffff), kSign8 = splat8(std::int32
     const Eight x = (phase + 0.0f) * 2048.0f;
     const EightInts i = __builtin_convertvector(x, EightInts) & 2047;
     const Eight f = x - __builtin_convertvector(i, Eight);
-    // Each lane's two neighbours in one read, lanes 0, 1, 4, 5 in the one vector and 2, 3, 6, 7 in
-    // the other, where the in-lane shuffles sort them into the lower and the upper ones.
-    const auto pairs = [table, i](int k, int l) {
-        const __m128 low = _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(table + std::uint32_t(i[k])));
-        return _mm_loadh_pi(low, reinterpret_cast<const __m64*>(table + std::uint32_t(i[l])));
-    };
-    const Eight first = Eight(_mm256_insertf128_ps(_mm256_castps128_ps256(pairs(0, 1)), pairs(4, 5), 1));
-    const Eight second = Eight(_mm256_insertf128_ps(_mm256_castps128_ps256(pairs(2, 3)), pairs(6, 7), 1));
-    const Eight a = __builtin_shufflevector(first, second, 0, 2, 8, 10, 4, 6, 12, 14);
-    const Eight b = __builtin_shufflevector(first, second, 1, 3, 9, 11, 5, 7, 13, 15);
+    // The entries at the indices and one on, a gather of eight each: the same reads in two steps,
+    // where eight pairs read and shuffled into their lanes took twenty.
+    const Eight a = Eight(_mm256_i32gather_ps(table, __m256i(i), 4));
+    const Eight b = Eight(_mm256_i32gather_ps(table + 1, __m256i(i), 4));
     return a + f * (b - a);
 }
 
