@@ -83,7 +83,9 @@ struct AnalogState {
     static constexpr std::int32_t kAhead = 128, kFirstAhead = 16;
     static_assert(kFirstAhead % 8 == 0 && kAhead % kFirstAhead == 0);  // whole groups of eight lanes
     bool inRuns;
-    std::int32_t next;     // the next frame made ahead to hand out; kAhead: none
+    // The next frame made ahead to hand out; kAhead: none. A whole register's width, so that the
+    // hand-out's index needs no widening.
+    std::int64_t next;
     std::int32_t heldFor;  // frames the inputs held for, not made ahead
     bool sinesMade;        // the frames made ahead have their A sines: set as they are made
     // The first of the frames made last; kAhead: none since the increment moved, kMoved: none since
@@ -150,8 +152,8 @@ float renderAnalogHeld(AnalogState& state, const AnalogSettings& settings, const
 [[gnu::always_inline]] inline bool takeAnalogAhead(AnalogState& state, const AnalogSettings& settings,
                                                    const OscillatorInput& in, float* phases, float& side, float& mid,
                                                    bool held = false) {
-    const auto k = std::uint32_t(state.next);
-    if (k < std::uint32_t(AnalogState::kAhead) &&
+    const auto k = std::uint64_t(state.next);
+    if (k < std::uint64_t(AnalogState::kAhead) &&
         (held || analogMadeFor(state, settings, in))) {
         const float* const at = state.at[k].data();
         std::uint64_t now, then;
@@ -160,7 +162,7 @@ float renderAnalogHeld(AnalogState& state, const AnalogSettings& settings, const
         if (now == then) {
             std::memcpy(phases, at + 2, 8);
             side = state.sides[k];
-            state.next = std::int32_t(k + 1);
+            state.next = std::int64_t(k + 1);
             mid = state.mids[k];
             return true;
         }
