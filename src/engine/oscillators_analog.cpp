@@ -513,8 +513,8 @@ template <int Pair>
 
 // makeAheadOf eight frames a group; `Sines` is settings.firstSines, and `Finish` what the finish
 // does (0 nothing, 1 the gain alone, 2 the blend and the gain), which takes no sines: a loop of
-// its own each.
-template <int PairA, int PairB, bool Sines, int Finish>
+// its own each. `Wide` is st.wide, so that a group takes no test of it.
+template <int PairA, int PairB, bool Sines, int Finish, bool Wide>
 [[gnu::always_inline]] inline bool makeAheadWideOf(AnalogState& st, const AnalogSettings& settings,
                                                    const OscillatorInput& in, const float* sine, Four now, int from) {
     constexpr int n = AnalogState::kAhead;
@@ -530,27 +530,14 @@ template <int PairA, int PairB, bool Sines, int Finish>
     const Eight dA8 = splat8(P), farA = kOnes8 - dA8, blendA = splat8(st.blend[0]), pullA = splat8(st.pull[0]);
     const Eight dB8 = splat8(dB), farB = kOnes8 - dB8, blendB = splat8(st.blend[1]), pullB = splat8(st.pull[1]);
     const Eight width = splat8(in.engine[3]), spread = splat8(st.spread);
-    const bool wide = st.wide;
     const AnalogFinish& finish = settings.finish;
     const Eight Q = splat8(finish.Q), weight = splat8(finish.weight), gain = splat8(finish.gain);
-    for (int g = from / 8; g < n / 8; ++g) {
+    // Group g's frames from the phases p (after each frame; `now` before the first), and the
+    // lanes where a wave came out 0 (a mask, tested as it comes out of the compare). `Smooth`: no phase met a wrap or a saw's edge, which most groups meet, so
+    // their waves take no test of it; else `edges` has bit 0 where A's saw may meet its edge, bit 1
+    // where B's may.
+    const auto group = [&]<bool Smooth>(int g, const Four (&p)[8], int edges) __attribute__((always_inline)) {
         EightInts zero = {};
-        // advanceSteps, with one test for its wraps and the saws' edges: where no phase wrapped,
-        // each rose lane by lane (a step of an increment from 0 up lowers none), so the group's
-        // first and last phases tell whether any lies near an edge. Most groups meet neither.
-        Four p[8];
-        p[0] = now + increments;
-        for (int k = 1; k < 8; ++k) p[k] = p[k - 1] + increments;
-        const FourInts wraps = p[7] >= 1.0f, edging = (now < near) | (p[6] > far);
-        int edges = 0;  // bit 0: A's saw may meet its edge, bit 1: B's
-        if (__builtin_expect(!none4(wraps | edging), 0)) {
-            edges = _mm_movemask_ps(__m128(edging));
-            if (!none4(wraps)) {
-                p[0] = advance2(now, increments);
-                for (int k = 1; k < 8; ++k) p[k] = advance2(p[k - 1], increments);
-                edges = 3;
-            }
-        }
         const Four q0 = __builtin_shufflevector(now, p[0], 0, 1, 4, 5);
         const Four q1 = __builtin_shufflevector(p[1], p[2], 0, 1, 4, 5);
         const Four q2 = __builtin_shufflevector(p[3], p[4], 0, 1, 4, 5);
@@ -565,16 +552,17 @@ template <int PairA, int PairB, bool Sines, int Finish>
         Eight sn = {};
         if constexpr (Sines || PairA == 0 || Finish == 2) sn = sineOfUnit8(sine, phasesA);
         if constexpr (Sines) std::memcpy(st.sines.data() + 8 * g, &sn, sizeof sn);
-        const Eight a = morph8<PairA>(phasesA, sn, dA8, farA, blendA, pullA, (edges & 1) == 0, zero);
+        const Eight a = morph8<PairA>(phasesA, sn, dA8, farA, blendA, pullA, Smooth || (edges & 1) == 0, zero);
         Eight b = {};
         if constexpr (PairB >= 0) {
             const Eight phasesB = __builtin_shufflevector(first, second, 1, 3, 9, 11, 5, 7, 13, 15);
             Eight snB = {};
             if constexpr (PairB == 0) snB = sineOfUnit8(sine, phasesB);
-            b = morph8<PairB>(phasesB, snB, dB8, farB, blendB, pullB, (edges & 2) == 0, zero);
+            b = morph8<PairB>(phasesB, snB, dB8, farB, blendB, pullB, Smooth || (edges & 2) == 0, zero);
         }
         Eight mid = (a + level * b) * 0.42f;
-        Eight side = wide ? width * (spread * (a - level * b)) : Eight{};
+        Eight side = {};
+        if constexpr (Wide) side = width * (spread * (a - level * b));
         if (g == from / 8) {
             st.firstMid = mid[0];
             st.firstSide = side[0];
@@ -590,7 +578,29 @@ template <int PairA, int PairB, bool Sines, int Finish>
         }
         std::memcpy(st.mids.data() + 8 * g, &mid, sizeof mid);
         std::memcpy(st.sides.data() + 8 * g, &side, sizeof side);
-        if (__builtin_expect(!none8(zero), 0)) {
+        return _mm256_movemask_ps(__m256(zero));
+    };
+    for (int g = from / 8; g < n / 8; ++g) {
+        // advanceSteps, with one test for its wraps and the saws' edges: where no phase wrapped,
+        // each rose lane by lane (a step of an increment from 0 up lowers none), so the group's
+        // first and last phases tell whether any lies near an edge. Most groups meet neither.
+        Four p[8];
+        p[0] = now + increments;
+        for (int k = 1; k < 8; ++k) p[k] = p[k - 1] + increments;
+        const FourInts wraps = p[7] >= 1.0f, edging = (now < near) | (p[6] > far);
+        int zeros;
+        if (__builtin_expect(none4(wraps | edging), 1)) {
+            zeros = group.template operator()<true>(g, p, 0);
+        } else {
+            int edges = _mm_movemask_ps(__m128(edging));
+            if (!none4(wraps)) {
+                p[0] = advance2(now, increments);
+                for (int k = 1; k < 8; ++k) p[k] = advance2(p[k - 1], increments);
+                edges = 3;
+            }
+            zeros = group.template operator()<false>(g, p, edges);
+        }
+        if (__builtin_expect(zeros != 0, 0)) {
             st.next = n;
             return false;
         }
@@ -602,23 +612,30 @@ template <int PairA, int PairB, bool Sines, int Finish>
     return true;
 }
 
-template <bool Sines, int Finish>
+template <bool Sines, int Finish, bool Wide>
 bool makeAheadWideWith(AnalogState& st, const AnalogSettings& settings, const OscillatorInput& in, const float* sine,
                        Four now, int from) {
     switch (pairsOf(st)) {
-        case 0: return makeAheadWideOf<0, -1, Sines, Finish>(st, settings, in, sine, now, from);
-        case 1: return makeAheadWideOf<0, 0, Sines, Finish>(st, settings, in, sine, now, from);
-        case 2: return makeAheadWideOf<0, 1, Sines, Finish>(st, settings, in, sine, now, from);
-        case 3: return makeAheadWideOf<0, 2, Sines, Finish>(st, settings, in, sine, now, from);
-        case 4: return makeAheadWideOf<1, -1, Sines, Finish>(st, settings, in, sine, now, from);
-        case 5: return makeAheadWideOf<1, 0, Sines, Finish>(st, settings, in, sine, now, from);
-        case 6: return makeAheadWideOf<1, 1, Sines, Finish>(st, settings, in, sine, now, from);
-        case 7: return makeAheadWideOf<1, 2, Sines, Finish>(st, settings, in, sine, now, from);
-        case 8: return makeAheadWideOf<2, -1, Sines, Finish>(st, settings, in, sine, now, from);
-        case 9: return makeAheadWideOf<2, 0, Sines, Finish>(st, settings, in, sine, now, from);
-        case 10: return makeAheadWideOf<2, 1, Sines, Finish>(st, settings, in, sine, now, from);
-        default: return makeAheadWideOf<2, 2, Sines, Finish>(st, settings, in, sine, now, from);
+        case 0: return makeAheadWideOf<0, -1, Sines, Finish, Wide>(st, settings, in, sine, now, from);
+        case 1: return makeAheadWideOf<0, 0, Sines, Finish, Wide>(st, settings, in, sine, now, from);
+        case 2: return makeAheadWideOf<0, 1, Sines, Finish, Wide>(st, settings, in, sine, now, from);
+        case 3: return makeAheadWideOf<0, 2, Sines, Finish, Wide>(st, settings, in, sine, now, from);
+        case 4: return makeAheadWideOf<1, -1, Sines, Finish, Wide>(st, settings, in, sine, now, from);
+        case 5: return makeAheadWideOf<1, 0, Sines, Finish, Wide>(st, settings, in, sine, now, from);
+        case 6: return makeAheadWideOf<1, 1, Sines, Finish, Wide>(st, settings, in, sine, now, from);
+        case 7: return makeAheadWideOf<1, 2, Sines, Finish, Wide>(st, settings, in, sine, now, from);
+        case 8: return makeAheadWideOf<2, -1, Sines, Finish, Wide>(st, settings, in, sine, now, from);
+        case 9: return makeAheadWideOf<2, 0, Sines, Finish, Wide>(st, settings, in, sine, now, from);
+        case 10: return makeAheadWideOf<2, 1, Sines, Finish, Wide>(st, settings, in, sine, now, from);
+        default: return makeAheadWideOf<2, 2, Sines, Finish, Wide>(st, settings, in, sine, now, from);
     }
+}
+
+template <bool Sines, int Finish>
+bool makeAheadWideWith(AnalogState& st, const AnalogSettings& settings, const OscillatorInput& in, const float* sine,
+                       Four now, int from) {
+    return st.wide ? makeAheadWideWith<Sines, Finish, true>(st, settings, in, sine, now, from)
+                   : makeAheadWideWith<Sines, Finish, false>(st, settings, in, sine, now, from);
 }
 
 bool makeAheadWide(AnalogState& st, const AnalogSettings& settings, const OscillatorInput& in, const float* sine,
