@@ -835,6 +835,8 @@ template <int Width>
         st.next = from + 1;
         return st.firstMid;
     }
+    // A frame not of the batch: the frames left stand for phases this one moves on from.
+    st.next = AnalogState::kAhead;
     return keptFrame(st, settings, in, sine, phases, side);
 }
 
@@ -868,7 +870,8 @@ template <int Width, bool Held = false>
                              : movedFrame(st, settings, in, sine, phases, side);
     }
     // Frames are made ahead from the second frame the inputs held: a first batch this short costs
-    // little where they move soon after, and a frame that held once is likely to hold on.
+    // little where they move soon after, and a frame that held once is likely to hold on. No frame
+    // made ahead is left here: the keep that set the count to 0, or the runs off, dropped them.
     if ((!st.inRuns || st.heldFor < 1) && !std::isnan(in.increment)) {
         ++st.heldFor;
         return keptFrame(st, settings, in, sine, phases, side);

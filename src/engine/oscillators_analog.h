@@ -148,26 +148,27 @@ float renderAnalogHeld(AnalogState& state, const AnalogSettings& settings, const
 // The next frame made ahead into `mid`, `side` and the phases, where the inputs and the phases are
 // the ones it was made for; false (nothing written) for renderAnalogUnmade to make the frame.
 // `held`: the settings and inputs are the bits of the state's last frame, which every DUAL frame
-// keeps, so they need no test; a frame of another mode leaves no frames made ahead.
+// keeps, so they need no test; a frame of another mode leaves no frames made ahead. Nor does a
+// frame not of the batch (made or handed out), so the one left to hand out after the last frame
+// was made for the phases that frame left: only the count is tested.
 [[gnu::always_inline]] inline bool takeAnalogAhead(AnalogState& state, const AnalogSettings& settings,
                                                    const OscillatorInput& in, float* phases, float& side, float& mid,
                                                    bool held = false) {
     const auto k = std::uint64_t(state.next);
-    if (k < std::uint64_t(AnalogState::kAhead) &&
-        (held || analogMadeFor(state, settings, in))) {
-        const float* const at = state.at[k].data();
+    if (k >= std::uint64_t(AnalogState::kAhead)) return false;
+    const float* const at = state.at[k].data();
+    if (!held) {
+        if (!analogMadeFor(state, settings, in)) return false;
         std::uint64_t now, then;
         std::memcpy(&now, phases, 8);
         std::memcpy(&then, at, 8);
-        if (now == then) {
-            std::memcpy(phases, at + 2, 8);
-            side = state.sides[k];
-            state.next = std::int64_t(k + 1);
-            mid = state.mids[k];
-            return true;
-        }
+        if (now != then) return false;
     }
-    return false;
+    std::memcpy(phases, at + 2, 8);
+    side = state.sides[k];
+    state.next = std::int64_t(k + 1);
+    mid = state.mids[k];
+    return true;
 }
 
 // renderAnalog with the values its inputs make kept in `state`: the same samples. Taking a frame
