@@ -80,7 +80,7 @@ struct AnalogState {
     // phases are the ones each was made at. From the second frame the inputs held, the first
     // kFirstAhead made since they moved end the arrays, and each time all made were handed out
     // twice as many are made, up to kAhead.
-    static constexpr std::int32_t kAhead = 128, kFirstAhead = 16;
+    static constexpr std::int32_t kAhead = 256, kFirstAhead = 16;
     static_assert(kFirstAhead % 8 == 0 && kAhead % kFirstAhead == 0);  // whole groups of eight lanes
     bool inRuns;
     // The next frame made ahead to hand out; kAhead: none. A whole register's width, so that the
