@@ -218,7 +218,7 @@ void keepPull(AnalogState& st, int k, float d) {
 template <bool Afresh = false>
 [[gnu::always_inline]] inline void keepIncrement(AnalogState& st, const OscillatorInput& in) {
     const float P = in.increment;
-    const float dB = std::min((1.0f + 0.012f * in.engine[2]) * P * (0.5f + 2.5f * in.engine[1]), 0.45f);
+    const float dB = std::min(st.detune * P * st.reachB, 0.45f);
     // Increments that stay in 0..0.08 (a glide's, a vibrato's steps) leave the pulls at 0 and what
     // the rest made of them as it was; a kept NaN is outside.
     bool steady = false;
@@ -253,6 +253,8 @@ void keep(AnalogState& st, const AnalogSettings& settings, const OscillatorInput
     st.engine = in.engine;
     st.levelB = lB;
     st.shapeB = settings.shapeB;
+    st.detune = 1.0f + 0.012f * in.engine[2];
+    st.reachB = 0.5f + 2.5f * in.engine[1];
     const float sB = settings.shapeB < 0 ? 1.0f - e1 : settings.shapeB;
     keepMorph(st, 0, e1);
     keepMorph(st, 1, sB);

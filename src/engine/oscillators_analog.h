@@ -66,6 +66,7 @@ struct AnalogState {
     // and saw, 2 saw and square), the blend between them, the pull toward the sine, and whether a
     // finite wave other than 0 stands as it is (no pull and off the sine's pair).
     float incrementB;
+    float detune, reachB;  // 1 + 0.012 x E3 and 0.5 + 2.5 x E2, of which B's increment is made
     std::array<std::int32_t, 2> pair;
     std::array<float, 2> blend, pull;
     std::array<bool, 2> keeps;
