@@ -218,7 +218,7 @@ void keepPull(AnalogState& st, int k, float d) {
 template <bool Afresh = false>
 [[gnu::always_inline]] inline void keepIncrement(AnalogState& st, const OscillatorInput& in) {
     const float P = in.increment;
-    const float dB = std::min((1.0f + 0.012f * in.engine[2]) * P * (0.5f + 2.5f * in.engine[1]), 0.45f);
+    const float dB = std::min(st.detune * P * st.reachB, 0.45f);
     // Increments that stay in 0..0.08 (a glide's, a vibrato's steps) leave the pulls at 0 and what
     // the rest made of them as it was; a kept NaN is outside.
     bool steady = false;
@@ -253,6 +253,8 @@ void keep(AnalogState& st, const AnalogSettings& settings, const OscillatorInput
     st.engine = in.engine;
     st.levelB = lB;
     st.shapeB = settings.shapeB;
+    st.detune = 1.0f + 0.012f * in.engine[2];
+    st.reachB = 0.5f + 2.5f * in.engine[1];
     const float sB = settings.shapeB < 0 ? 1.0f - e1 : settings.shapeB;
     keepMorph(st, 0, e1);
     keepMorph(st, 1, sB);
@@ -465,16 +467,10 @@ constexpr EightInts kMagnitude8 = splat8(0x7fffffff), kSign8 = splat8(std::int32
     const Eight x = (phase + 0.0f) * 2048.0f;
     const EightInts i = __builtin_convertvector(x, EightInts) & 2047;
     const Eight f = x - __builtin_convertvector(i, Eight);
-    // Each lane's two neighbours in one read, lanes 0, 1, 4, 5 in the one vector and 2, 3, 6, 7 in
-    // the other, where the in-lane shuffles sort them into the lower and the upper ones.
-    const auto pairs = [table, i](int k, int l) {
-        const __m128 low = _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(table + std::uint32_t(i[k])));
-        return _mm_loadh_pi(low, reinterpret_cast<const __m64*>(table + std::uint32_t(i[l])));
-    };
-    const Eight first = Eight(_mm256_insertf128_ps(_mm256_castps128_ps256(pairs(0, 1)), pairs(4, 5), 1));
-    const Eight second = Eight(_mm256_insertf128_ps(_mm256_castps128_ps256(pairs(2, 3)), pairs(6, 7), 1));
-    const Eight a = __builtin_shufflevector(first, second, 0, 2, 8, 10, 4, 6, 12, 14);
-    const Eight b = __builtin_shufflevector(first, second, 1, 3, 9, 11, 5, 7, 13, 15);
+    // The entries at the indices and one on, a gather of eight each: the same reads in two steps,
+    // where eight pairs read and shuffled into their lanes took twenty.
+    const Eight a = Eight(_mm256_i32gather_ps(table, __m256i(i), 4));
+    const Eight b = Eight(_mm256_i32gather_ps(table + 1, __m256i(i), 4));
     return a + f * (b - a);
 }
 
@@ -519,8 +515,8 @@ template <int Pair>
 
 // makeAheadOf eight frames a group; `Sines` is settings.firstSines, and `Finish` what the finish
 // does (0 nothing, 1 the gain alone, 2 the blend and the gain), which takes no sines: a loop of
-// its own each.
-template <int PairA, int PairB, bool Sines, int Finish>
+// its own each. `Wide` is st.wide, so that a group takes no test of it.
+template <int PairA, int PairB, bool Sines, int Finish, bool Wide>
 [[gnu::always_inline]] inline bool makeAheadWideOf(AnalogState& st, const AnalogSettings& settings,
                                                    const OscillatorInput& in, const float* sine, Four now, int from) {
     constexpr int n = AnalogState::kAhead;
@@ -536,27 +532,14 @@ template <int PairA, int PairB, bool Sines, int Finish>
     const Eight dA8 = splat8(P), farA = kOnes8 - dA8, blendA = splat8(st.blend[0]), pullA = splat8(st.pull[0]);
     const Eight dB8 = splat8(dB), farB = kOnes8 - dB8, blendB = splat8(st.blend[1]), pullB = splat8(st.pull[1]);
     const Eight width = splat8(in.engine[3]), spread = splat8(st.spread);
-    const bool wide = st.wide;
     const AnalogFinish& finish = settings.finish;
     const Eight Q = splat8(finish.Q), weight = splat8(finish.weight), gain = splat8(finish.gain);
-    for (int g = from / 8; g < n / 8; ++g) {
+    // Group g's frames from the phases p (after each frame; `now` before the first), and the
+    // lanes where a wave came out 0 (a mask, tested as it comes out of the compare). `Smooth`: no phase met a wrap or a saw's edge, which most groups meet, so
+    // their waves take no test of it; else `edges` has bit 0 where A's saw may meet its edge, bit 1
+    // where B's may.
+    const auto group = [&]<bool Smooth>(int g, const Four (&p)[8], int edges) __attribute__((always_inline)) {
         EightInts zero = {};
-        // advanceSteps, with one test for its wraps and the saws' edges: where no phase wrapped,
-        // each rose lane by lane (a step of an increment from 0 up lowers none), so the group's
-        // first and last phases tell whether any lies near an edge. Most groups meet neither.
-        Four p[8];
-        p[0] = now + increments;
-        for (int k = 1; k < 8; ++k) p[k] = p[k - 1] + increments;
-        const FourInts wraps = p[7] >= 1.0f, edging = (now < near) | (p[6] > far);
-        int edges = 0;  // bit 0: A's saw may meet its edge, bit 1: B's
-        if (__builtin_expect(!none4(wraps | edging), 0)) {
-            edges = _mm_movemask_ps(__m128(edging));
-            if (!none4(wraps)) {
-                p[0] = advance2(now, increments);
-                for (int k = 1; k < 8; ++k) p[k] = advance2(p[k - 1], increments);
-                edges = 3;
-            }
-        }
         const Four q0 = __builtin_shufflevector(now, p[0], 0, 1, 4, 5);
         const Four q1 = __builtin_shufflevector(p[1], p[2], 0, 1, 4, 5);
         const Four q2 = __builtin_shufflevector(p[3], p[4], 0, 1, 4, 5);
@@ -571,16 +554,17 @@ template <int PairA, int PairB, bool Sines, int Finish>
         Eight sn = {};
         if constexpr (Sines || PairA == 0 || Finish == 2) sn = sineOfUnit8(sine, phasesA);
         if constexpr (Sines) std::memcpy(st.sines.data() + 8 * g, &sn, sizeof sn);
-        const Eight a = morph8<PairA>(phasesA, sn, dA8, farA, blendA, pullA, (edges & 1) == 0, zero);
+        const Eight a = morph8<PairA>(phasesA, sn, dA8, farA, blendA, pullA, Smooth || (edges & 1) == 0, zero);
         Eight b = {};
         if constexpr (PairB >= 0) {
             const Eight phasesB = __builtin_shufflevector(first, second, 1, 3, 9, 11, 5, 7, 13, 15);
             Eight snB = {};
             if constexpr (PairB == 0) snB = sineOfUnit8(sine, phasesB);
-            b = morph8<PairB>(phasesB, snB, dB8, farB, blendB, pullB, (edges & 2) == 0, zero);
+            b = morph8<PairB>(phasesB, snB, dB8, farB, blendB, pullB, Smooth || (edges & 2) == 0, zero);
         }
         Eight mid = (a + level * b) * 0.42f;
-        Eight side = wide ? width * (spread * (a - level * b)) : Eight{};
+        Eight side = {};
+        if constexpr (Wide) side = width * (spread * (a - level * b));
         if (g == from / 8) {
             st.firstMid = mid[0];
             st.firstSide = side[0];
@@ -596,7 +580,29 @@ template <int PairA, int PairB, bool Sines, int Finish>
         }
         std::memcpy(st.mids.data() + 8 * g, &mid, sizeof mid);
         std::memcpy(st.sides.data() + 8 * g, &side, sizeof side);
-        if (__builtin_expect(!none8(zero), 0)) {
+        return _mm256_movemask_ps(__m256(zero));
+    };
+    for (int g = from / 8; g < n / 8; ++g) {
+        // advanceSteps, with one test for its wraps and the saws' edges: where no phase wrapped,
+        // each rose lane by lane (a step of an increment from 0 up lowers none), so the group's
+        // first and last phases tell whether any lies near an edge. Most groups meet neither.
+        Four p[8];
+        p[0] = now + increments;
+        for (int k = 1; k < 8; ++k) p[k] = p[k - 1] + increments;
+        const FourInts wraps = p[7] >= 1.0f, edging = (now < near) | (p[6] > far);
+        int zeros;
+        if (__builtin_expect(none4(wraps | edging), 1)) {
+            zeros = group.template operator()<true>(g, p, 0);
+        } else {
+            int edges = _mm_movemask_ps(__m128(edging));
+            if (!none4(wraps)) {
+                p[0] = advance2(now, increments);
+                for (int k = 1; k < 8; ++k) p[k] = advance2(p[k - 1], increments);
+                edges = 3;
+            }
+            zeros = group.template operator()<false>(g, p, edges);
+        }
+        if (__builtin_expect(zeros != 0, 0)) {
             st.next = n;
             return false;
         }
@@ -608,23 +614,30 @@ template <int PairA, int PairB, bool Sines, int Finish>
     return true;
 }
 
-template <bool Sines, int Finish>
+template <bool Sines, int Finish, bool Wide>
 bool makeAheadWideWith(AnalogState& st, const AnalogSettings& settings, const OscillatorInput& in, const float* sine,
                        Four now, int from) {
     switch (pairsOf(st)) {
-        case 0: return makeAheadWideOf<0, -1, Sines, Finish>(st, settings, in, sine, now, from);
-        case 1: return makeAheadWideOf<0, 0, Sines, Finish>(st, settings, in, sine, now, from);
-        case 2: return makeAheadWideOf<0, 1, Sines, Finish>(st, settings, in, sine, now, from);
-        case 3: return makeAheadWideOf<0, 2, Sines, Finish>(st, settings, in, sine, now, from);
-        case 4: return makeAheadWideOf<1, -1, Sines, Finish>(st, settings, in, sine, now, from);
-        case 5: return makeAheadWideOf<1, 0, Sines, Finish>(st, settings, in, sine, now, from);
-        case 6: return makeAheadWideOf<1, 1, Sines, Finish>(st, settings, in, sine, now, from);
-        case 7: return makeAheadWideOf<1, 2, Sines, Finish>(st, settings, in, sine, now, from);
-        case 8: return makeAheadWideOf<2, -1, Sines, Finish>(st, settings, in, sine, now, from);
-        case 9: return makeAheadWideOf<2, 0, Sines, Finish>(st, settings, in, sine, now, from);
-        case 10: return makeAheadWideOf<2, 1, Sines, Finish>(st, settings, in, sine, now, from);
-        default: return makeAheadWideOf<2, 2, Sines, Finish>(st, settings, in, sine, now, from);
+        case 0: return makeAheadWideOf<0, -1, Sines, Finish, Wide>(st, settings, in, sine, now, from);
+        case 1: return makeAheadWideOf<0, 0, Sines, Finish, Wide>(st, settings, in, sine, now, from);
+        case 2: return makeAheadWideOf<0, 1, Sines, Finish, Wide>(st, settings, in, sine, now, from);
+        case 3: return makeAheadWideOf<0, 2, Sines, Finish, Wide>(st, settings, in, sine, now, from);
+        case 4: return makeAheadWideOf<1, -1, Sines, Finish, Wide>(st, settings, in, sine, now, from);
+        case 5: return makeAheadWideOf<1, 0, Sines, Finish, Wide>(st, settings, in, sine, now, from);
+        case 6: return makeAheadWideOf<1, 1, Sines, Finish, Wide>(st, settings, in, sine, now, from);
+        case 7: return makeAheadWideOf<1, 2, Sines, Finish, Wide>(st, settings, in, sine, now, from);
+        case 8: return makeAheadWideOf<2, -1, Sines, Finish, Wide>(st, settings, in, sine, now, from);
+        case 9: return makeAheadWideOf<2, 0, Sines, Finish, Wide>(st, settings, in, sine, now, from);
+        case 10: return makeAheadWideOf<2, 1, Sines, Finish, Wide>(st, settings, in, sine, now, from);
+        default: return makeAheadWideOf<2, 2, Sines, Finish, Wide>(st, settings, in, sine, now, from);
     }
+}
+
+template <bool Sines, int Finish>
+bool makeAheadWideWith(AnalogState& st, const AnalogSettings& settings, const OscillatorInput& in, const float* sine,
+                       Four now, int from) {
+    return st.wide ? makeAheadWideWith<Sines, Finish, true>(st, settings, in, sine, now, from)
+                   : makeAheadWideWith<Sines, Finish, false>(st, settings, in, sine, now, from);
 }
 
 bool makeAheadWide(AnalogState& st, const AnalogSettings& settings, const OscillatorInput& in, const float* sine,
@@ -824,6 +837,8 @@ template <int Width>
         st.next = from + 1;
         return st.firstMid;
     }
+    // A frame not of the batch: the frames left stand for phases this one moves on from.
+    st.next = AnalogState::kAhead;
     return keptFrame(st, settings, in, sine, phases, side);
 }
 
@@ -857,7 +872,8 @@ template <int Width, bool Held = false>
                              : movedFrame(st, settings, in, sine, phases, side);
     }
     // Frames are made ahead from the second frame the inputs held: a first batch this short costs
-    // little where they move soon after, and a frame that held once is likely to hold on.
+    // little where they move soon after, and a frame that held once is likely to hold on. No frame
+    // made ahead is left here: the keep that set the count to 0, or the runs off, dropped them.
     if ((!st.inRuns || st.heldFor < 1) && !std::isnan(in.increment)) {
         ++st.heldFor;
         return keptFrame(st, settings, in, sine, phases, side);

@@ -66,6 +66,7 @@ struct AnalogState {
     // and saw, 2 saw and square), the blend between them, the pull toward the sine, and whether a
     // finite wave other than 0 stands as it is (no pull and off the sine's pair).
     float incrementB;
+    float detune, reachB;  // 1 + 0.012 x E3 and 0.5 + 2.5 x E2, of which B's increment is made
     std::array<std::int32_t, 2> pair;
     std::array<float, 2> blend, pull;
     std::array<bool, 2> keeps;
@@ -80,10 +81,12 @@ struct AnalogState {
     // phases are the ones each was made at. From the second frame the inputs held, the first
     // kFirstAhead made since they moved end the arrays, and each time all made were handed out
     // twice as many are made, up to kAhead.
-    static constexpr std::int32_t kAhead = 128, kFirstAhead = 16;
+    static constexpr std::int32_t kAhead = 256, kFirstAhead = 16;
     static_assert(kFirstAhead % 8 == 0 && kAhead % kFirstAhead == 0);  // whole groups of eight lanes
     bool inRuns;
-    std::int32_t next;     // the next frame made ahead to hand out; kAhead: none
+    // The next frame made ahead to hand out; kAhead: none. A whole register's width, so that the
+    // hand-out's index needs no widening.
+    std::int64_t next;
     std::int32_t heldFor;  // frames the inputs held for, not made ahead
     bool sinesMade;        // the frames made ahead have their A sines: set as they are made
     // The first of the frames made last; kAhead: none since the increment moved, kMoved: none since
@@ -146,26 +149,27 @@ float renderAnalogHeld(AnalogState& state, const AnalogSettings& settings, const
 // The next frame made ahead into `mid`, `side` and the phases, where the inputs and the phases are
 // the ones it was made for; false (nothing written) for renderAnalogUnmade to make the frame.
 // `held`: the settings and inputs are the bits of the state's last frame, which every DUAL frame
-// keeps, so they need no test; a frame of another mode leaves no frames made ahead.
+// keeps, so they need no test; a frame of another mode leaves no frames made ahead. Nor does a
+// frame not of the batch (made or handed out), so the one left to hand out after the last frame
+// was made for the phases that frame left: only the count is tested.
 [[gnu::always_inline]] inline bool takeAnalogAhead(AnalogState& state, const AnalogSettings& settings,
                                                    const OscillatorInput& in, float* phases, float& side, float& mid,
                                                    bool held = false) {
-    const auto k = std::uint32_t(state.next);
-    if (k < std::uint32_t(AnalogState::kAhead) &&
-        (held || analogMadeFor(state, settings, in))) {
-        const float* const at = state.at[k].data();
+    const auto k = std::uint64_t(state.next);
+    if (k >= std::uint64_t(AnalogState::kAhead)) return false;
+    const float* const at = state.at[k].data();
+    if (!held) {
+        if (!analogMadeFor(state, settings, in)) return false;
         std::uint64_t now, then;
         std::memcpy(&now, phases, 8);
         std::memcpy(&then, at, 8);
-        if (now == then) {
-            std::memcpy(phases, at + 2, 8);
-            side = state.sides[k];
-            state.next = std::int32_t(k + 1);
-            mid = state.mids[k];
-            return true;
-        }
+        if (now != then) return false;
     }
-    return false;
+    std::memcpy(phases, at + 2, 8);
+    side = state.sides[k];
+    state.next = std::int64_t(k + 1);
+    mid = state.mids[k];
+    return true;
 }
 
 // renderAnalog with the values its inputs make kept in `state`: the same samples. Taking a frame

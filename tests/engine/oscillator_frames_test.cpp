@@ -744,6 +744,62 @@ TEST(OscillatorFrames, AnalogHeldFramesOfAnotherModeTakeNoneMadeAhead) {
     }
 }
 
+// The form the voice frame calls, told from a run's second frame on that the settings and inputs
+// are the last frame's, takes a frame made ahead on the count alone. Runs whose first frame moves
+// the phases from outside while frames made ahead are left (inside 0..1, at 1, outside it), plays
+// SYNC, moves the increment by one step of the float or changes nothing are the plain frames, and
+// so are the frames told after them: none is handed out from a batch made for other phases.
+TEST(OscillatorFrames, AnalogHeldFramesTakeTheBatchOnTheCountAlone) {
+    auto engine = std::make_unique<Engine>(48000);
+    const float* table = engine->state().sine.data();
+    for (const DualCase& k : kDualCases) {
+        OscillatorInput held;
+        held.engine = {k.e1, 0.6f, 0.3f, k.e4};
+        held.increment = k.P;
+        AnalogState state;
+        float phases[2] = {0.1f, 0.6f}, plainPhases[2] = {0.1f, 0.6f};
+        const auto place = [&](float a, float b) {
+            phases[0] = plainPhases[0] = a;
+            phases[1] = plainPhases[1] = b;
+        };
+        // Lengths that end runs inside a batch, at its end and past it.
+        const int lengths[] = {1, 2, 17, 40, AnalogState::kAhead + 1, 5, 3 * AnalogState::kAhead, 64, 9};
+        int handed = 0, frame = 0;
+        for (int run = 0; run < 8 * int(std::size(lengths)); ++run) {
+            AnalogSettings settings{.mode = AnalogMode::DUAL, .levelB = k.levelB, .shapeB = k.shapeB};
+            OscillatorInput in = held;
+            switch (run % 8) {
+                case 1: place(0.5f, 0.1f); break;
+                case 2: place(1.25f, 0.5f); break;
+                case 3: place(0.3f, -0.5f); break;
+                case 4: place(1.0f, 0.4f); break;
+                case 5: place(0.7f, 0.2f); break;
+                case 6: settings.mode = AnalogMode::SYNC; break;
+                case 7: in.increment = std::nextafter(held.increment, 1.0f); break;
+                default: break;
+            }
+            const int length = lengths[std::size_t(run) % std::size(lengths)];
+            for (int i = 0; i < length; ++i, ++frame) {
+                const std::string at = std::string(k.name) + ", run " + std::to_string(run) + " at " + std::to_string(i);
+                const auto before = state.next;
+                float side = 1, plainSide = 1, sine = -7;
+                bool sineMade = false, whole = false;
+                float m = renderAnalog(state, settings, in, table, phases, side, sine, sineMade, whole, i > 0);
+                ASSERT_FALSE(whole) << at;
+                if (i > 0 && before < AnalogState::kAhead && state.next == before + 1) ++handed;
+                const float expected = settings.mode == AnalogMode::DUAL
+                                           ? plainDualFrame(settings, in, table, plainPhases, plainSide)
+                                           : renderAnalog(settings, in, table, plainPhases, plainSide);
+                ASSERT_EQ(bits(m), bits(expected)) << at;
+                ASSERT_EQ(bits(side), bits(plainSide)) << at;
+                ASSERT_EQ(bits(phases[0]), bits(plainPhases[0])) << at;
+                ASSERT_EQ(bits(phases[1]), bits(plainPhases[1])) << at;
+            }
+        }
+        EXPECT_GT(handed, frame / 2) << k.name;
+    }
+}
+
 // WAVETABLE as it was written: the level's log taken at every note.
 float plainWavetable(const OscillatorInput& in, const float* sine, const float* bank, float* phases) {
     constexpr int kFrames = 4, kLevels = 6, kLength = 257;
