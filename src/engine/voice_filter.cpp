@@ -808,16 +808,13 @@ struct WideConsts {
 // Frame k of V groups' ladders, as `step` takes it: x[g] is group g's mids and sides, in and out;
 // sideOut's high halves hold the sides' last outputs. `Every`: every lane moves on, its mid and
 // its side, as where each lane with a run has its frames and a side whose last output sounds (the
-// lanes without one hold 0 throughout and stay 0); each group's outputs that are 0 go to `silent`,
-// and unless `Late` to sideOut (with `Late`, sideOut stays as it is: the caller takes the last
-// outputs from the last frame's, where a store each frame would go through memory). `Sides` false
-// (with `Every`): each chain is eight lanes' mids, and sideOut and silent stay as they are.
-template <int V, bool AllLive, bool Driven, bool Every, bool Sides = true, bool Late = false>
+// lanes without one hold 0 throughout and stay 0); sideOut stays as it is, and the caller takes the
+// last outputs and the sides that fell to 0 from the outputs, where a store each frame would go
+// through memory. Or each chain is eight lanes' mids, which move on alike.
+template <int V, bool AllLive, bool Driven, bool Every>
 [[gnu::always_inline]] inline void wideStep(std::array<std::array<Eight, 4>, V>& mem, std::array<Eight, V>& sideOut,
                                             const std::array<WideCoefs, V>& coefs,
-                                            const std::array<WideConsts, V>& wc, int k, std::array<Eight, V>& x,
-                                            std::array<Eight, V>& silent) {
-    static_assert(Every || Sides);
+                                            const std::array<WideConsts, V>& wc, int k, std::array<Eight, V>& x) {
     std::array<Eight, V> y;
     std::array<EightInts, V> moving;
 #pragma GCC unroll 4
@@ -849,15 +846,81 @@ template <int V, bool AllLive, bool Driven, bool Every, bool Sides = true, bool 
     for (int g = 0; g < V; ++g) {
         const Eight scaled = twice(coefs[g].f[3]) * y[g];
         const Eight result = Driven ? scaled / wc[g].driveOut : scaled;
-        if constexpr (!Sides) {
+        if constexpr (Every) {
             x[g] = result;
-        } else if constexpr (Every) {
-            x[g] = result;
-            if constexpr (!Late) sideOut[g] = result;
-            silent[g] = Eight(_mm256_or_ps(__m256(silent[g]), _mm256_cmp_ps(__m256(result), __m256{}, _CMP_EQ_OQ)));
         } else {
             x[g] = wideSelect(Eight(moving[g]), result, x[g]);
             sideOut[g] = wideSelect(Eight(moving[g]), result, sideOut[g]);
+        }
+    }
+}
+
+// Whether a side of the lanes in `lanes` (by bit) has an output of 0 at one of frames begin ..
+// end - 1, from their outputs: where each frame moved every side on, that side would have stayed.
+// The last frame's counts too, though no frame here follows it.
+[[gnu::always_inline]] inline bool sideFell(const Filtered* out, std::uint32_t lanes, int begin, int end) {
+    if (begin == 0 && end == kFilterRunFrames) {
+        // The common run of every frame: no frame to mask.
+        __m256 fell = _mm256_setzero_ps();
+        for (std::uint32_t m = lanes; m != 0; m &= m - 1) {
+            const float* side = out[std::countr_zero(m)].side.data();
+#pragma GCC unroll 4
+            for (int b = 0; b < kFilterRunFrames; b += 8)
+                fell = _mm256_or_ps(fell, _mm256_cmp_ps(_mm256_loadu_ps(side + b), _mm256_setzero_ps(), _CMP_EQ_OQ));
+        }
+        return !_mm256_testz_ps(fell, fell);
+    }
+    // The outputs hold whole four-frame blocks around the frames: the blocks' frames of the run by lane.
+    const int from = begin & ~3;
+    std::array<FourInts, kFilterRunFrames / 4> inRun;
+    for (int b = from; b < end; b += 4)
+        inRun[std::size_t(b / 4)] = (framesFrom(b) >= begin) & (framesFrom(b) < end);
+    FourInts fell{};
+    for (std::uint32_t m = lanes; m != 0; m &= m - 1) {
+        const float* side = out[std::countr_zero(m)].side.data();
+        for (int b = from; b < end; b += 4) fell |= (load4(side + b) == 0.0f) & inRun[std::size_t(b / 4)];
+    }
+    return anyLane(fell);
+}
+
+// The ladders' memory of the lanes' voices, one load a voice: its mid's stages and then its side's
+// are one row of eight, and the rows of a group's four voices turn into its stages' columns, the
+// mids low, as wideTranspose turns frames. The lanes from `count` on hold no run and read 0.
+static_assert(offsetof(VoiceCore, ladderSide) == offsetof(VoiceCore, ladderMid) + 4 * sizeof(float),
+              "a voice's mid ladder, then its side ladder");
+
+template <int V>
+void wideLadderMemoryOf(const FilterRun* const* r, int count, LaneMemory<V>& mem) {
+    for (int g = 0; g < V; ++g) {
+        std::array<Eight, 4> x;
+        for (int l = 0; l < 4; ++l) {
+            const int lane = 4 * g + l;
+            x[std::size_t(l)] = lane < count ? Eight(_mm256_loadu_ps(r[lane]->voice->ladderMid.data())) : Eight{};
+        }
+        wideTranspose(x);
+        for (int i = 0; i < 4; ++i) {
+            mem.ladder[std::size_t(2 * g)][std::size_t(i)] = lowHalf(x[std::size_t(i)]);
+            mem.ladder[std::size_t(2 * g + 1)][std::size_t(i)] = highHalf(x[std::size_t(i)]);
+        }
+        const auto out = [&](int l) { return 4 * g + l < count ? r[4 * g + l]->voice->ladderSideOut : 0.0f; };
+        mem.sideOut[std::size_t(g)] = Four{out(0), out(1), out(2), out(3)};
+    }
+}
+
+// And back into the voices, the same way round.
+template <int V>
+void keepWideLadderMemory(const FilterRun* const* r, int count, const LaneMemory<V>& mem) {
+    for (int g = 0; g < V; ++g) {
+        std::array<Eight, 4> x;
+        for (int i = 0; i < 4; ++i)
+            x[std::size_t(i)] = joined(mem.ladder[std::size_t(2 * g)][std::size_t(i)],
+                                       mem.ladder[std::size_t(2 * g + 1)][std::size_t(i)]);
+        wideTranspose(x);
+        const Four so = mem.sideOut[std::size_t(g)];
+        for (int l = 0; l < std::min(count - 4 * g, 4); ++l) {
+            Voice& v = *r[4 * g + l]->voice;
+            _mm256_storeu_ps(v.ladderMid.data(), __m256(x[std::size_t(l)]));
+            v.ladderSideOut = so[l];
         }
     }
 }
@@ -869,7 +932,6 @@ template <int V, bool AllLive, bool Driven, bool Every>
 bool wideLadders(const FilterRun* const* r, int begin, int end, const std::array<LaneConsts, V>& lc,
                  LaneMemory<V>& memory, const std::uint32_t* takers, std::uint32_t changes, Filtered* out) {
     static_assert(AllLive || !Every);
-    std::array<Eight, V> silent{};
     std::array<std::array<Eight, 4>, V> mem;
     std::array<Eight, V> sideOut;
     std::array<WideConsts, V> wc;
@@ -922,7 +984,7 @@ bool wideLadders(const FilterRun* const* r, int begin, int end, const std::array
             }
             std::array<Eight, V> frame;
             for (int g = 0; g < V; ++g) frame[g] = x[g][jj];
-            wideStep<V, AllLive, Driven, Every, true, true>(mem, sideOut, coefs, wc, k, frame, silent);
+            wideStep<V, AllLive, Driven, Every>(mem, sideOut, coefs, wc, k, frame);
             for (int g = 0; g < V; ++g) x[g][jj] = frame[g];
         }
         for (int g = 0; g < V; ++g) {
@@ -934,11 +996,8 @@ bool wideLadders(const FilterRun* const* r, int begin, int end, const std::array
         }
     }
     if constexpr (Every) {
-        // The sides' outputs only: a mid may well fall silent. The last frame's is counted too,
-        // though no frame here follows it.
-        FourInts fell{};
-        for (int g = 0; g < V; ++g) fell |= FourInts(highHalf(silent[g])) & lc[g].real;
-        if (anyLane(fell)) return false;
+        // The sides' outputs only: a mid may well fall silent.
+        if (sideFell(out, (std::uint32_t(1) << runLanes(lc)) - 1, begin, end)) return false;
         // Each side's last output is its output at the last frame.
         if (end > begin) {
             const std::size_t last = std::size_t(end - 1);
@@ -976,7 +1035,7 @@ void wideMids(const FilterRun* const* r, int begin, int end, const std::array<La
         wc[c].driveIn = joined(lc[2 * c].driveIn, 2 * c + 1 < V ? lc[2 * c + 1].driveIn : one);
         wc[c].driveOut = joined(lc[2 * c].driveOut, 2 * c + 1 < V ? lc[2 * c + 1].driveOut : one);
     }
-    std::array<Eight, C> sideOut{}, silent{};  // untouched
+    std::array<Eight, C> sideOut{};  // untouched
     std::array<WideCoefs, C> coefs;
     // Each lane's coefficient set, read in place. Every lane with a run takes its set at `begin`,
     // before any chain's take reads it; the others read a set of 0s.
@@ -1014,7 +1073,7 @@ void wideMids(const FilterRun* const* r, int begin, int end, const std::array<La
             }
             std::array<Eight, C> frame;
             for (int c = 0; c < C; ++c) frame[c] = x[c][jj];
-            wideStep<C, true, Driven, true, false>(mem, sideOut, coefs, wc, k, frame, silent);
+            wideStep<C, true, Driven, true>(mem, sideOut, coefs, wc, k, frame);
             for (int c = 0; c < C; ++c) x[c][jj] = frame[c];
         }
         for (int c = 0; c < C; ++c) {
@@ -1113,7 +1172,7 @@ bool packedLadders(const FilterRun* const* r, int count, std::uint32_t moves, in
     float* const sideOuts = reinterpret_cast<float*>(memory.sideOut.data());
     std::array<std::array<Eight, 4>, X> memX;
     std::array<Eight, M> unusedM{};
-    std::array<Eight, X> sideOut, silent{};
+    std::array<Eight, X> sideOut;
     std::array<WideConsts, X> wcX;
     for (int c = 0; c < X; ++c) {
         const std::size_t e = std::size_t(8 * c);
@@ -1185,13 +1244,12 @@ bool packedLadders(const FilterRun* const* r, int count, std::uint32_t moves, in
             if constexpr (M > 0) {
                 std::array<Eight, M> frame;
                 for (int c = 0; c < M; ++c) frame[c] = x[c][jj];
-                wideStep<M, true, Driven, true, false>(memM, unusedM, coefsM, wcM, k, frame, unusedM);
+                wideStep<M, true, Driven, true>(memM, unusedM, coefsM, wcM, k, frame);
                 for (int c = 0; c < M; ++c) x[c][jj] = frame[c];
             }
             std::array<Eight, X> frame;
             for (int c = 0; c < X; ++c) frame[c] = x[M + c][jj];
-            if constexpr (Sounding) wideStep<X, true, Driven, true>(memX, sideOut, coefsX, wcX, k, frame, silent);
-            else wideStep<X, true, Driven, false>(memX, sideOut, coefsX, wcX, k, frame, silent);
+            wideStep<X, true, Driven, Sounding>(memX, sideOut, coefsX, wcX, k, frame);
             for (int c = 0; c < X; ++c) x[M + c][jj] = frame[c];
         }
         for (int c = 0; c < C; ++c) {
@@ -1203,12 +1261,8 @@ bool packedLadders(const FilterRun* const* r, int count, std::uint32_t moves, in
             }
         }
     }
-    if constexpr (Sounding) {
-        // The sides' outputs only, as wideLadders counts them.
-        EightInts fell{};
-        for (int c = 0; c < X; ++c) fell |= EightInts(silent[c]) & wcX[c].real & ~wcX[c].mids;
-        if (!_mm256_testz_si256(__m256i(fell), __m256i(fell))) return false;
-    }
+    // The sides' outputs only, as wideLadders counts them.
+    if (Sounding && sideFell(out, moves, begin, end)) return false;
     for (int c = 0; c < M; ++c) {
         for (int i = 0; i < 4; ++i) {
             memory.ladder[4 * c][i] = lowHalf(memM[c][i]);
@@ -1219,12 +1273,14 @@ bool packedLadders(const FilterRun* const* r, int count, std::uint32_t moves, in
     alignas(32) std::array<float, 8 * X> lastOut;
     for (int c = 0; c < X; ++c) {
         for (int i = 0; i < 4; ++i) _mm256_store_ps(&stages[i][8 * c], __m256(memX[c][i]));
-        _mm256_store_ps(&lastOut[8 * c], __m256(sideOut[c]));
+        if constexpr (!Sounding) _mm256_store_ps(&lastOut[8 * c], __m256(sideOut[c]));
     }
     for (int e = 0; e < used - 8 * M; ++e) {
         const std::size_t q = std::size_t(e);
         for (int i = 0; i < 4; ++i) ladders[ladderAt[q] + 4 * i] = stages[i][q];
-        if (sides[q] != 0) sideOuts[sideOutAt[q]] = lastOut[q];
+        // Where every side moved on at each frame, its last output is its output at the last frame.
+        if (sides[q] != 0)
+            sideOuts[sideOutAt[q]] = Sounding ? out[sideOutAt[q]].side[std::size_t(end - 1)] : lastOut[q];
     }
     return true;
 }
@@ -1405,16 +1461,19 @@ void filterGroups(FilterRun* const* given, int count, bool wide) {
 
     std::array<LaneConsts, V> lc;
     LaneMemory<V> mem;
+    if (Ladder && wide) wideLadderMemoryOf(r.data(), count, mem);
     for (int g = 0; g < V; ++g) {
         LaneConsts& ln = lc[std::size_t(g)];
         const FilterRun* const* rg = r.data() + 4 * g;
         // Each kind moves only its own memory, read straight from the voices: the other's stays there.
         const int lanes = count - 4 * g;
         if constexpr (Ladder) {
-            mem.ladder[std::size_t(2 * g)] = lanesOf(rg, lanes, &VoiceCore::ladderMid);
-            mem.ladder[std::size_t(2 * g + 1)] = lanesOf(rg, lanes, &VoiceCore::ladderSide);
-            const auto out = [&](int l) { return l < lanes ? rg[l]->voice->ladderSideOut : 0.0f; };
-            mem.sideOut[std::size_t(g)] = Four{out(0), out(1), out(2), out(3)};
+            if (!wide) {
+                mem.ladder[std::size_t(2 * g)] = lanesOf(rg, lanes, &VoiceCore::ladderMid);
+                mem.ladder[std::size_t(2 * g + 1)] = lanesOf(rg, lanes, &VoiceCore::ladderSide);
+                const auto out = [&](int l) { return l < lanes ? rg[l]->voice->ladderSideOut : 0.0f; };
+                mem.sideOut[std::size_t(g)] = Four{out(0), out(1), out(2), out(3)};
+            }
         } else {
             for (int i = 0; i < 2; ++i) {
                 mem.svf[std::size_t(2 * g)][std::size_t(i)] = lanesOf(rg, lanes, &VoiceCore::svfMid, i);
@@ -1477,14 +1536,17 @@ void filterGroups(FilterRun* const* given, int count, bool wide) {
     }
 
     // Each kind moves only its own memory: it goes straight back to the voices, the other's stays there.
+    if (Ladder && wide) keepWideLadderMemory(r.data(), count, mem);
     for (int g = 0; g < V; ++g) {
         const FilterRun* const* rg = r.data() + 4 * g;
         const int lanes = count - 4 * g;
         if constexpr (Ladder) {
-            keepLanes(rg, lanes, &VoiceCore::ladderMid, mem.ladder[std::size_t(2 * g)]);
-            keepLanes(rg, lanes, &VoiceCore::ladderSide, mem.ladder[std::size_t(2 * g + 1)]);
-            const auto so = byLane(mem.sideOut[std::size_t(g)]);
-            for (int l = 0; l < std::min(lanes, 4); ++l) rg[l]->voice->ladderSideOut = so[std::size_t(l)];
+            if (!wide) {
+                keepLanes(rg, lanes, &VoiceCore::ladderMid, mem.ladder[std::size_t(2 * g)]);
+                keepLanes(rg, lanes, &VoiceCore::ladderSide, mem.ladder[std::size_t(2 * g + 1)]);
+                const auto so = byLane(mem.sideOut[std::size_t(g)]);
+                for (int l = 0; l < std::min(lanes, 4); ++l) rg[l]->voice->ladderSideOut = so[std::size_t(l)];
+            }
         } else {
             for (int i = 0; i < 2; ++i) {
                 keepLanes(rg, lanes, &VoiceCore::svfMid, i, mem.svf[std::size_t(2 * g)][std::size_t(i)]);

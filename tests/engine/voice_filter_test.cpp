@@ -158,7 +158,7 @@ struct GroupCase {
     int blownLane;    // -1, or the lane whose frame 9 blows up
     // Every side sounds from frame 0 on, its last output as well (lane 0's too)...
     bool soundingSides = false;
-    int quietedLane = -1;  // ... and this lane's outputs fall to 0 from frame 29
+    int quietedLane = -1;  // ... and this lane's outputs fall to 0 from frame 29 (13 with `shortFrames`)
     bool quietSides = false;  // no side sounds, nor its last output
     // When 0 or more, only the sides of the lanes below it may move on: by turns one whose feed
     // sounds from frame 6 on, one whose last output alone sounds, one whose both sound throughout.
@@ -216,7 +216,7 @@ struct GroupRig {
                 const float g = 0.2f + 0.05f * float(l) + 0.1f * float(k);
                 run.coefs[std::size_t(k)] = coefsFor(g);
             }
-            if (l == c.quietedLane) run.coefs[2].out = 0;
+            if (l == c.quietedLane) run.coefs[c.shortFrames ? 1 : 2].out = 0;
             for (int k = run.first; k < run.fed; ++k) {
                 const float x = std::sin(0.37f * float(k * (l + 1)));
                 // A side that falls silent for a stretch: its ladder rests there once it has run out.
@@ -317,6 +317,8 @@ INSTANTIATE_TEST_SUITE_P(
         GroupCase{"sixteen_ladders_sounding_sides_quieted_blown", 16, true, true, true, false, 2, true, 15},
         GroupCase{"fifteen_ladders_sounding_sides_short_frames", 15, true, true, true, false, -1, true, -1, false, -1,
                   true},
+        GroupCase{"twelve_ladders_sounding_sides_short_frames_one_quieted", 12, true, true, true, false, -1, true, 5, false,
+                  -1, true},
         // No side moving on: the mids eight lanes to a chain, the sides keeping their memory.
         GroupCase{"three_ladders_quiet_sides", 3, true, true, false, false, -1, false, -1, true},
         GroupCase{"eight_ladders_quiet_sides_driven", 8, true, true, false, true, -1, false, -1, true},
@@ -351,6 +353,8 @@ INSTANTIATE_TEST_SUITE_P(
                   false, true},
         GroupCase{"fourteen_ladders_three_sounding_sides_short_frames", 14, true, true, false, false, -1, false, -1,
                   false, 3, true, true},
+        GroupCase{"fifteen_ladders_four_sounding_sides_short_frames_one_quieted", 15, true, true, false, false, -1, false,
+                  2, false, 4, true, true},
         // ... with the moving sides' lanes apart and the runs handed in the other way round: the
         // chains gather their lanes out of order, the driven voice's mid among the last chains'.
         GroupCase{"sixteen_ladders_five_moving_sides_apart_reversed", 16, true, true, false, false, -1, false, -1,
