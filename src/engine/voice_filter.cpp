@@ -813,8 +813,8 @@ struct WideConsts {
 // through memory. Or each chain is eight lanes' mids, which move on alike.
 template <int V, bool AllLive, bool Driven, bool Every>
 [[gnu::always_inline]] inline void wideStep(std::array<std::array<Eight, 4>, V>& mem, std::array<Eight, V>& sideOut,
-                                            const std::array<WideCoefs, V>& coefs,
-                                            const std::array<WideConsts, V>& wc, int k, std::array<Eight, V>& x) {
+                                            const std::array<WideCoefs, V>& coefs, const std::array<WideConsts, V>& wc,
+                                            int k, std::array<Eight, V>& x) {
     std::array<Eight, V> y;
     std::array<EightInts, V> moving;
 #pragma GCC unroll 4
@@ -873,8 +873,7 @@ template <int V, bool AllLive, bool Driven, bool Every>
     // The outputs hold whole four-frame blocks around the frames: the blocks' frames of the run by lane.
     const int from = begin & ~3;
     std::array<FourInts, kFilterRunFrames / 4> inRun;
-    for (int b = from; b < end; b += 4)
-        inRun[std::size_t(b / 4)] = (framesFrom(b) >= begin) & (framesFrom(b) < end);
+    for (int b = from; b < end; b += 4) inRun[std::size_t(b / 4)] = (framesFrom(b) >= begin) & (framesFrom(b) < end);
     FourInts fell{};
     for (std::uint32_t m = lanes; m != 0; m &= m - 1) {
         const float* side = out[std::countr_zero(m)].side.data();
@@ -1430,22 +1429,46 @@ void filterGroups(FilterRun* const* given, int count, bool wide) {
     std::array<std::uint32_t, kLanes> takes;   // by lane, its frames that take one
     int begin = kFilterRunFrames, end = 0, lastFirst = 0, firstFed = kFilterRunFrames;
     bool driven = false;
-    for (int l = 0; l < count; ++l) {
-        const FilterRun& run = *r[std::size_t(l)];
-        begin = std::min(begin, run.first);
-        end = std::max(end, run.fed);
-        lastFirst = std::max(lastFirst, run.first);
-        firstFed = std::min(firstFed, run.fed);
-        takes[std::size_t(l)] = 0;
-        if (run.first >= run.fed) continue;
-        // Each lane's first frame takes its set whatever came before it. Frames first .. fed - 1
-        // are 1 to 32 bits.
-        const std::uint32_t own = (~std::uint32_t(0) >> (kFilterRunFrames - (run.fed - run.first))) << run.first;
-        const std::uint32_t t = (run.setChanges | (std::uint32_t(1) << run.first)) & own;
-        takes[std::size_t(l)] = t;
-        changes |= t;
-        common &= t;
-        taking |= 1u << l;
+    // The common case: every run has the first run's frames, and each lane takes its sets within them.
+    const int leadFirst = r[0]->first, leadFed = r[0]->fed;
+    std::uint32_t differ = 1;
+    if (leadFirst < leadFed) {
+        const std::uint32_t own = (~std::uint32_t(0) >> (kFilterRunFrames - (leadFed - leadFirst))) << leadFirst;
+        const std::uint32_t start = std::uint32_t(1) << leadFirst;
+        differ = 0;
+        for (int l = 0; l < count; ++l) {
+            const FilterRun& run = *r[std::size_t(l)];
+            differ |= std::uint32_t(run.first ^ leadFirst) | std::uint32_t(run.fed ^ leadFed);
+            const std::uint32_t t = (run.setChanges | start) & own;
+            takes[std::size_t(l)] = t;
+            changes |= t;
+            common &= t;
+        }
+        taking = ~std::uint32_t(0) >> (32 - count);
+    }
+    if (differ == 0) {
+        begin = lastFirst = leadFirst;
+        end = firstFed = leadFed;
+    } else {
+        changes = taking = 0;
+        common = ~std::uint32_t(0);
+        for (int l = 0; l < count; ++l) {
+            const FilterRun& run = *r[std::size_t(l)];
+            begin = std::min(begin, run.first);
+            end = std::max(end, run.fed);
+            lastFirst = std::max(lastFirst, run.first);
+            firstFed = std::min(firstFed, run.fed);
+            takes[std::size_t(l)] = 0;
+            if (run.first >= run.fed) continue;
+            // Each lane's first frame takes its set whatever came before it. Frames first .. fed - 1
+            // are 1 to 32 bits.
+            const std::uint32_t own = (~std::uint32_t(0) >> (kFilterRunFrames - (run.fed - run.first))) << run.first;
+            const std::uint32_t t = (run.setChanges | (std::uint32_t(1) << run.first)) & own;
+            takes[std::size_t(l)] = t;
+            changes |= t;
+            common &= t;
+            taking |= 1u << l;
+        }
     }
     if (changes == common) {
         // The common case: every lane with frames takes its sets at the same frames.
