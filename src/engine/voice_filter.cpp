@@ -380,6 +380,16 @@ template <bool VelocityAmp, bool Unison>
     float* const side = run.side;
     const int fed = run.fed;
     const float gainU = v.unisonGain, resMid = v.midResidual, resSide = v.sideResidual;
+    if (from == 0 && fed == kFilterRunFrames) {
+        // The common run of every frame: its blocks in line, with no bounds to work out.
+#pragma GCC unroll 4
+        for (int b = 0; b < kFilterRunFrames; b += 8) {
+            const int at =
+                outputFrames<8, VelocityAmp, Unison, true>(run, from, fed, b, f, gainU, resMid, resSide, mid, side);
+            if (at >= 0) return at;
+        }
+        return -1;
+    }
     // The filter outputs hold whole four-frame blocks only.
     const int stop = (fed + 3) & ~3;
     int b = from & ~3;
