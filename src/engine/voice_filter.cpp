@@ -316,11 +316,11 @@ struct FrameLanes<8> {
     [[gnu::always_inline]] static int bits(M m) { return _mm256_movemask_ps(__m256(m)); }
 };
 
-// Frames b .. b + N - 1 of outputStage, its steps in its order. Returns the first frame of them
-// that blows up, or -1. `Whole`: every frame of them is one of from .. fed - 1.
-template <int N, bool VelocityAmp, bool Unison, bool Whole = false>
-[[gnu::always_inline]] inline int outputFrames(const FilterRun& run, int from, int fed, int b, const Filtered& f,
-                                               float gainU, float resMid, float resSide, float* mid, float* side) {
+// The outputs of frames b .. b + N - 1 by outputStage's steps, in its order, before any blows up.
+template <int N, bool VelocityAmp, bool Unison>
+[[gnu::always_inline]] inline void outputValues(const FilterRun& run, int b, const Filtered& f, float gainU,
+                                                float resMid, float resSide, typename FrameLanes<N>::V& mOut,
+                                                typename FrameLanes<N>::V& sdOut) {
     using L = FrameLanes<N>;
     using V = typename L::V;
     const std::size_t i = std::size_t(b);
@@ -352,7 +352,18 @@ template <int N, bool VelocityAmp, bool Unison, bool Whole = false>
         m = L::select(fading, (1.0f - cf) * m + cf * L::splat(resMid), m);
         sd = L::select(fading, (1.0f - cf) * sd + cf * L::splat(resSide), sd);
     }
+    mOut = m;
+    sdOut = sd;
+}
 
+// Frames b .. b + N - 1 of outputStage, its steps in its order. Returns the first frame of them
+// that blows up, or -1. `Whole`: every frame of them is one of from .. fed - 1.
+template <int N, bool VelocityAmp, bool Unison, bool Whole = false>
+[[gnu::always_inline]] inline int outputFrames(const FilterRun& run, int from, int fed, int b, const Filtered& f,
+                                               float gainU, float resMid, float resSide, float* mid, float* side) {
+    using L = FrameLanes<N>;
+    typename L::V m, sd;
+    outputValues<N, VelocityAmp, Unison>(run, b, f, gainU, resMid, resSide, m, sd);
     const bool whole = Whole || (b >= from && b + N <= fed);
     const auto unfinite = L::unfinite(m, sd);
     if (whole && !L::any(unfinite)) {
@@ -381,8 +392,20 @@ template <bool VelocityAmp, bool Unison>
     const int fed = run.fed;
     const float gainU = v.unisonGain, resMid = v.midResidual, resSide = v.sideResidual;
     if (from == 0 && fed == kFilterRunFrames) {
-        // The common run of every frame: its blocks in line, with no bounds to work out.
+        // The common run of every frame: its blocks in line, with no bounds to work out, each
+        // stored as it is and only then checked, all at once.
+        using L = FrameLanes<8>;
+        L::M blown{};
 #pragma GCC unroll 4
+        for (int b = 0; b < kFilterRunFrames; b += 8) {
+            L::V m, sd;
+            outputValues<8, VelocityAmp, Unison>(run, b, f, gainU, resMid, resSide, m, sd);
+            L::store(mid + b, m);
+            L::store(side + b, sd);
+            blown |= L::unfinite(m, sd);
+        }
+        if (!L::any(blown)) return -1;
+        // A frame blew up: the blocks again, up to the first such frame, which reads 0.
         for (int b = 0; b < kFilterRunFrames; b += 8) {
             const int at =
                 outputFrames<8, VelocityAmp, Unison, true>(run, from, fed, b, f, gainU, resMid, resSide, mid, side);
