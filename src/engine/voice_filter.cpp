@@ -175,16 +175,66 @@ struct Filtered {
     alignas(16) std::array<float, kFilterRunFrames> mid, side;
 };
 
+// filterOne's frames for a ladder: its mid and its side side by side, in a vector's first two lanes
+// (the others hold 0 and are never read). Each lane takes the ladder's steps in their order, and
+// the side's drive gains of 1 leave every value as it is (x * 1 and x / 1 are x), so each gets the
+// bits of its own ladder; the side moves on only where `filterStep`'s does.
+void ladderOne(const FilterRun& run, FilterMemory& fm, int from, Filtered& f) {
+    const Four driveIn{3.0f * run.drive + 1.0f, 1, 1, 1}, driveOut{1.5f * run.drive + 1.0f, 1, 1, 1};
+    const FourInts both{-1, -1, 0, 0}, midOnly{-1, 0, 0, 0};
+    std::array<Four, 4> st;
+    for (std::size_t i = 0; i < 4; ++i) st[i] = Four{fm.ladderMid[i], fm.ladderSide[i], 0, 0};
+    float sideOut = fm.ladderSideOut;
+    int taken = -1;  // the set the coefficients below hold
+    Four G{}, K{}, norm{}, out{};
+    std::array<Four, 4> W{};
+    for (int k = from; k < run.fed; ++k) {
+        const std::size_t i = std::size_t(k);
+        if (run.set[i] != taken) {
+            taken = run.set[i];
+            const FilterCoefs& c = run.coefs[std::size_t(taken)];
+            G = splat(c.G);
+            K = splat(c.K);
+            norm = splat(c.norm);
+            out = splat(c.out);
+            for (std::size_t j = 0; j < 4; ++j) W[j] = splat(c.W[j]);
+        }
+        const float sd = run.feedSide[i];
+        const bool sideMoves = sd != 0 || sideOut != 0;
+        const FourInts moving = sideMoves ? both : midOnly;
+        const Four S = W[0] * st[0] + W[1] * st[1] + W[2] * st[2] + W[3] * st[3];
+        Four y = sat4(clamp4((Four{run.feedMid[i], sd, 0, 0} * driveIn - K * S) * norm, -4.5f, 4.5f));
+        for (Four& s : st) {
+            const Four o = s + G * (y - s);
+            s = select4(moving, flush4(2.0f * o - s), s);
+            y = o;
+        }
+        const Four r = out * y / driveOut;
+        f.mid[i] = r[0];
+        if (sideMoves) sideOut = r[1];
+        f.side[i] = sideMoves ? r[1] : sd;
+    }
+    for (std::size_t i = 0; i < 4; ++i) {
+        fm.ladderMid[i] = st[i][0];
+        fm.ladderSide[i] = st[i][1];
+    }
+    fm.ladderSideOut = sideOut;
+}
+
 // Frames from .. fed - 1 of a lane through its filter on `fm`; the rest of their blocks read 0.
 void filterOne(const FilterRun& run, FilterMemory& fm, int from, Filtered& out) {
     const FilterType filter = FilterType(run.filter);
     for (int k = from & ~3; k < from; ++k) out.mid[std::size_t(k)] = out.side[std::size_t(k)] = 0;
-    for (int k = from; k < run.fed; ++k) {
-        const std::size_t i = std::size_t(k);
-        float m = run.feedMid[i], sd = run.feedSide[i];
-        filterStep(run.coefs[run.set[i]], filter, run.drive, fm, m, sd);
-        out.mid[i] = m;
-        out.side[i] = sd;
+    if (filter == FilterType::LADDER) {
+        ladderOne(run, fm, from, out);
+    } else {
+        for (int k = from; k < run.fed; ++k) {
+            const std::size_t i = std::size_t(k);
+            float m = run.feedMid[i], sd = run.feedSide[i];
+            filterStep(run.coefs[run.set[i]], filter, run.drive, fm, m, sd);
+            out.mid[i] = m;
+            out.side[i] = sd;
+        }
     }
     for (int k = run.fed; k < ((run.fed + 3) & ~3); ++k) out.mid[std::size_t(k)] = out.side[std::size_t(k)] = 0;
 }

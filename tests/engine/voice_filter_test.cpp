@@ -171,6 +171,7 @@ struct GroupCase {
     std::uint32_t partLanes = 0;
     bool reversed = false;  // the runs handed in, the last voice's first
     bool staggeredSets = false;  // each lane takes its later sets a frame or two apart from its neighbours'
+    int drivenLane = 2;          // with `drive`, the voice that drives its filter
 };
 
 void PrintTo(const GroupCase& c, std::ostream* os) { *os << c.name; }
@@ -210,7 +211,7 @@ struct GroupRig {
             run.fed = c.sameFrames ? (c.shortFrames ? 27 : kFilterRunFrames) : kFilterRunFrames - (l * 3) % 6;
             run.ladder = c.ladder;
             run.filter = c.ladder ? 0 : std::uint8_t(1 + l % 4);  // LOWPASS .. NOTCH
-            run.drive = c.drive && l == 2 ? 0.6f : 0.0f;
+            run.drive = c.drive && l == c.drivenLane ? 0.6f : 0.0f;
             run.velocityAmp = l % 4 == 3;
             run.setChanges = 0;
             for (int k = 0; k < 3; ++k) {
@@ -297,6 +298,15 @@ INSTANTIATE_TEST_SUITE_P(
         // The lone run, four lanes with idle ones, two groups, three groups, four.
         GroupCase{"one_ladder", 1, true, false, true, true, -1},
         GroupCase{"one_svf_blown", 1, false, false, true, true, 0},
+        // The lone ladder, its mid and side side by side: driven, its side falling quiet for a
+        // stretch and sounding again; blown, so its filter starts again mid-run; over fewer frames;
+        // its side never moving on, or only from frame 6.
+        GroupCase{"one_ladder_driven_blown", 1, true, false, true, true, 0, false, -1, false, -1, false, false, 0,
+                  false, false, 0},
+        GroupCase{"one_ladder_driven_sounding_side_short_frames_staggered_sets", 1, true, true, true, true, -1, true,
+                  -1, false, -1, true, false, 0, false, true, 0},
+        GroupCase{"one_ladder_quiet_side", 1, true, true, false, false, -1, false, -1, true},
+        GroupCase{"one_ladder_side_sounding_from_frame_six", 1, true, true, false, false, -1, false, -1, false, 1},
         GroupCase{"three_ladders_own_frames", 3, true, false, true, true, -1},
         GroupCase{"three_ladders_same_frames", 3, true, true, true, false, -1},
         GroupCase{"six_ladders_same_frames", 6, true, true, true, false, -1},
