@@ -175,16 +175,66 @@ struct Filtered {
     alignas(16) std::array<float, kFilterRunFrames> mid, side;
 };
 
+// filterOne's frames for a ladder: its mid and its side side by side, in a vector's first two lanes
+// (the others hold 0 and are never read). Each lane takes the ladder's steps in their order, and
+// the side's drive gains of 1 leave every value as it is (x * 1 and x / 1 are x), so each gets the
+// bits of its own ladder; the side moves on only where `filterStep`'s does.
+void ladderOne(const FilterRun& run, FilterMemory& fm, int from, Filtered& f) {
+    const Four driveIn{3.0f * run.drive + 1.0f, 1, 1, 1}, driveOut{1.5f * run.drive + 1.0f, 1, 1, 1};
+    const FourInts both{-1, -1, 0, 0}, midOnly{-1, 0, 0, 0};
+    std::array<Four, 4> st;
+    for (std::size_t i = 0; i < 4; ++i) st[i] = Four{fm.ladderMid[i], fm.ladderSide[i], 0, 0};
+    float sideOut = fm.ladderSideOut;
+    int taken = -1;  // the set the coefficients below hold
+    Four G{}, K{}, norm{}, out{};
+    std::array<Four, 4> W{};
+    for (int k = from; k < run.fed; ++k) {
+        const std::size_t i = std::size_t(k);
+        if (run.set[i] != taken) {
+            taken = run.set[i];
+            const FilterCoefs& c = run.coefs[std::size_t(taken)];
+            G = splat(c.G);
+            K = splat(c.K);
+            norm = splat(c.norm);
+            out = splat(c.out);
+            for (std::size_t j = 0; j < 4; ++j) W[j] = splat(c.W[j]);
+        }
+        const float sd = run.feedSide[i];
+        const bool sideMoves = sd != 0 || sideOut != 0;
+        const FourInts moving = sideMoves ? both : midOnly;
+        const Four S = W[0] * st[0] + W[1] * st[1] + W[2] * st[2] + W[3] * st[3];
+        Four y = sat4(clamp4((Four{run.feedMid[i], sd, 0, 0} * driveIn - K * S) * norm, -4.5f, 4.5f));
+        for (Four& s : st) {
+            const Four o = s + G * (y - s);
+            s = select4(moving, flush4(2.0f * o - s), s);
+            y = o;
+        }
+        const Four r = out * y / driveOut;
+        f.mid[i] = r[0];
+        if (sideMoves) sideOut = r[1];
+        f.side[i] = sideMoves ? r[1] : sd;
+    }
+    for (std::size_t i = 0; i < 4; ++i) {
+        fm.ladderMid[i] = st[i][0];
+        fm.ladderSide[i] = st[i][1];
+    }
+    fm.ladderSideOut = sideOut;
+}
+
 // Frames from .. fed - 1 of a lane through its filter on `fm`; the rest of their blocks read 0.
 void filterOne(const FilterRun& run, FilterMemory& fm, int from, Filtered& out) {
     const FilterType filter = FilterType(run.filter);
     for (int k = from & ~3; k < from; ++k) out.mid[std::size_t(k)] = out.side[std::size_t(k)] = 0;
-    for (int k = from; k < run.fed; ++k) {
-        const std::size_t i = std::size_t(k);
-        float m = run.feedMid[i], sd = run.feedSide[i];
-        filterStep(run.coefs[run.set[i]], filter, run.drive, fm, m, sd);
-        out.mid[i] = m;
-        out.side[i] = sd;
+    if (filter == FilterType::LADDER) {
+        ladderOne(run, fm, from, out);
+    } else {
+        for (int k = from; k < run.fed; ++k) {
+            const std::size_t i = std::size_t(k);
+            float m = run.feedMid[i], sd = run.feedSide[i];
+            filterStep(run.coefs[run.set[i]], filter, run.drive, fm, m, sd);
+            out.mid[i] = m;
+            out.side[i] = sd;
+        }
     }
     for (int k = run.fed; k < ((run.fed + 3) & ~3); ++k) out.mid[std::size_t(k)] = out.side[std::size_t(k)] = 0;
 }
@@ -316,11 +366,11 @@ struct FrameLanes<8> {
     [[gnu::always_inline]] static int bits(M m) { return _mm256_movemask_ps(__m256(m)); }
 };
 
-// Frames b .. b + N - 1 of outputStage, its steps in its order. Returns the first frame of them
-// that blows up, or -1. `Whole`: every frame of them is one of from .. fed - 1.
-template <int N, bool VelocityAmp, bool Unison, bool Whole = false>
-[[gnu::always_inline]] inline int outputFrames(const FilterRun& run, int from, int fed, int b, const Filtered& f,
-                                               float gainU, float resMid, float resSide, float* mid, float* side) {
+// The outputs of frames b .. b + N - 1 by outputStage's steps, in its order, before any blows up.
+template <int N, bool VelocityAmp, bool Unison>
+[[gnu::always_inline]] inline void outputValues(const FilterRun& run, int b, const Filtered& f, float gainU,
+                                                float resMid, float resSide, typename FrameLanes<N>::V& mOut,
+                                                typename FrameLanes<N>::V& sdOut) {
     using L = FrameLanes<N>;
     using V = typename L::V;
     const std::size_t i = std::size_t(b);
@@ -352,7 +402,18 @@ template <int N, bool VelocityAmp, bool Unison, bool Whole = false>
         m = L::select(fading, (1.0f - cf) * m + cf * L::splat(resMid), m);
         sd = L::select(fading, (1.0f - cf) * sd + cf * L::splat(resSide), sd);
     }
+    mOut = m;
+    sdOut = sd;
+}
 
+// Frames b .. b + N - 1 of outputStage, its steps in its order. Returns the first frame of them
+// that blows up, or -1. `Whole`: every frame of them is one of from .. fed - 1.
+template <int N, bool VelocityAmp, bool Unison, bool Whole = false>
+[[gnu::always_inline]] inline int outputFrames(const FilterRun& run, int from, int fed, int b, const Filtered& f,
+                                               float gainU, float resMid, float resSide, float* mid, float* side) {
+    using L = FrameLanes<N>;
+    typename L::V m, sd;
+    outputValues<N, VelocityAmp, Unison>(run, b, f, gainU, resMid, resSide, m, sd);
     const bool whole = Whole || (b >= from && b + N <= fed);
     const auto unfinite = L::unfinite(m, sd);
     if (whole && !L::any(unfinite)) {
@@ -380,6 +441,28 @@ template <bool VelocityAmp, bool Unison>
     float* const side = run.side;
     const int fed = run.fed;
     const float gainU = v.unisonGain, resMid = v.midResidual, resSide = v.sideResidual;
+    if (from == 0 && fed == kFilterRunFrames) {
+        // The common run of every frame: its blocks in line, with no bounds to work out, each
+        // stored as it is and only then checked, all at once.
+        using L = FrameLanes<8>;
+        L::M blown{};
+#pragma GCC unroll 4
+        for (int b = 0; b < kFilterRunFrames; b += 8) {
+            L::V m, sd;
+            outputValues<8, VelocityAmp, Unison>(run, b, f, gainU, resMid, resSide, m, sd);
+            L::store(mid + b, m);
+            L::store(side + b, sd);
+            blown |= L::unfinite(m, sd);
+        }
+        if (!L::any(blown)) return -1;
+        // A frame blew up: the blocks again, up to the first such frame, which reads 0.
+        for (int b = 0; b < kFilterRunFrames; b += 8) {
+            const int at =
+                outputFrames<8, VelocityAmp, Unison, true>(run, from, fed, b, f, gainU, resMid, resSide, mid, side);
+            if (at >= 0) return at;
+        }
+        return -1;
+    }
     // The filter outputs hold whole four-frame blocks only.
     const int stop = (fed + 3) & ~3;
     int b = from & ~3;
@@ -808,16 +891,13 @@ struct WideConsts {
 // Frame k of V groups' ladders, as `step` takes it: x[g] is group g's mids and sides, in and out;
 // sideOut's high halves hold the sides' last outputs. `Every`: every lane moves on, its mid and
 // its side, as where each lane with a run has its frames and a side whose last output sounds (the
-// lanes without one hold 0 throughout and stay 0); each group's outputs that are 0 go to `silent`,
-// and unless `Late` to sideOut (with `Late`, sideOut stays as it is: the caller takes the last
-// outputs from the last frame's, where a store each frame would go through memory). `Sides` false
-// (with `Every`): each chain is eight lanes' mids, and sideOut and silent stay as they are.
-template <int V, bool AllLive, bool Driven, bool Every, bool Sides = true, bool Late = false>
+// lanes without one hold 0 throughout and stay 0); sideOut stays as it is, and the caller takes the
+// last outputs and the sides that fell to 0 from the outputs, where a store each frame would go
+// through memory. Or each chain is eight lanes' mids, which move on alike.
+template <int V, bool AllLive, bool Driven, bool Every>
 [[gnu::always_inline]] inline void wideStep(std::array<std::array<Eight, 4>, V>& mem, std::array<Eight, V>& sideOut,
-                                            const std::array<WideCoefs, V>& coefs,
-                                            const std::array<WideConsts, V>& wc, int k, std::array<Eight, V>& x,
-                                            std::array<Eight, V>& silent) {
-    static_assert(Every || Sides);
+                                            const std::array<WideCoefs, V>& coefs, const std::array<WideConsts, V>& wc,
+                                            int k, std::array<Eight, V>& x) {
     std::array<Eight, V> y;
     std::array<EightInts, V> moving;
 #pragma GCC unroll 4
@@ -849,15 +929,80 @@ template <int V, bool AllLive, bool Driven, bool Every, bool Sides = true, bool 
     for (int g = 0; g < V; ++g) {
         const Eight scaled = twice(coefs[g].f[3]) * y[g];
         const Eight result = Driven ? scaled / wc[g].driveOut : scaled;
-        if constexpr (!Sides) {
+        if constexpr (Every) {
             x[g] = result;
-        } else if constexpr (Every) {
-            x[g] = result;
-            if constexpr (!Late) sideOut[g] = result;
-            silent[g] = Eight(_mm256_or_ps(__m256(silent[g]), _mm256_cmp_ps(__m256(result), __m256{}, _CMP_EQ_OQ)));
         } else {
             x[g] = wideSelect(Eight(moving[g]), result, x[g]);
             sideOut[g] = wideSelect(Eight(moving[g]), result, sideOut[g]);
+        }
+    }
+}
+
+// Whether a side of the lanes in `lanes` (by bit) has an output of 0 at one of frames begin ..
+// end - 1, from their outputs: where each frame moved every side on, that side would have stayed.
+// The last frame's counts too, though no frame here follows it.
+[[gnu::always_inline]] inline bool sideFell(const Filtered* out, std::uint32_t lanes, int begin, int end) {
+    if (begin == 0 && end == kFilterRunFrames) {
+        // The common run of every frame: no frame to mask.
+        __m256 fell = _mm256_setzero_ps();
+        for (std::uint32_t m = lanes; m != 0; m &= m - 1) {
+            const float* side = out[std::countr_zero(m)].side.data();
+#pragma GCC unroll 4
+            for (int b = 0; b < kFilterRunFrames; b += 8)
+                fell = _mm256_or_ps(fell, _mm256_cmp_ps(_mm256_loadu_ps(side + b), _mm256_setzero_ps(), _CMP_EQ_OQ));
+        }
+        return !_mm256_testz_ps(fell, fell);
+    }
+    // The outputs hold whole four-frame blocks around the frames: the blocks' frames of the run by lane.
+    const int from = begin & ~3;
+    std::array<FourInts, kFilterRunFrames / 4> inRun;
+    for (int b = from; b < end; b += 4) inRun[std::size_t(b / 4)] = (framesFrom(b) >= begin) & (framesFrom(b) < end);
+    FourInts fell{};
+    for (std::uint32_t m = lanes; m != 0; m &= m - 1) {
+        const float* side = out[std::countr_zero(m)].side.data();
+        for (int b = from; b < end; b += 4) fell |= (load4(side + b) == 0.0f) & inRun[std::size_t(b / 4)];
+    }
+    return anyLane(fell);
+}
+
+// The ladders' memory of the lanes' voices, one load a voice: its mid's stages and then its side's
+// are one row of eight, and the rows of a group's four voices turn into its stages' columns, the
+// mids low, as wideTranspose turns frames. The lanes from `count` on hold no run and read 0.
+static_assert(offsetof(VoiceCore, ladderSide) == offsetof(VoiceCore, ladderMid) + 4 * sizeof(float),
+              "a voice's mid ladder, then its side ladder");
+
+template <int V>
+void wideLadderMemoryOf(const FilterRun* const* r, int count, LaneMemory<V>& mem) {
+    for (int g = 0; g < V; ++g) {
+        std::array<Eight, 4> x;
+        for (int l = 0; l < 4; ++l) {
+            const int lane = 4 * g + l;
+            x[std::size_t(l)] = lane < count ? Eight(_mm256_loadu_ps(r[lane]->voice->ladderMid.data())) : Eight{};
+        }
+        wideTranspose(x);
+        for (int i = 0; i < 4; ++i) {
+            mem.ladder[std::size_t(2 * g)][std::size_t(i)] = lowHalf(x[std::size_t(i)]);
+            mem.ladder[std::size_t(2 * g + 1)][std::size_t(i)] = highHalf(x[std::size_t(i)]);
+        }
+        const auto out = [&](int l) { return 4 * g + l < count ? r[4 * g + l]->voice->ladderSideOut : 0.0f; };
+        mem.sideOut[std::size_t(g)] = Four{out(0), out(1), out(2), out(3)};
+    }
+}
+
+// And back into the voices, the same way round.
+template <int V>
+void keepWideLadderMemory(const FilterRun* const* r, int count, const LaneMemory<V>& mem) {
+    for (int g = 0; g < V; ++g) {
+        std::array<Eight, 4> x;
+        for (int i = 0; i < 4; ++i)
+            x[std::size_t(i)] = joined(mem.ladder[std::size_t(2 * g)][std::size_t(i)],
+                                       mem.ladder[std::size_t(2 * g + 1)][std::size_t(i)]);
+        wideTranspose(x);
+        const Four so = mem.sideOut[std::size_t(g)];
+        for (int l = 0; l < std::min(count - 4 * g, 4); ++l) {
+            Voice& v = *r[4 * g + l]->voice;
+            _mm256_storeu_ps(v.ladderMid.data(), __m256(x[std::size_t(l)]));
+            v.ladderSideOut = so[l];
         }
     }
 }
@@ -869,7 +1014,6 @@ template <int V, bool AllLive, bool Driven, bool Every>
 bool wideLadders(const FilterRun* const* r, int begin, int end, const std::array<LaneConsts, V>& lc,
                  LaneMemory<V>& memory, const std::uint32_t* takers, std::uint32_t changes, Filtered* out) {
     static_assert(AllLive || !Every);
-    std::array<Eight, V> silent{};
     std::array<std::array<Eight, 4>, V> mem;
     std::array<Eight, V> sideOut;
     std::array<WideConsts, V> wc;
@@ -922,7 +1066,7 @@ bool wideLadders(const FilterRun* const* r, int begin, int end, const std::array
             }
             std::array<Eight, V> frame;
             for (int g = 0; g < V; ++g) frame[g] = x[g][jj];
-            wideStep<V, AllLive, Driven, Every, true, true>(mem, sideOut, coefs, wc, k, frame, silent);
+            wideStep<V, AllLive, Driven, Every>(mem, sideOut, coefs, wc, k, frame);
             for (int g = 0; g < V; ++g) x[g][jj] = frame[g];
         }
         for (int g = 0; g < V; ++g) {
@@ -934,11 +1078,8 @@ bool wideLadders(const FilterRun* const* r, int begin, int end, const std::array
         }
     }
     if constexpr (Every) {
-        // The sides' outputs only: a mid may well fall silent. The last frame's is counted too,
-        // though no frame here follows it.
-        FourInts fell{};
-        for (int g = 0; g < V; ++g) fell |= FourInts(highHalf(silent[g])) & lc[g].real;
-        if (anyLane(fell)) return false;
+        // The sides' outputs only: a mid may well fall silent.
+        if (sideFell(out, (std::uint32_t(1) << runLanes(lc)) - 1, begin, end)) return false;
         // Each side's last output is its output at the last frame.
         if (end > begin) {
             const std::size_t last = std::size_t(end - 1);
@@ -976,7 +1117,7 @@ void wideMids(const FilterRun* const* r, int begin, int end, const std::array<La
         wc[c].driveIn = joined(lc[2 * c].driveIn, 2 * c + 1 < V ? lc[2 * c + 1].driveIn : one);
         wc[c].driveOut = joined(lc[2 * c].driveOut, 2 * c + 1 < V ? lc[2 * c + 1].driveOut : one);
     }
-    std::array<Eight, C> sideOut{}, silent{};  // untouched
+    std::array<Eight, C> sideOut{};  // untouched
     std::array<WideCoefs, C> coefs;
     // Each lane's coefficient set, read in place. Every lane with a run takes its set at `begin`,
     // before any chain's take reads it; the others read a set of 0s.
@@ -1014,7 +1155,7 @@ void wideMids(const FilterRun* const* r, int begin, int end, const std::array<La
             }
             std::array<Eight, C> frame;
             for (int c = 0; c < C; ++c) frame[c] = x[c][jj];
-            wideStep<C, true, Driven, true, false>(mem, sideOut, coefs, wc, k, frame, silent);
+            wideStep<C, true, Driven, true>(mem, sideOut, coefs, wc, k, frame);
             for (int c = 0; c < C; ++c) x[c][jj] = frame[c];
         }
         for (int c = 0; c < C; ++c) {
@@ -1113,7 +1254,7 @@ bool packedLadders(const FilterRun* const* r, int count, std::uint32_t moves, in
     float* const sideOuts = reinterpret_cast<float*>(memory.sideOut.data());
     std::array<std::array<Eight, 4>, X> memX;
     std::array<Eight, M> unusedM{};
-    std::array<Eight, X> sideOut, silent{};
+    std::array<Eight, X> sideOut;
     std::array<WideConsts, X> wcX;
     for (int c = 0; c < X; ++c) {
         const std::size_t e = std::size_t(8 * c);
@@ -1185,13 +1326,12 @@ bool packedLadders(const FilterRun* const* r, int count, std::uint32_t moves, in
             if constexpr (M > 0) {
                 std::array<Eight, M> frame;
                 for (int c = 0; c < M; ++c) frame[c] = x[c][jj];
-                wideStep<M, true, Driven, true, false>(memM, unusedM, coefsM, wcM, k, frame, unusedM);
+                wideStep<M, true, Driven, true>(memM, unusedM, coefsM, wcM, k, frame);
                 for (int c = 0; c < M; ++c) x[c][jj] = frame[c];
             }
             std::array<Eight, X> frame;
             for (int c = 0; c < X; ++c) frame[c] = x[M + c][jj];
-            if constexpr (Sounding) wideStep<X, true, Driven, true>(memX, sideOut, coefsX, wcX, k, frame, silent);
-            else wideStep<X, true, Driven, false>(memX, sideOut, coefsX, wcX, k, frame, silent);
+            wideStep<X, true, Driven, Sounding>(memX, sideOut, coefsX, wcX, k, frame);
             for (int c = 0; c < X; ++c) x[M + c][jj] = frame[c];
         }
         for (int c = 0; c < C; ++c) {
@@ -1203,12 +1343,8 @@ bool packedLadders(const FilterRun* const* r, int count, std::uint32_t moves, in
             }
         }
     }
-    if constexpr (Sounding) {
-        // The sides' outputs only, as wideLadders counts them.
-        EightInts fell{};
-        for (int c = 0; c < X; ++c) fell |= EightInts(silent[c]) & wcX[c].real & ~wcX[c].mids;
-        if (!_mm256_testz_si256(__m256i(fell), __m256i(fell))) return false;
-    }
+    // The sides' outputs only, as wideLadders counts them.
+    if (Sounding && sideFell(out, moves, begin, end)) return false;
     for (int c = 0; c < M; ++c) {
         for (int i = 0; i < 4; ++i) {
             memory.ladder[4 * c][i] = lowHalf(memM[c][i]);
@@ -1219,12 +1355,14 @@ bool packedLadders(const FilterRun* const* r, int count, std::uint32_t moves, in
     alignas(32) std::array<float, 8 * X> lastOut;
     for (int c = 0; c < X; ++c) {
         for (int i = 0; i < 4; ++i) _mm256_store_ps(&stages[i][8 * c], __m256(memX[c][i]));
-        _mm256_store_ps(&lastOut[8 * c], __m256(sideOut[c]));
+        if constexpr (!Sounding) _mm256_store_ps(&lastOut[8 * c], __m256(sideOut[c]));
     }
     for (int e = 0; e < used - 8 * M; ++e) {
         const std::size_t q = std::size_t(e);
         for (int i = 0; i < 4; ++i) ladders[ladderAt[q] + 4 * i] = stages[i][q];
-        if (sides[q] != 0) sideOuts[sideOutAt[q]] = lastOut[q];
+        // Where every side moved on at each frame, its last output is its output at the last frame.
+        if (sides[q] != 0)
+            sideOuts[sideOutAt[q]] = Sounding ? out[sideOutAt[q]].side[std::size_t(end - 1)] : lastOut[q];
     }
     return true;
 }
@@ -1374,22 +1512,46 @@ void filterGroups(FilterRun* const* given, int count, bool wide) {
     std::array<std::uint32_t, kLanes> takes;   // by lane, its frames that take one
     int begin = kFilterRunFrames, end = 0, lastFirst = 0, firstFed = kFilterRunFrames;
     bool driven = false;
-    for (int l = 0; l < count; ++l) {
-        const FilterRun& run = *r[std::size_t(l)];
-        begin = std::min(begin, run.first);
-        end = std::max(end, run.fed);
-        lastFirst = std::max(lastFirst, run.first);
-        firstFed = std::min(firstFed, run.fed);
-        takes[std::size_t(l)] = 0;
-        if (run.first >= run.fed) continue;
-        // Each lane's first frame takes its set whatever came before it. Frames first .. fed - 1
-        // are 1 to 32 bits.
-        const std::uint32_t own = (~std::uint32_t(0) >> (kFilterRunFrames - (run.fed - run.first))) << run.first;
-        const std::uint32_t t = (run.setChanges | (std::uint32_t(1) << run.first)) & own;
-        takes[std::size_t(l)] = t;
-        changes |= t;
-        common &= t;
-        taking |= 1u << l;
+    // The common case: every run has the first run's frames, and each lane takes its sets within them.
+    const int leadFirst = r[0]->first, leadFed = r[0]->fed;
+    std::uint32_t differ = 1;
+    if (leadFirst < leadFed) {
+        const std::uint32_t own = (~std::uint32_t(0) >> (kFilterRunFrames - (leadFed - leadFirst))) << leadFirst;
+        const std::uint32_t start = std::uint32_t(1) << leadFirst;
+        differ = 0;
+        for (int l = 0; l < count; ++l) {
+            const FilterRun& run = *r[std::size_t(l)];
+            differ |= std::uint32_t(run.first ^ leadFirst) | std::uint32_t(run.fed ^ leadFed);
+            const std::uint32_t t = (run.setChanges | start) & own;
+            takes[std::size_t(l)] = t;
+            changes |= t;
+            common &= t;
+        }
+        taking = ~std::uint32_t(0) >> (32 - count);
+    }
+    if (differ == 0) {
+        begin = lastFirst = leadFirst;
+        end = firstFed = leadFed;
+    } else {
+        changes = taking = 0;
+        common = ~std::uint32_t(0);
+        for (int l = 0; l < count; ++l) {
+            const FilterRun& run = *r[std::size_t(l)];
+            begin = std::min(begin, run.first);
+            end = std::max(end, run.fed);
+            lastFirst = std::max(lastFirst, run.first);
+            firstFed = std::min(firstFed, run.fed);
+            takes[std::size_t(l)] = 0;
+            if (run.first >= run.fed) continue;
+            // Each lane's first frame takes its set whatever came before it. Frames first .. fed - 1
+            // are 1 to 32 bits.
+            const std::uint32_t own = (~std::uint32_t(0) >> (kFilterRunFrames - (run.fed - run.first))) << run.first;
+            const std::uint32_t t = (run.setChanges | (std::uint32_t(1) << run.first)) & own;
+            takes[std::size_t(l)] = t;
+            changes |= t;
+            common &= t;
+            taking |= 1u << l;
+        }
     }
     if (changes == common) {
         // The common case: every lane with frames takes its sets at the same frames.
@@ -1405,16 +1567,19 @@ void filterGroups(FilterRun* const* given, int count, bool wide) {
 
     std::array<LaneConsts, V> lc;
     LaneMemory<V> mem;
+    if (Ladder && wide) wideLadderMemoryOf(r.data(), count, mem);
     for (int g = 0; g < V; ++g) {
         LaneConsts& ln = lc[std::size_t(g)];
         const FilterRun* const* rg = r.data() + 4 * g;
         // Each kind moves only its own memory, read straight from the voices: the other's stays there.
         const int lanes = count - 4 * g;
         if constexpr (Ladder) {
-            mem.ladder[std::size_t(2 * g)] = lanesOf(rg, lanes, &VoiceCore::ladderMid);
-            mem.ladder[std::size_t(2 * g + 1)] = lanesOf(rg, lanes, &VoiceCore::ladderSide);
-            const auto out = [&](int l) { return l < lanes ? rg[l]->voice->ladderSideOut : 0.0f; };
-            mem.sideOut[std::size_t(g)] = Four{out(0), out(1), out(2), out(3)};
+            if (!wide) {
+                mem.ladder[std::size_t(2 * g)] = lanesOf(rg, lanes, &VoiceCore::ladderMid);
+                mem.ladder[std::size_t(2 * g + 1)] = lanesOf(rg, lanes, &VoiceCore::ladderSide);
+                const auto out = [&](int l) { return l < lanes ? rg[l]->voice->ladderSideOut : 0.0f; };
+                mem.sideOut[std::size_t(g)] = Four{out(0), out(1), out(2), out(3)};
+            }
         } else {
             for (int i = 0; i < 2; ++i) {
                 mem.svf[std::size_t(2 * g)][std::size_t(i)] = lanesOf(rg, lanes, &VoiceCore::svfMid, i);
@@ -1477,14 +1642,17 @@ void filterGroups(FilterRun* const* given, int count, bool wide) {
     }
 
     // Each kind moves only its own memory: it goes straight back to the voices, the other's stays there.
+    if (Ladder && wide) keepWideLadderMemory(r.data(), count, mem);
     for (int g = 0; g < V; ++g) {
         const FilterRun* const* rg = r.data() + 4 * g;
         const int lanes = count - 4 * g;
         if constexpr (Ladder) {
-            keepLanes(rg, lanes, &VoiceCore::ladderMid, mem.ladder[std::size_t(2 * g)]);
-            keepLanes(rg, lanes, &VoiceCore::ladderSide, mem.ladder[std::size_t(2 * g + 1)]);
-            const auto so = byLane(mem.sideOut[std::size_t(g)]);
-            for (int l = 0; l < std::min(lanes, 4); ++l) rg[l]->voice->ladderSideOut = so[std::size_t(l)];
+            if (!wide) {
+                keepLanes(rg, lanes, &VoiceCore::ladderMid, mem.ladder[std::size_t(2 * g)]);
+                keepLanes(rg, lanes, &VoiceCore::ladderSide, mem.ladder[std::size_t(2 * g + 1)]);
+                const auto so = byLane(mem.sideOut[std::size_t(g)]);
+                for (int l = 0; l < std::min(lanes, 4); ++l) rg[l]->voice->ladderSideOut = so[std::size_t(l)];
+            }
         } else {
             for (int i = 0; i < 2; ++i) {
                 keepLanes(rg, lanes, &VoiceCore::svfMid, i, mem.svf[std::size_t(2 * g)][std::size_t(i)]);

@@ -158,7 +158,7 @@ struct GroupCase {
     int blownLane;    // -1, or the lane whose frame 9 blows up
     // Every side sounds from frame 0 on, its last output as well (lane 0's too)...
     bool soundingSides = false;
-    int quietedLane = -1;  // ... and this lane's outputs fall to 0 from frame 29
+    int quietedLane = -1;     // ... and this lane's outputs fall to 0 from frame 29 (13 with `shortFrames`)
     bool quietSides = false;  // no side sounds, nor its last output
     // When 0 or more, only the sides of the lanes below it may move on: by turns one whose feed
     // sounds from frame 6 on, one whose last output alone sounds, one whose both sound throughout.
@@ -170,6 +170,8 @@ struct GroupCase {
     // lanes below it, so the chains gather them with gaps between.
     std::uint32_t partLanes = 0;
     bool reversed = false;  // the runs handed in, the last voice's first
+    bool staggeredSets = false;  // each lane takes its later sets a frame or two apart from its neighbours'
+    int drivenLane = 2;          // with `drive`, the voice that drives its filter
 };
 
 void PrintTo(const GroupCase& c, std::ostream* os) { *os << c.name; }
@@ -209,14 +211,14 @@ struct GroupRig {
             run.fed = c.sameFrames ? (c.shortFrames ? 27 : kFilterRunFrames) : kFilterRunFrames - (l * 3) % 6;
             run.ladder = c.ladder;
             run.filter = c.ladder ? 0 : std::uint8_t(1 + l % 4);  // LOWPASS .. NOTCH
-            run.drive = c.drive && l == 2 ? 0.6f : 0.0f;
+            run.drive = c.drive && l == c.drivenLane ? 0.6f : 0.0f;
             run.velocityAmp = l % 4 == 3;
             run.setChanges = 0;
             for (int k = 0; k < 3; ++k) {
                 const float g = 0.2f + 0.05f * float(l) + 0.1f * float(k);
                 run.coefs[std::size_t(k)] = coefsFor(g);
             }
-            if (l == c.quietedLane) run.coefs[2].out = 0;
+            if (l == c.quietedLane) run.coefs[c.shortFrames ? 1 : 2].out = 0;
             for (int k = run.first; k < run.fed; ++k) {
                 const float x = std::sin(0.37f * float(k * (l + 1)));
                 // A side that falls silent for a stretch: its ladder rests there once it has run out.
@@ -235,7 +237,8 @@ struct GroupRig {
                             .fade = l % 5 == 2 && k < 8 ? 0.5f : 0.0f,
                             .clicks = (k + l) % 5 == 0};
                 if (l == c.blownLane && k == 9) f.mid = std::numeric_limits<float>::quiet_NaN();
-                run.put(k, f, k < 13 ? 0 : k < 29 ? 1 : 2);
+                const int stagger = c.staggeredSets ? l % 3 : 0;
+                run.put(k, f, k < 13 + stagger ? 0 : k < 29 - stagger ? 1 : 2);
             }
         }
     }
@@ -295,6 +298,15 @@ INSTANTIATE_TEST_SUITE_P(
         // The lone run, four lanes with idle ones, two groups, three groups, four.
         GroupCase{"one_ladder", 1, true, false, true, true, -1},
         GroupCase{"one_svf_blown", 1, false, false, true, true, 0},
+        // The lone ladder, its mid and side side by side: driven, its side falling quiet for a
+        // stretch and sounding again; blown, so its filter starts again mid-run; over fewer frames;
+        // its side never moving on, or only from frame 6.
+        GroupCase{"one_ladder_driven_blown", 1, true, false, true, true, 0, false, -1, false, -1, false, false, 0,
+                  false, false, 0},
+        GroupCase{"one_ladder_driven_sounding_side_short_frames_staggered_sets", 1, true, true, true, true, -1, true,
+                  -1, false, -1, true, false, 0, false, true, 0},
+        GroupCase{"one_ladder_quiet_side", 1, true, true, false, false, -1, false, -1, true},
+        GroupCase{"one_ladder_side_sounding_from_frame_six", 1, true, true, false, false, -1, false, -1, false, 1},
         GroupCase{"three_ladders_own_frames", 3, true, false, true, true, -1},
         GroupCase{"three_ladders_same_frames", 3, true, true, true, false, -1},
         GroupCase{"six_ladders_same_frames", 6, true, true, true, false, -1},
@@ -317,6 +329,8 @@ INSTANTIATE_TEST_SUITE_P(
         GroupCase{"sixteen_ladders_sounding_sides_quieted_blown", 16, true, true, true, false, 2, true, 15},
         GroupCase{"fifteen_ladders_sounding_sides_short_frames", 15, true, true, true, false, -1, true, -1, false, -1,
                   true},
+        GroupCase{"twelve_ladders_sounding_sides_short_frames_one_quieted", 12, true, true, true, false, -1, true, 5,
+                  false, -1, true},
         // No side moving on: the mids eight lanes to a chain, the sides keeping their memory.
         GroupCase{"three_ladders_quiet_sides", 3, true, true, false, false, -1, false, -1, true},
         GroupCase{"eight_ladders_quiet_sides_driven", 8, true, true, false, true, -1, false, -1, true},
@@ -335,10 +349,10 @@ INSTANTIATE_TEST_SUITE_P(
         GroupCase{"sixteen_ladders_eight_moving_sides_driven_blown", 16, true, true, false, true, 5, false, -1, false,
                   8},
         GroupCase{"sixteen_ladders_eleven_moving_sides", 16, true, true, false, false, -1, false, -1, false, 11},
-        GroupCase{"sixteen_ladders_four_moving_sides_short_frames", 16, true, true, false, false, -1, false, -1, false, 4,
-                  true},
-        GroupCase{"ten_ladders_three_moving_sides_short_frames_driven", 10, true, true, false, true, -1, false, -1, false,
-                  3, true},
+        GroupCase{"sixteen_ladders_four_moving_sides_short_frames", 16, true, true, false, false, -1, false, -1, false,
+                  4, true},
+        GroupCase{"ten_ladders_three_moving_sides_short_frames_driven", 10, true, true, false, true, -1, false, -1,
+                  false, 3, true},
         // ... and every moving side's last output sounding: the chains move every lane on, unless a
         // side's output falls to 0.
         GroupCase{"sixteen_ladders_five_sounding_sides", 16, true, true, false, false, -1, false, -1, false, 5, false,
@@ -347,10 +361,12 @@ INSTANTIATE_TEST_SUITE_P(
                   false, true},
         GroupCase{"thirteen_ladders_seven_sounding_sides_blown", 13, true, true, false, false, 4, false, -1, false, 7,
                   false, true},
-        GroupCase{"sixteen_ladders_six_sounding_sides_one_quieted", 16, true, true, false, false, -1, false, 1, false, 6,
-                  false, true},
+        GroupCase{"sixteen_ladders_six_sounding_sides_one_quieted", 16, true, true, false, false, -1, false, 1, false,
+                  6, false, true},
         GroupCase{"fourteen_ladders_three_sounding_sides_short_frames", 14, true, true, false, false, -1, false, -1,
                   false, 3, true, true},
+        GroupCase{"fifteen_ladders_four_sounding_sides_short_frames_one_quieted", 15, true, true, false, false, -1,
+                  false, 2, false, 4, true, true},
         // ... with the moving sides' lanes apart and the runs handed in the other way round: the
         // chains gather their lanes out of order, the driven voice's mid among the last chains'.
         GroupCase{"sixteen_ladders_five_moving_sides_apart_reversed", 16, true, true, false, false, -1, false, -1,
@@ -365,7 +381,16 @@ INSTANTIATE_TEST_SUITE_P(
         GroupCase{"seven_svfs_own_frames_reversed_blown", 7, false, false, true, true, 2, false, -1, false, -1, false,
                   false, 0, true},
         GroupCase{"six_ladders_own_frames_reversed_blown", 6, true, false, true, true, 4, false, -1, false, -1, false,
-                  false, 0, true}),
+                  false, 0, true},
+        // The same frames, each lane taking its later sets at its own frames.
+        GroupCase{"nine_ladders_same_frames_staggered_sets", 9, true, true, true, true, -1, false, -1, false, -1, false,
+                  false, 0, false, true},
+        GroupCase{"sixteen_ladders_sounding_sides_staggered_sets_blown", 16, true, true, true, false, 6, true, -1,
+                  false, -1, false, false, 0, false, true},
+        GroupCase{"fourteen_ladders_four_sounding_sides_staggered_sets", 14, true, true, false, false, -1, false, -1,
+                  false, 4, false, true, 0, false, true},
+        GroupCase{"ten_svfs_same_frames_staggered_sets", 10, false, true, true, true, -1, false, -1, false, -1, false,
+                  false, 0, false, true}),
     [](const testing::TestParamInfo<GroupCase>& info) { return info.param.name; });
 
 }  // namespace voice_filter_test
