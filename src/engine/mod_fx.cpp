@@ -48,8 +48,10 @@ void control(ModFx& fx, const float phases[2]) {
         fx.phaserToneFor = fx.toneNow;
         fx.phaserBase = 80.0f * std::pow(50.0f, fx.toneNow);
     }
+    // Both channels' sines at once, each with psin's bits.
+    const Four sines = psin4(Four{phases[0] + s, phases[1] + s, 0, 0});
     for (int ch = 0; ch < 2; ++ch) {
-        const float f = std::min(fx.phaserBase * std::exp2(2.5f * fx.depthNow * psin(phases[ch] + s)), 0.45f * R);
+        const float f = std::min(fx.phaserBase * std::exp2(2.5f * fx.depthNow * sines[ch]), 0.45f * R);
         const float t = std::tan(kPi * f / R);
         const float target = (t - 1.0f) / (t + 1.0f);
         if (!fx.coefficientsSet) fx.allpassCoef[ch] = target;
@@ -266,6 +268,7 @@ struct BlockControls {
     alignas(16) float allpass[2][kBlock];   // PHASER: the all-pass coefficient per channel
     alignas(16) float sine[12][kBlock];
     alignas(16) float in[2][kBlock];
+    bool wetCoefHeld;  // every frame's wetCoef is the first's
 };
 
 Four fourAt(const float* p) {
@@ -394,6 +397,18 @@ template <bool kUpward>
 
 #pragma GCC pop_options
 
+// m frames of an LFO phase stepped by `advance` (above 0) and wrapped, as modStep steps it; returns
+// the last. Each step leaves the phase no lower, so where the last one's sum lies below 1 no frame
+// wrapped, and the sums alone are the phases.
+float risingPhases(float phase, float advance, int m, float* at) {
+    float p = phase;
+#pragma GCC unroll 4
+    for (int j = 0; j < m; ++j) at[j] = p = p + advance;
+    if (p < 1.0f) return p;
+    for (int j = 0; j < m; ++j) at[j] = phase = wrap01(phase + advance);
+    return phase;
+}
+
 // The countdown after m frames that each take it to 7 from 0 or below, else one lower: from 0
 // (or below) it comes back to 0 every eight frames.
 std::int32_t countdownAfter(std::int32_t countdown, int m) {
@@ -420,9 +435,8 @@ void blockControls(ModFx& fx, ModHot& h, ModFxType mode, float targetDepth, floa
     // nothing, so each frame moves only the phases and the countdown.
     if (settled && tone == fx.toneFor) {
         const bool ensemble = mode == ModFxType::ENSEMBLE;
-        for (int j = 0; j < m; ++j) phaseAt[j] = phase = wrap01(phase + advance);
-        if (ensemble)
-            for (int j = 0; j < m; ++j) phase2At[j] = phase2 = wrap01(phase2 + advance2);
+        phase = risingPhases(phase, advance, m, phaseAt);
+        if (ensemble) phase2 = risingPhases(phase2, advance2, m, phase2At);
         countdown = countdownAfter(countdown, m);
         fx.toneNow = tone;
         const int filled = (m + 3) & ~3;
@@ -443,7 +457,9 @@ void blockControls(ModFx& fx, ModHot& h, ModFxType mode, float targetDepth, floa
             store4(c.span + j, spans);
             store4(halfWidthAt + j, halfWidths);
         }
+        c.wetCoefHeld = true;
     } else {
+        c.wetCoefHeld = false;
         for (int j = 0; j < m; ++j) {
             if (settled)
                 g.stepPhase(advance);
@@ -672,6 +688,93 @@ void blockControls(ModFx& fx, ModHot& h, ModFxType mode, float targetDepth, floa
     return j;
 }
 
+// The shuffles of two rows of four pairs take each half's evens (odds) and leave its quarters
+// crossed: this puts them in order.
+[[gnu::always_inline]] inline Eight inOrder(__m256 x) {
+    return Eight(_mm256_castpd_ps(_mm256_permute4x64_pd(_mm256_castps_pd(x), 0xd8)));
+}
+
+// The wet lowpass of both channels side by side in lanes 0 and 1, then the mix, where the processor
+// has AVX2: the frames' reads go in pairs, left and right, so a frame loads and stores each pair at
+// once; each lane takes blockAudio's steps (the flush as flush does it), so the same bits. As there,
+// the recursion runs first without its flush and again with it should a state fall below its threshold.
+[[gnu::noinline]] void wetAndMixWide(float (&state)[2], const float (&heard)[2][kBlock], const BlockControls& c,
+                                     float* left, float* right, int m) {
+    alignas(32) float in[kBlock][2], wet[kBlock][2];
+    if (m < 1) return;  // a block has a frame at least
+    for (int j = 0; j < m; j += 4) {
+        const Four a = fourAt(&heard[0][j]), b = fourAt(&heard[1][j]);
+        store4(in[j], __builtin_shufflevector(a, b, 0, 4, 1, 5));
+        store4(in[j + 2], __builtin_shufflevector(a, b, 2, 6, 3, 7));
+    }
+    const auto run = [&]<bool kFlush>(__m128 coef) {
+        __m128 s = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(state)));
+        const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff)), tiny = _mm_set1_ps(1e-20f);
+#pragma GCC unroll 4
+        for (int j = 0; j < m; ++j) {
+            const __m128 x = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(in[j])));
+            const __m128 w = c.wetCoefHeld ? coef : _mm_broadcast_ss(&c.wetCoef[j]);
+            s = _mm_add_ps(s, _mm_mul_ps(w, _mm_sub_ps(x, s)));
+            if constexpr (kFlush) s = _mm_andnot_ps(_mm_cmplt_ps(_mm_and_ps(s, magnitude), tiny), s);
+            _mm_store_sd(reinterpret_cast<double*>(wet[j]), _mm_castps_pd(s));
+        }
+        return s;
+    };
+    const __m128 coef = _mm_set1_ps(c.wetCoef[0]);
+    __m128 s = run.template operator()<false>(coef);
+    if (!flushLeaves(&wet[0][0], 2 * m)) s = run.template operator()<true>(coef);
+    _mm_store_sd(reinterpret_cast<double*>(state), _mm_castps_pd(s));
+    // The pairs of eight frames back to a row of each channel, then the mix.
+    int j = 0;
+    for (; j + 8 <= m; j += 8) {
+        const __m256 p0 = _mm256_load_ps(wet[j]), p1 = _mm256_load_ps(wet[j + 4]);
+        const Eight w0 = inOrder(_mm256_shuffle_ps(p0, p1, 0x88)), w1 = inOrder(_mm256_shuffle_ps(p0, p1, 0xdd));
+        const Eight g = load8(&c.gain[j]);
+        const Eight l = load8(&c.in[0][j]), r = load8(&c.in[1][j]);
+        store8(left + j, l + g * (w0 - l));
+        store8(right + j, r + g * (w1 - r));
+    }
+    for (; j < m; ++j) {
+        const float g = c.gain[j];
+        left[j] = c.in[0][j] + g * (wet[j][0] - c.in[0][j]);
+        right[j] = c.in[1][j] + g * (wet[j][1] - c.in[1][j]);
+    }
+}
+
+// blockAudio's mix of the dry and wet frames, eight at a time, each lane its steps.
+[[gnu::noinline]] void mixWide(const BlockControls& c, const float (&wet)[2][kBlock], float* left, float* right,
+                               int m) {
+    float* const out[2] = {left, right};
+    int j = 0;
+    for (; j + 8 <= m; j += 8) {
+        const Eight g = load8(&c.gain[j]);
+        for (int ch = 0; ch < 2; ++ch) {
+            const Eight in = load8(&c.in[ch][j]);
+            store8(out[ch] + j, in + g * (load8(&wet[ch][j]) - in));
+        }
+    }
+    for (; j < m; ++j) {
+        const float g = c.gain[j];
+        left[j] = c.in[0][j] + g * (wet[0][j] - c.in[0][j]);
+        right[j] = c.in[1][j] + g * (wet[1][j] - c.in[1][j]);
+    }
+}
+
+// The least magnitude of the n values, NaN passed over: at 1e-20 or more, flush leaves every one.
+[[gnu::noinline]] float leastMagnitude(const float* values, int n) {
+    const Eight magnitude = (Eight)(EightInts{} + 0x7fffffff);
+    __m256 least = _mm256_set1_ps(std::numeric_limits<float>::infinity());
+    int k = 0;
+    for (; k + 8 <= n; k += 8)
+        least = _mm256_min_ps(__m256((Eight)((EightInts)load8(values + k) & (EightInts)magnitude)), least);
+    __m128 four = _mm_min_ps(_mm256_castps256_ps128(least), _mm256_extractf128_ps(least, 1));
+    four = _mm_min_ps(four, _mm_movehl_ps(four, four));
+    four = _mm_min_ss(four, _mm_shuffle_ps(four, four, 1));
+    float lowest = _mm_cvtss_f32(four);
+    for (; k < n; ++k) lowest = std::fabs(values[k]) < lowest ? std::fabs(values[k]) : lowest;
+    return lowest;
+}
+
 #pragma GCC pop_options
 
 // DelayLine::write of n samples, n at most the line's size: in at most two stretches, four at a time.
@@ -696,7 +799,7 @@ Four softClipFour(Four x) {
 
 void blockAudio(ModHot& h, ModFxType mode, const BlockControls& c, float* left, float* right, int m) {
     const float R = h.R;
-    float wet[2][kBlock];
+    alignas(16) float wet[2][kBlock];
     alignas(16) float heard[2][kBlock];  // what the CHORUS and ENSEMBLE reads give the wet lowpass
     for (int ch = 0; ch < 2; ++ch) {
         DelayLine& line = h.lines[ch];
@@ -766,6 +869,7 @@ void blockAudio(ModHot& h, ModFxType mode, const BlockControls& c, float* left, 
         // The wet lowpass of both channels side by side, first without its flush, which moves no
         // state at or above its threshold (nor +0): should one fall below it, the block takes the
         // recursion again with the flush.
+        if (kAvx2) return wetAndMixWide(h.wetState, heard, c, left, right, m);
         float s0 = h.wetState[0], s1 = h.wetState[1];
         for (int j = 0; j < m; ++j) {
             wet[0][j] = s0 = s0 + c.wetCoef[j] * (heard[0][j] - s0);
@@ -781,6 +885,7 @@ void blockAudio(ModHot& h, ModFxType mode, const BlockControls& c, float* left, 
         h.wetState[0] = s0;
         h.wetState[1] = s1;
     }
+    if (kAvx2) return mixWide(c, wet, left, right, m);
     for (int j = 0; j < m; ++j) {
         const float g = c.gain[j];
         left[j] = c.in[0][j] + g * (wet[0][j] - c.in[0][j]);
@@ -799,6 +904,47 @@ void phaserControls(ModFx& fx, ModHot& h, float targetDepth, float targetMix, fl
     std::int32_t countdown = h.countdown;
     const bool settled = g.settled(h, fx.fadeStep, targetDepth, targetMix, targetFeedback, targetTone, targetHalfWidth);
     const float advance = lfoRate(h) / h.R;
+    if (settled) {
+        // Only the phases and the coefficients move: the phases first, then the control where the
+        // countdown falls and the coefficients' steps between, both channels in one vector.
+        alignas(16) float phaseAt[kBlock];
+        phase = risingPhases(phase, advance, m, phaseAt);
+        const float gain = fade * mix;
+        for (int j = 0; j < m; j += 4) store4(c.gain + j, Four{gain, gain, gain, gain});
+        fx.depthNow = depth;
+        fx.toneNow = tone;
+        Four coef = {coef0, coef1, 0, 0}, step = {step0, step1, 0, 0};
+        for (int j = 0; j < m;) {
+            int frames;  // from j on, none of them taking the control after the first
+            if (countdown <= 0) {
+                const float phases[2] = {phaseAt[j], phaseAt[j] + halfWidth};
+                fx.allpassCoef[0] = coef[0];
+                fx.allpassCoef[1] = coef[1];
+                control(fx, phases);
+                coef = Four{fx.allpassCoef[0], fx.allpassCoef[1], 0, 0};
+                step = Four{fx.allpassStep[0], fx.allpassStep[1], 0, 0};
+                frames = std::min(8, m - j);
+                countdown = 8 - frames;
+            } else {
+                frames = std::min(countdown, m - j);
+                countdown -= frames;
+            }
+            for (const int end = j + frames; j < end; ++j) {
+                coef += step;
+                c.allpass[0][j] = coef[0];
+                c.allpass[1][j] = coef[1];
+            }
+        }
+        g.keep(h);
+        h.countdown = countdown;
+        h.allpassCoef[0] = coef[0];
+        h.allpassCoef[1] = coef[1];
+        h.allpassStep[0] = step[0];
+        h.allpassStep[1] = step[1];
+        h.wetCoef = fx.wetCoef;
+        h.flangerSpan = fx.flangerSpan;
+        return;
+    }
     for (int j = 0; j < m; ++j) {
         if (settled)
             g.stepPhase(advance);
@@ -1033,13 +1179,14 @@ bool phaserBlock(ModFx& fx, ModHot& h, float targetDepth, float targetMix, float
     if (!std::isfinite(h.phaserLast[0]) || !std::isfinite(h.phaserLast[1])) return false;
     const PhaserSave save = saveOf(fx, h);
     phaserControls(fx, h, targetDepth, targetMix, targetFeedback, targetTone, targetHalfWidth, m, c);
-    float wet[2][kBlock];
+    alignas(16) float wet[2][kBlock];
     constexpr auto counts = std::make_integer_sequence<int, ModFx::kMaxStages / 2>{};
     if (!(kAvx2 ? phaserWavefrontWideOf(h.runningStages, h, c, m, wet, counts)
                 : phaserWavefrontOf(h.runningStages, h, c, m, wet, counts)))
         return restore(fx, h, save), false;
     if (!finiteRun(wet[0], m - 1) || !finiteRun(wet[1], m - 1)) return restore(fx, h, save), false;
     for (int ch = 0; ch < 2; ++ch) h.phaserLast[ch] = flush(2.0f * softClip(wet[ch][m - 1] * 0.5f));
+    if (kAvx2) return mixWide(c, wet, left, right, m), true;
     for (int j = 0; j < m; ++j) {
         const float g = c.gain[j];
         left[j] = c.in[0][j] + g * (wet[0][j] - c.in[0][j]);
@@ -1051,6 +1198,8 @@ bool phaserBlock(ModFx& fx, ModHot& h, float targetDepth, float targetMix, float
 }  // namespace
 
 bool flushLeaves(const float* values, int n) {
+    // Most runs lie far above the threshold: their least magnitude says so in two steps a vector.
+    if (kAvx2 && leastMagnitude(values, n) >= 1e-20f) return true;
     FourInts moved = {0, 0, 0, 0};
     int k = 0;
     for (; k + 4 <= n; k += 4) {
