@@ -346,6 +346,8 @@ using wide::select8;
     return v;
 }
 
+[[gnu::always_inline]] inline void storeEight(float* to, Eight y) { std::memcpy(to, &y, sizeof y); }
+
 template <bool kUpward>
 [[gnu::always_inline]] inline void sineTo(float* to, Eight x) {
     const Eight y = kUpward ? wide::psin8Upward(x) : psin8(x);
@@ -393,6 +395,33 @@ template <bool kUpward>
     }
     return _mm256_movemask_ps(__m256(within)) == 0xff ? sinesOf<true>(mode, phaseAt, halfWidthAt, phase2At, m, c)
                                                       : sinesOf<false>(mode, phaseAt, halfWidthAt, phase2At, m, c);
+}
+
+// blockControls' FLANGER sweep with eight frames to a vector where it can, each lane the same steps.
+[[gnu::noinline]] void flangerSweepWide(BlockControls& c, int m, float R) {
+    const int filled = (m + 3) & ~3;
+    for (int ch = 0; ch < 2; ++ch) {
+        alignas(32) float power[kBlock];
+        int j = 0;
+        for (; j + 8 <= m; j += 8) {
+            const Eight k = 0.5f - 0.5f * load8(&c.sine[ch][j]);  // 0.5 - 0.5 cos(2π p)
+            storeEight(power + j, load8(&c.span[j]) * ((k - 0.5f) * load8(&c.depth[j]) + 0.5f));
+        }
+        for (; j < filled; j += 4) {
+            const Four k = 0.5f - 0.5f * fourAt(&c.sine[ch][j]);
+            store4(power + j, fourAt(&c.span[j]) * ((k - 0.5f) * fourAt(&c.depth[j]) + 0.5f));
+        }
+        for (j = 0; j < m; ++j) power[j] = std::exp(power[j]);
+        for (j = 0; j + 8 <= m; j += 8) {
+            const Eight x = kShortest * load8(&power[j]) * R;
+            storeEight(&c.position[ch][j], select8(x < 2.0f, Eight{} + 2.0f, x) - 1.0f);
+        }
+        for (; j < filled; j += 4) {
+            const Four x = kShortest * fourAt(&power[j]) * R;
+            store4(&c.position[ch][j], select4(x < 2.0f, Four{2.0f, 2.0f, 2.0f, 2.0f}, x) - 1.0f);
+        }
+        for (j = m; j < filled; ++j) c.position[ch][j] = 8.0f;
+    }
 }
 
 #pragma GCC pop_options
@@ -531,6 +560,7 @@ void blockControls(ModFx& fx, ModHot& h, ModFxType mode, float targetDepth, floa
         // The sweep follows the control alone, so its exps come before the audio's recursion.
         // Four frames at a time around the exps, each lane the frame's steps: std::max(x, 2) is 2
         // where x < 2, else x.
+        if (kAvx2) return flangerSweepWide(c, m, R);
         const int filled = (m + 3) & ~3;
         for (int ch = 0; ch < 2; ++ch) {
             alignas(16) float power[kBlock];
@@ -1091,19 +1121,26 @@ template <int S>
     }
     const Eight tiny = Eight{} + 1e-20f;
     const Eight magnitude = Eight(_mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff)));
-    for (int t = 0; t <= last; ++t) {
+    // A step's lanes all work on frames of the block from step S - 1 to m - 1: there no state
+    // needs keeping, and from S - 1 on the last stage gives the frames' outputs.
+    const auto step = [&]<bool kKept, bool kOut>(int t) {
         const int q = last - t;
         Eight y[G];
         for (int g = 0; g < G; ++g) {
             const Eight a = Eight(_mm256_loadu2_m128(&coef[1][q + 4 * g], &coef[0][q + 4 * g]));
-            const Eight live = Eight(_mm256_broadcast_ps((const __m128*)&valid[q + 4 * g]));
             y[g] = a * x[g] + state[g];
             const Eight v = x[g] - a * y[g];
-            const Eight small = Eight(_mm256_cmp_ps(_mm256_and_ps(__m256(v), __m256(magnitude)), __m256(tiny), _CMP_LT_OQ));
+            const Eight small =
+                Eight(_mm256_cmp_ps(_mm256_and_ps(__m256(v), __m256(magnitude)), __m256(tiny), _CMP_LT_OQ));
             const Eight flushed = Eight(_mm256_andnot_ps(__m256(small), __m256(v)));
-            state[g] = Eight(_mm256_blendv_ps(__m256(state[g]), __m256(flushed), __m256(live)));
+            if constexpr (kKept) {
+                const Eight live = Eight(_mm256_broadcast_ps((const __m128*)&valid[q + 4 * g]));
+                state[g] = Eight(_mm256_blendv_ps(__m256(state[g]), __m256(flushed), __m256(live)));
+            } else {
+                state[g] = flushed;
+            }
         }
-        if (t >= S - 1) {
+        if constexpr (kOut) {
             wet[0][t - (S - 1)] = y[(S - 1) / 4][(S - 1) % 4];
             wet[1][t - (S - 1)] = y[(S - 1) / 4][4 + (S - 1) % 4];
         }
@@ -1111,7 +1148,11 @@ template <int S>
             x[g] = Eight(_mm256_alignr_epi8(__m256i(y[g]), __m256i(y[g - 1]), 12));
         const Eight next = Eight(_mm256_loadu2_m128(&in[1][t + 1], &in[0][t + 1]));
         x[0] = Eight(_mm256_alignr_epi8(__m256i(y[0]), __m256i(next), 12));
-    }
+    };
+    int t = 0;
+    for (; t < S - 1; ++t) step.template operator()<true, false>(t);
+    for (; t < m; ++t) step.template operator()<false, true>(t);
+    for (; t <= last; ++t) step.template operator()<true, true>(t);
     for (int g = 0; g < G; ++g)
         for (int l = 0; l < 4 && 4 * g + l < S; ++l) {
             h.allpassState[0][4 * g + l] = state[g][l];
