@@ -385,8 +385,10 @@ template <bool kUpward>
 
 [[gnu::always_inline]] inline EightInts inside(Eight x) { return (x >= 0.0f) & (x < 4.0f); }
 
+// `known`: the caller knows every phase, half width and second phase to lie in 0..4.
 [[gnu::noinline]] int wideSines(ModFxType mode, const float* phaseAt, const float* halfWidthAt, const float* phase2At,
-                                int m, BlockControls& c) {
+                                int m, BlockControls& c, bool known) {
+    if (known) return sinesOf<true>(mode, phaseAt, halfWidthAt, phase2At, m, c);
     const bool ensemble = mode == ModFxType::ENSEMBLE;
     EightInts within = EightInts{} - 1;
     for (int j = 0; j + 8 <= m; j += 8) {
@@ -428,11 +430,12 @@ template <bool kUpward>
 
 // m frames of an LFO phase stepped by `advance` (above 0) and wrapped, as modStep steps it; returns
 // the last. Each step leaves the phase no lower, so where the last one's sum lies below 1 no frame
-// wrapped, and the sums alone are the phases.
-float risingPhases(float phase, float advance, int m, float* at) {
+// wrapped, and the sums alone are the phases; `inside` says they all lie in 0..1 (so from 0 on).
+[[gnu::always_inline]] inline float risingPhases(float phase, float advance, int m, float* at, bool& inside) {
     float p = phase;
 #pragma GCC unroll 4
     for (int j = 0; j < m; ++j) at[j] = p = p + advance;
+    inside = phase >= 0.0f && p < 1.0f;
     if (p < 1.0f) return p;
     for (int j = 0; j < m; ++j) at[j] = phase = wrap01(phase + advance);
     return phase;
@@ -460,12 +463,15 @@ void blockControls(ModFx& fx, ModHot& h, ModFxType mode, float targetDepth, floa
     const float advance2 = std::min(14.0f * lfoRate(h), 20.0f) / R;
     // The frames' LFO phases, whose sines come after, four frames at a time.
     alignas(16) float phaseAt[kBlock], halfWidthAt[kBlock], phase2At[kBlock];
+    bool knownInside = false;  // every phase, half width and second phase lies in 0..4
     // Settled glides with the tone's values made for the settled tone: the controls change
     // nothing, so each frame moves only the phases and the countdown.
     if (settled && tone == fx.toneFor) {
         const bool ensemble = mode == ModFxType::ENSEMBLE;
-        phase = risingPhases(phase, advance, m, phaseAt);
-        if (ensemble) phase2 = risingPhases(phase2, advance2, m, phase2At);
+        bool inside = true, inside2 = true;
+        phase = risingPhases(phase, advance, m, phaseAt, inside);
+        if (ensemble) phase2 = risingPhases(phase2, advance2, m, phase2At, inside2);
+        knownInside = inside && inside2 && halfWidth >= 0.0f && halfWidth < 4.0f;
         countdown = countdownAfter(countdown, m);
         fx.toneNow = tone;
         const int filled = (m + 3) & ~3;
@@ -537,7 +543,8 @@ void blockControls(ModFx& fx, ModHot& h, ModFxType mode, float targetDepth, floa
         const Four x = psin4(at);
         std::memcpy(&c.sine[lane][j], &x, sizeof x);
     };
-    for (int j = kAvx2 ? wideSines(mode, phaseAt, halfWidthAt, phase2At, m, c) : 0; j < m; j += 4) {
+    for (int j = kAvx2 ? wideSines(mode, phaseAt, halfWidthAt, phase2At, m, c, knownInside) : 0; j < m;
+         j += 4) {
         const Four p = fourAt(&phaseAt[j]);
         const Four phases[2] = {p, p + fourAt(&halfWidthAt[j])};
         if (mode == ModFxType::ENSEMBLE) {
@@ -718,6 +725,32 @@ void blockControls(ModFx& fx, ModHot& h, ModFxType mode, float targetDepth, floa
     return j;
 }
 
+// linerun::sample4 of eight frames of both channels into the block's inputs, over the whole
+// groups of eight: each lane non-finite to 0 and then std::clamp'd to ±1000, the same bits.
+// Returns the frames done.
+[[gnu::noinline]] int sampledWide(const float* left, const float* right, int m, BlockControls& c) {
+    const float* const from[2] = {left, right};
+    const __m256 magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff));
+    const __m256 largest = _mm256_set1_ps(std::numeric_limits<float>::max());
+    const __m256 low = _mm256_set1_ps(-1000.0f), high = _mm256_set1_ps(1000.0f);
+    int j = 0;
+    for (; j + 8 <= m; j += 8)
+        for (int ch = 0; ch < 2; ++ch) {
+            const __m256 v = _mm256_loadu_ps(from[ch] + j);
+            const __m256 finite = _mm256_cmp_ps(_mm256_and_ps(v, magnitude), largest, _CMP_LE_OQ);
+            _mm256_storeu_ps(&c.in[ch][j], _mm256_max_ps(low, _mm256_min_ps(high, _mm256_and_ps(v, finite))));
+        }
+    return j;
+}
+
+// writeBlock's flushed copy eight samples at a time over the whole groups of eight, flushEight's
+// steps (flush4's lane by lane); returns the samples done.
+[[gnu::noinline]] int flushedWide(float* to, const float* from, int count) {
+    int j = 0;
+    for (; j + 8 <= count; j += 8) store8(to + j, flushEight(load8(from + j)));
+    return j;
+}
+
 // The shuffles of two rows of four pairs take each half's evens (odds) and leave its quarters
 // crossed: this puts them in order.
 [[gnu::always_inline]] inline Eight inOrder(__m256 x) {
@@ -812,7 +845,7 @@ void writeBlock(DelayLine& line, const float* in, int n) {
     const std::uint32_t start = line.writeIndex;
     const int before = static_cast<int>(std::min<std::uint32_t>(static_cast<std::uint32_t>(n), line.size - start));
     const auto flushed = [](float* to, const float* from, int count) {
-        int j = 0;
+        int j = kAvx2 ? flushedWide(to, from, count) : 0;
         for (; j + 4 <= count; j += 4) store4(to + j, flush4(load4(from + j)));
         for (; j < count; ++j) to[j] = flush(from[j]);
     };
@@ -938,12 +971,14 @@ void phaserControls(ModFx& fx, ModHot& h, float targetDepth, float targetMix, fl
         // Only the phases and the coefficients move: the phases first, then the control where the
         // countdown falls and the coefficients' steps between, both channels in one vector.
         alignas(16) float phaseAt[kBlock];
-        phase = risingPhases(phase, advance, m, phaseAt);
+        bool inside;
+        phase = risingPhases(phase, advance, m, phaseAt, inside);
         const float gain = fade * mix;
         for (int j = 0; j < m; j += 4) store4(c.gain + j, Four{gain, gain, gain, gain});
         fx.depthNow = depth;
         fx.toneNow = tone;
         Four coef = {coef0, coef1, 0, 0}, step = {step0, step1, 0, 0};
+        alignas(16) float pairs[kBlock][2];  // each frame's coefficients, left and right
         for (int j = 0; j < m;) {
             int frames;  // from j on, none of them taking the control after the first
             if (countdown <= 0) {
@@ -959,12 +994,20 @@ void phaserControls(ModFx& fx, ModHot& h, float targetDepth, float targetMix, fl
                 frames = std::min(countdown, m - j);
                 countdown -= frames;
             }
+#pragma GCC unroll 8
             for (const int end = j + frames; j < end; ++j) {
                 coef += step;
-                c.allpass[0][j] = coef[0];
-                c.allpass[1][j] = coef[1];
+                _mm_storel_pi(reinterpret_cast<__m64*>(pairs[j]), __m128(coef));
             }
         }
+        // The pairs to a row of each channel, four frames at a time.
+        int j = 0;
+        for (; j + 4 <= m; j += 4) {
+            const Four p01 = fourAt(pairs[j]), p23 = fourAt(pairs[j + 2]);
+            store4(&c.allpass[0][j], __builtin_shufflevector(p01, p23, 0, 2, 4, 6));
+            store4(&c.allpass[1][j], __builtin_shufflevector(p01, p23, 1, 3, 5, 7));
+        }
+        for (; j < m; ++j) c.allpass[0][j] = pairs[j][0], c.allpass[1][j] = pairs[j][1];
         g.keep(h);
         h.countdown = countdown;
         h.allpassCoef[0] = coef[0];
@@ -1334,8 +1377,8 @@ void modFxRun(ModFx& fx, float* left, float* right, int n) {
     BlockControls c;
     while (k < n) {
         const int m = std::min(n - k, kBlock);
-        // sample four frames at a time.
-        int j = 0;
+        // sample four frames at a time, or eight.
+        int j = kAvx2 ? sampledWide(left + k, right + k, m, c) : 0;
         for (; j + 4 <= m; j += 4) {
             store4(c.in[0] + j, linerun::sample4(load4(left + k + j)));
             store4(c.in[1] + j, linerun::sample4(load4(right + k + j)));
