@@ -958,8 +958,10 @@ void blockAudio(ModHot& h, ModFxType mode, const BlockControls& c, float* left, 
 
 // The PHASER's control over a block, as modStep runs it: the coefficients of every frame. The
 // moving values stay in locals; the control reads the depth, the tone and the coefficients.
-void phaserControls(ModFx& fx, ModHot& h, float targetDepth, float targetMix, float targetFeedback, float targetTone,
-                    float targetHalfWidth, int m, BlockControls& c) {
+// Inlined into its one caller: the run's block loop is then laid out better for every mode.
+[[gnu::always_inline]] inline void phaserControls(ModFx& fx, ModHot& h, float targetDepth, float targetMix,
+                                                  float targetFeedback, float targetTone, float targetHalfWidth, int m,
+                                                  BlockControls& c) {
     Glides g(h);
     float &fade = g.fade, &depth = g.depth, &mix = g.mix, &tone = g.tone;
     float &halfWidth = g.halfWidth, &phase = g.phase;
@@ -1146,11 +1148,46 @@ template <int S>
     const int last = m + S - 2;
     alignas(32) float coef[2][kSpan];
     alignas(32) std::int32_t valid[kSpan];
-    reversedCoefs(c, m, last, last + 4 * G, coef, valid);
-    // The inputs three places on, so that lane 3 of a load at step t holds frame t + 1's.
-    constexpr int kLead = 3;
-    alignas(32) float in[2][kLead + kBlock + S + 1] = {};
-    for (int ch = 0; ch < 2; ++ch) std::copy(c.in[ch], c.in[ch] + m, in[ch] + kLead);
+    // reversedCoefs eight frames at a time.
+    {
+        const int count = last + 4 * G;
+        int q = 0;
+        // Every whole eight of the rows (the count's lie within them for 12 stages).
+        for (; q + 8 <= kSpan; q += 8) {
+            store8(&coef[0][q], Eight{});
+            store8(&coef[1][q], Eight{});
+            std::memcpy(&valid[q], &kNoFrames, sizeof kNoFrames);
+            std::memcpy(&valid[q + 4], &kNoFrames, sizeof kNoFrames);
+        }
+        if constexpr (kSpan % 8 != 0)
+            for (; q < count; ++q) valid[q] = 0, coef[0][q] = coef[1][q] = 0.0f;
+        const __m256i reversed = _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0);
+        int f = 0;
+        for (; f + 8 <= m; f += 8) {
+            const int at = last - f - 7;  // frame f + 7's place
+            for (int ch = 0; ch < 2; ++ch)
+                store8(&coef[ch][at], Eight(_mm256_permutevar8x32_ps(__m256(load8(&c.allpass[ch][f])), reversed)));
+            std::memcpy(&valid[at], &kAllFrames, sizeof kAllFrames);
+            std::memcpy(&valid[at + 4], &kAllFrames, sizeof kAllFrames);
+        }
+        for (; f < m; ++f) {
+            valid[last - f] = -1;
+            coef[0][last - f] = c.allpass[0][f];
+            coef[1][last - f] = c.allpass[1][f];
+        }
+    }
+    // The inputs three places on, so that lane 3 of a load at step t holds frame t + 1's; zeros
+    // around them.
+    constexpr int kLead = 3, kIn = kLead + kBlock + S + 1;
+    alignas(32) float in[2][kIn];
+    for (int ch = 0; ch < 2; ++ch) {
+        int i = 0;
+        for (; i + 8 <= kIn; i += 8) store8(in[ch] + i, Eight{});
+        for (; i < kIn; ++i) in[ch][i] = 0.0f;
+        int f = 0;
+        for (; f + 8 <= m; f += 8) store8(in[ch] + kLead + f, load8(&c.in[ch][f]));
+        for (; f < m; ++f) in[ch][kLead + f] = c.in[ch][f];
+    }
     Eight state[G], x[G];
     {
         alignas(32) float start[2][4 * G] = {};
