@@ -765,7 +765,14 @@ void blockControls(ModFx& fx, ModHot& h, ModFxType mode, float targetDepth, floa
                                      float* left, float* right, int m) {
     alignas(32) float in[kBlock][2], wet[kBlock][2];
     if (m < 1) return;  // a block has a frame at least
-    for (int j = 0; j < m; j += 4) {
+    int i = 0;
+    for (; i + 8 <= m; i += 8) {
+        const __m256 a = _mm256_loadu_ps(&heard[0][i]), b = _mm256_loadu_ps(&heard[1][i]);
+        const __m256 low = _mm256_unpacklo_ps(a, b), high = _mm256_unpackhi_ps(a, b);
+        _mm256_store_ps(in[i], _mm256_permute2f128_ps(low, high, 0x20));
+        _mm256_store_ps(in[i + 4], _mm256_permute2f128_ps(low, high, 0x31));
+    }
+    for (int j = i; j < m; j += 4) {
         const Four a = fourAt(&heard[0][j]), b = fourAt(&heard[1][j]);
         store4(in[j], __builtin_shufflevector(a, b, 0, 4, 1, 5));
         store4(in[j + 2], __builtin_shufflevector(a, b, 2, 6, 3, 7));
