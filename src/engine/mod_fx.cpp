@@ -1159,7 +1159,8 @@ template <int S>
     {
         const int count = last + 4 * G;
         int q = 0;
-        // Every whole eight of the rows (the count's lie within them for 12 stages).
+        // Every whole eight of the rows: for most stage counts (12 among them) these hold every
+        // place the steps read, and no tail is left.
         for (; q + 8 <= kSpan; q += 8) {
             store8(&coef[0][q], Eight{});
             store8(&coef[1][q], Eight{});
