@@ -48,8 +48,10 @@ void control(ModFx& fx, const float phases[2]) {
         fx.phaserToneFor = fx.toneNow;
         fx.phaserBase = 80.0f * std::pow(50.0f, fx.toneNow);
     }
+    // Both channels' sines at once, each with psin's bits.
+    const Four sines = psin4(Four{phases[0] + s, phases[1] + s, 0, 0});
     for (int ch = 0; ch < 2; ++ch) {
-        const float f = std::min(fx.phaserBase * std::exp2(2.5f * fx.depthNow * psin(phases[ch] + s)), 0.45f * R);
+        const float f = std::min(fx.phaserBase * std::exp2(2.5f * fx.depthNow * sines[ch]), 0.45f * R);
         const float t = std::tan(kPi * f / R);
         const float target = (t - 1.0f) / (t + 1.0f);
         if (!fx.coefficientsSet) fx.allpassCoef[ch] = target;
@@ -266,6 +268,7 @@ struct BlockControls {
     alignas(16) float allpass[2][kBlock];   // PHASER: the all-pass coefficient per channel
     alignas(16) float sine[12][kBlock];
     alignas(16) float in[2][kBlock];
+    bool wetCoefHeld;  // every frame's wetCoef is the first's
 };
 
 Four fourAt(const float* p) {
@@ -343,6 +346,8 @@ using wide::select8;
     return v;
 }
 
+[[gnu::always_inline]] inline void storeEight(float* to, Eight y) { std::memcpy(to, &y, sizeof y); }
+
 template <bool kUpward>
 [[gnu::always_inline]] inline void sineTo(float* to, Eight x) {
     const Eight y = kUpward ? wide::psin8Upward(x) : psin8(x);
@@ -380,8 +385,10 @@ template <bool kUpward>
 
 [[gnu::always_inline]] inline EightInts inside(Eight x) { return (x >= 0.0f) & (x < 4.0f); }
 
+// `known`: the caller knows every phase, half width and second phase to lie in 0..4.
 [[gnu::noinline]] int wideSines(ModFxType mode, const float* phaseAt, const float* halfWidthAt, const float* phase2At,
-                                int m, BlockControls& c) {
+                                int m, BlockControls& c, bool known) {
+    if (known) return sinesOf<true>(mode, phaseAt, halfWidthAt, phase2At, m, c);
     const bool ensemble = mode == ModFxType::ENSEMBLE;
     EightInts within = EightInts{} - 1;
     for (int j = 0; j + 8 <= m; j += 8) {
@@ -392,7 +399,47 @@ template <bool kUpward>
                                                       : sinesOf<false>(mode, phaseAt, halfWidthAt, phase2At, m, c);
 }
 
+// blockControls' FLANGER sweep with eight frames to a vector where it can, each lane the same steps.
+[[gnu::noinline]] void flangerSweepWide(BlockControls& c, int m, float R) {
+    const int filled = (m + 3) & ~3;
+    for (int ch = 0; ch < 2; ++ch) {
+        alignas(32) float power[kBlock];
+        int j = 0;
+        for (; j + 8 <= m; j += 8) {
+            const Eight k = 0.5f - 0.5f * load8(&c.sine[ch][j]);  // 0.5 - 0.5 cos(2π p)
+            storeEight(power + j, load8(&c.span[j]) * ((k - 0.5f) * load8(&c.depth[j]) + 0.5f));
+        }
+        for (; j < filled; j += 4) {
+            const Four k = 0.5f - 0.5f * fourAt(&c.sine[ch][j]);
+            store4(power + j, fourAt(&c.span[j]) * ((k - 0.5f) * fourAt(&c.depth[j]) + 0.5f));
+        }
+        for (j = 0; j < m; ++j) power[j] = std::exp(power[j]);
+        for (j = 0; j + 8 <= m; j += 8) {
+            const Eight x = kShortest * load8(&power[j]) * R;
+            storeEight(&c.position[ch][j], select8(x < 2.0f, Eight{} + 2.0f, x) - 1.0f);
+        }
+        for (; j < filled; j += 4) {
+            const Four x = kShortest * fourAt(&power[j]) * R;
+            store4(&c.position[ch][j], select4(x < 2.0f, Four{2.0f, 2.0f, 2.0f, 2.0f}, x) - 1.0f);
+        }
+        for (j = m; j < filled; ++j) c.position[ch][j] = 8.0f;
+    }
+}
+
 #pragma GCC pop_options
+
+// m frames of an LFO phase stepped by `advance` (above 0) and wrapped, as modStep steps it; returns
+// the last. Each step leaves the phase no lower, so where the last one's sum lies below 1 no frame
+// wrapped, and the sums alone are the phases; `inside` says they all lie in 0..1 (so from 0 on).
+[[gnu::always_inline]] inline float risingPhases(float phase, float advance, int m, float* at, bool& inside) {
+    float p = phase;
+#pragma GCC unroll 4
+    for (int j = 0; j < m; ++j) at[j] = p = p + advance;
+    inside = phase >= 0.0f && p < 1.0f;
+    if (p < 1.0f) return p;
+    for (int j = 0; j < m; ++j) at[j] = phase = wrap01(phase + advance);
+    return phase;
+}
 
 // The countdown after m frames that each take it to 7 from 0 or below, else one lower: from 0
 // (or below) it comes back to 0 every eight frames.
@@ -416,13 +463,15 @@ void blockControls(ModFx& fx, ModHot& h, ModFxType mode, float targetDepth, floa
     const float advance2 = std::min(14.0f * lfoRate(h), 20.0f) / R;
     // The frames' LFO phases, whose sines come after, four frames at a time.
     alignas(16) float phaseAt[kBlock], halfWidthAt[kBlock], phase2At[kBlock];
+    bool knownInside = false;  // every phase, half width and second phase lies in 0..4
     // Settled glides with the tone's values made for the settled tone: the controls change
     // nothing, so each frame moves only the phases and the countdown.
     if (settled && tone == fx.toneFor) {
         const bool ensemble = mode == ModFxType::ENSEMBLE;
-        for (int j = 0; j < m; ++j) phaseAt[j] = phase = wrap01(phase + advance);
-        if (ensemble)
-            for (int j = 0; j < m; ++j) phase2At[j] = phase2 = wrap01(phase2 + advance2);
+        bool inside = true, inside2 = true;
+        phase = risingPhases(phase, advance, m, phaseAt, inside);
+        if (ensemble) phase2 = risingPhases(phase2, advance2, m, phase2At, inside2);
+        knownInside = inside && inside2 && halfWidth >= 0.0f && halfWidth < 4.0f;
         countdown = countdownAfter(countdown, m);
         fx.toneNow = tone;
         const int filled = (m + 3) & ~3;
@@ -443,7 +492,9 @@ void blockControls(ModFx& fx, ModHot& h, ModFxType mode, float targetDepth, floa
             store4(c.span + j, spans);
             store4(halfWidthAt + j, halfWidths);
         }
+        c.wetCoefHeld = true;
     } else {
+        c.wetCoefHeld = false;
         for (int j = 0; j < m; ++j) {
             if (settled)
                 g.stepPhase(advance);
@@ -492,7 +543,8 @@ void blockControls(ModFx& fx, ModHot& h, ModFxType mode, float targetDepth, floa
         const Four x = psin4(at);
         std::memcpy(&c.sine[lane][j], &x, sizeof x);
     };
-    for (int j = kAvx2 ? wideSines(mode, phaseAt, halfWidthAt, phase2At, m, c) : 0; j < m; j += 4) {
+    for (int j = kAvx2 ? wideSines(mode, phaseAt, halfWidthAt, phase2At, m, c, knownInside) : 0; j < m;
+         j += 4) {
         const Four p = fourAt(&phaseAt[j]);
         const Four phases[2] = {p, p + fourAt(&halfWidthAt[j])};
         if (mode == ModFxType::ENSEMBLE) {
@@ -515,6 +567,7 @@ void blockControls(ModFx& fx, ModHot& h, ModFxType mode, float targetDepth, floa
         // The sweep follows the control alone, so its exps come before the audio's recursion.
         // Four frames at a time around the exps, each lane the frame's steps: std::max(x, 2) is 2
         // where x < 2, else x.
+        if (kAvx2) return flangerSweepWide(c, m, R);
         const int filled = (m + 3) & ~3;
         for (int ch = 0; ch < 2; ++ch) {
             alignas(16) float power[kBlock];
@@ -672,6 +725,126 @@ void blockControls(ModFx& fx, ModHot& h, ModFxType mode, float targetDepth, floa
     return j;
 }
 
+// linerun::sample4 of eight frames of both channels into the block's inputs, over the whole
+// groups of eight: each lane non-finite to 0 and then std::clamp'd to ±1000, the same bits.
+// Returns the frames done.
+[[gnu::noinline]] int sampledWide(const float* left, const float* right, int m, BlockControls& c) {
+    const float* const from[2] = {left, right};
+    const __m256 magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff));
+    const __m256 largest = _mm256_set1_ps(std::numeric_limits<float>::max());
+    const __m256 low = _mm256_set1_ps(-1000.0f), high = _mm256_set1_ps(1000.0f);
+    int j = 0;
+    for (; j + 8 <= m; j += 8)
+        for (int ch = 0; ch < 2; ++ch) {
+            const __m256 v = _mm256_loadu_ps(from[ch] + j);
+            const __m256 finite = _mm256_cmp_ps(_mm256_and_ps(v, magnitude), largest, _CMP_LE_OQ);
+            _mm256_storeu_ps(&c.in[ch][j], _mm256_max_ps(low, _mm256_min_ps(high, _mm256_and_ps(v, finite))));
+        }
+    return j;
+}
+
+// writeBlock's flushed copy eight samples at a time over the whole groups of eight, flushEight's
+// steps (flush4's lane by lane); returns the samples done.
+[[gnu::noinline]] int flushedWide(float* to, const float* from, int count) {
+    int j = 0;
+    for (; j + 8 <= count; j += 8) store8(to + j, flushEight(load8(from + j)));
+    return j;
+}
+
+// The shuffles of two rows of four pairs take each half's evens (odds) and leave its quarters
+// crossed: this puts them in order.
+[[gnu::always_inline]] inline Eight inOrder(__m256 x) {
+    return Eight(_mm256_castpd_ps(_mm256_permute4x64_pd(_mm256_castps_pd(x), 0xd8)));
+}
+
+// The wet lowpass of both channels side by side in lanes 0 and 1, then the mix, where the processor
+// has AVX2: the frames' reads go in pairs, left and right, so a frame loads and stores each pair at
+// once; each lane takes blockAudio's steps (the flush as flush does it), so the same bits. As there,
+// the recursion runs first without its flush and again with it should a state fall below its threshold.
+[[gnu::noinline]] void wetAndMixWide(float (&state)[2], const float (&heard)[2][kBlock], const BlockControls& c,
+                                     float* left, float* right, int m) {
+    alignas(32) float in[kBlock][2], wet[kBlock][2];
+    if (m < 1) return;  // a block has a frame at least
+    int i = 0;
+    for (; i + 8 <= m; i += 8) {
+        const __m256 a = _mm256_loadu_ps(&heard[0][i]), b = _mm256_loadu_ps(&heard[1][i]);
+        const __m256 low = _mm256_unpacklo_ps(a, b), high = _mm256_unpackhi_ps(a, b);
+        _mm256_store_ps(in[i], _mm256_permute2f128_ps(low, high, 0x20));
+        _mm256_store_ps(in[i + 4], _mm256_permute2f128_ps(low, high, 0x31));
+    }
+    for (int j = i; j < m; j += 4) {
+        const Four a = fourAt(&heard[0][j]), b = fourAt(&heard[1][j]);
+        store4(in[j], __builtin_shufflevector(a, b, 0, 4, 1, 5));
+        store4(in[j + 2], __builtin_shufflevector(a, b, 2, 6, 3, 7));
+    }
+    const auto run = [&]<bool kFlush>(__m128 coef) {
+        __m128 s = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(state)));
+        const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff)), tiny = _mm_set1_ps(1e-20f);
+#pragma GCC unroll 4
+        for (int j = 0; j < m; ++j) {
+            const __m128 x = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(in[j])));
+            const __m128 w = c.wetCoefHeld ? coef : _mm_broadcast_ss(&c.wetCoef[j]);
+            s = _mm_add_ps(s, _mm_mul_ps(w, _mm_sub_ps(x, s)));
+            if constexpr (kFlush) s = _mm_andnot_ps(_mm_cmplt_ps(_mm_and_ps(s, magnitude), tiny), s);
+            _mm_store_sd(reinterpret_cast<double*>(wet[j]), _mm_castps_pd(s));
+        }
+        return s;
+    };
+    const __m128 coef = _mm_set1_ps(c.wetCoef[0]);
+    __m128 s = run.template operator()<false>(coef);
+    if (!flushLeaves(&wet[0][0], 2 * m)) s = run.template operator()<true>(coef);
+    _mm_store_sd(reinterpret_cast<double*>(state), _mm_castps_pd(s));
+    // The pairs of eight frames back to a row of each channel, then the mix.
+    int j = 0;
+    for (; j + 8 <= m; j += 8) {
+        const __m256 p0 = _mm256_load_ps(wet[j]), p1 = _mm256_load_ps(wet[j + 4]);
+        const Eight w0 = inOrder(_mm256_shuffle_ps(p0, p1, 0x88)), w1 = inOrder(_mm256_shuffle_ps(p0, p1, 0xdd));
+        const Eight g = load8(&c.gain[j]);
+        const Eight l = load8(&c.in[0][j]), r = load8(&c.in[1][j]);
+        store8(left + j, l + g * (w0 - l));
+        store8(right + j, r + g * (w1 - r));
+    }
+    for (; j < m; ++j) {
+        const float g = c.gain[j];
+        left[j] = c.in[0][j] + g * (wet[j][0] - c.in[0][j]);
+        right[j] = c.in[1][j] + g * (wet[j][1] - c.in[1][j]);
+    }
+}
+
+// blockAudio's mix of the dry and wet frames, eight at a time, each lane its steps.
+[[gnu::noinline]] void mixWide(const BlockControls& c, const float (&wet)[2][kBlock], float* left, float* right,
+                               int m) {
+    float* const out[2] = {left, right};
+    int j = 0;
+    for (; j + 8 <= m; j += 8) {
+        const Eight g = load8(&c.gain[j]);
+        for (int ch = 0; ch < 2; ++ch) {
+            const Eight in = load8(&c.in[ch][j]);
+            store8(out[ch] + j, in + g * (load8(&wet[ch][j]) - in));
+        }
+    }
+    for (; j < m; ++j) {
+        const float g = c.gain[j];
+        left[j] = c.in[0][j] + g * (wet[0][j] - c.in[0][j]);
+        right[j] = c.in[1][j] + g * (wet[1][j] - c.in[1][j]);
+    }
+}
+
+// The least magnitude of the n values, NaN passed over: at 1e-20 or more, flush leaves every one.
+[[gnu::noinline]] float leastMagnitude(const float* values, int n) {
+    const Eight magnitude = (Eight)(EightInts{} + 0x7fffffff);
+    __m256 least = _mm256_set1_ps(std::numeric_limits<float>::infinity());
+    int k = 0;
+    for (; k + 8 <= n; k += 8)
+        least = _mm256_min_ps(__m256((Eight)((EightInts)load8(values + k) & (EightInts)magnitude)), least);
+    __m128 four = _mm_min_ps(_mm256_castps256_ps128(least), _mm256_extractf128_ps(least, 1));
+    four = _mm_min_ps(four, _mm_movehl_ps(four, four));
+    four = _mm_min_ss(four, _mm_shuffle_ps(four, four, 1));
+    float lowest = _mm_cvtss_f32(four);
+    for (; k < n; ++k) lowest = std::fabs(values[k]) < lowest ? std::fabs(values[k]) : lowest;
+    return lowest;
+}
+
 #pragma GCC pop_options
 
 // DelayLine::write of n samples, n at most the line's size: in at most two stretches, four at a time.
@@ -679,7 +852,7 @@ void writeBlock(DelayLine& line, const float* in, int n) {
     const std::uint32_t start = line.writeIndex;
     const int before = static_cast<int>(std::min<std::uint32_t>(static_cast<std::uint32_t>(n), line.size - start));
     const auto flushed = [](float* to, const float* from, int count) {
-        int j = 0;
+        int j = kAvx2 ? flushedWide(to, from, count) : 0;
         for (; j + 4 <= count; j += 4) store4(to + j, flush4(load4(from + j)));
         for (; j < count; ++j) to[j] = flush(from[j]);
     };
@@ -696,7 +869,7 @@ Four softClipFour(Four x) {
 
 void blockAudio(ModHot& h, ModFxType mode, const BlockControls& c, float* left, float* right, int m) {
     const float R = h.R;
-    float wet[2][kBlock];
+    alignas(16) float wet[2][kBlock];
     alignas(16) float heard[2][kBlock];  // what the CHORUS and ENSEMBLE reads give the wet lowpass
     for (int ch = 0; ch < 2; ++ch) {
         DelayLine& line = h.lines[ch];
@@ -766,6 +939,7 @@ void blockAudio(ModHot& h, ModFxType mode, const BlockControls& c, float* left, 
         // The wet lowpass of both channels side by side, first without its flush, which moves no
         // state at or above its threshold (nor +0): should one fall below it, the block takes the
         // recursion again with the flush.
+        if (kAvx2) return wetAndMixWide(h.wetState, heard, c, left, right, m);
         float s0 = h.wetState[0], s1 = h.wetState[1];
         for (int j = 0; j < m; ++j) {
             wet[0][j] = s0 = s0 + c.wetCoef[j] * (heard[0][j] - s0);
@@ -781,6 +955,7 @@ void blockAudio(ModHot& h, ModFxType mode, const BlockControls& c, float* left, 
         h.wetState[0] = s0;
         h.wetState[1] = s1;
     }
+    if (kAvx2) return mixWide(c, wet, left, right, m);
     for (int j = 0; j < m; ++j) {
         const float g = c.gain[j];
         left[j] = c.in[0][j] + g * (wet[0][j] - c.in[0][j]);
@@ -790,8 +965,10 @@ void blockAudio(ModHot& h, ModFxType mode, const BlockControls& c, float* left, 
 
 // The PHASER's control over a block, as modStep runs it: the coefficients of every frame. The
 // moving values stay in locals; the control reads the depth, the tone and the coefficients.
-void phaserControls(ModFx& fx, ModHot& h, float targetDepth, float targetMix, float targetFeedback, float targetTone,
-                    float targetHalfWidth, int m, BlockControls& c) {
+// Inlined into its one caller: the run's block loop is then laid out better for every mode.
+[[gnu::always_inline]] inline void phaserControls(ModFx& fx, ModHot& h, float targetDepth, float targetMix,
+                                                  float targetFeedback, float targetTone, float targetHalfWidth, int m,
+                                                  BlockControls& c) {
     Glides g(h);
     float &fade = g.fade, &depth = g.depth, &mix = g.mix, &tone = g.tone;
     float &halfWidth = g.halfWidth, &phase = g.phase;
@@ -799,6 +976,57 @@ void phaserControls(ModFx& fx, ModHot& h, float targetDepth, float targetMix, fl
     std::int32_t countdown = h.countdown;
     const bool settled = g.settled(h, fx.fadeStep, targetDepth, targetMix, targetFeedback, targetTone, targetHalfWidth);
     const float advance = lfoRate(h) / h.R;
+    if (settled) {
+        // Only the phases and the coefficients move: the phases first, then the control where the
+        // countdown falls and the coefficients' steps between, both channels in one vector.
+        alignas(16) float phaseAt[kBlock];
+        bool inside;
+        phase = risingPhases(phase, advance, m, phaseAt, inside);
+        const float gain = fade * mix;
+        for (int j = 0; j < m; j += 4) store4(c.gain + j, Four{gain, gain, gain, gain});
+        fx.depthNow = depth;
+        fx.toneNow = tone;
+        Four coef = {coef0, coef1, 0, 0}, step = {step0, step1, 0, 0};
+        alignas(16) float pairs[kBlock][2];  // each frame's coefficients, left and right
+        for (int j = 0; j < m;) {
+            int frames;  // from j on, none of them taking the control after the first
+            if (countdown <= 0) {
+                const float phases[2] = {phaseAt[j], phaseAt[j] + halfWidth};
+                fx.allpassCoef[0] = coef[0];
+                fx.allpassCoef[1] = coef[1];
+                control(fx, phases);
+                coef = Four{fx.allpassCoef[0], fx.allpassCoef[1], 0, 0};
+                step = Four{fx.allpassStep[0], fx.allpassStep[1], 0, 0};
+                frames = std::min(8, m - j);
+                countdown = 8 - frames;
+            } else {
+                frames = std::min(countdown, m - j);
+                countdown -= frames;
+            }
+#pragma GCC unroll 8
+            for (const int end = j + frames; j < end; ++j) {
+                coef += step;
+                _mm_storel_pi(reinterpret_cast<__m64*>(pairs[j]), __m128(coef));
+            }
+        }
+        // The pairs to a row of each channel, four frames at a time.
+        int j = 0;
+        for (; j + 4 <= m; j += 4) {
+            const Four p01 = fourAt(pairs[j]), p23 = fourAt(pairs[j + 2]);
+            store4(&c.allpass[0][j], __builtin_shufflevector(p01, p23, 0, 2, 4, 6));
+            store4(&c.allpass[1][j], __builtin_shufflevector(p01, p23, 1, 3, 5, 7));
+        }
+        for (; j < m; ++j) c.allpass[0][j] = pairs[j][0], c.allpass[1][j] = pairs[j][1];
+        g.keep(h);
+        h.countdown = countdown;
+        h.allpassCoef[0] = coef[0];
+        h.allpassCoef[1] = coef[1];
+        h.allpassStep[0] = step[0];
+        h.allpassStep[1] = step[1];
+        h.wetCoef = fx.wetCoef;
+        h.flangerSpan = fx.flangerSpan;
+        return;
+    }
     for (int j = 0; j < m; ++j) {
         if (settled)
             g.stepPhase(advance);
@@ -927,11 +1155,47 @@ template <int S>
     const int last = m + S - 2;
     alignas(32) float coef[2][kSpan];
     alignas(32) std::int32_t valid[kSpan];
-    reversedCoefs(c, m, last, last + 4 * G, coef, valid);
-    // The inputs three places on, so that lane 3 of a load at step t holds frame t + 1's.
-    constexpr int kLead = 3;
-    alignas(32) float in[2][kLead + kBlock + S + 1] = {};
-    for (int ch = 0; ch < 2; ++ch) std::copy(c.in[ch], c.in[ch] + m, in[ch] + kLead);
+    // reversedCoefs eight frames at a time.
+    {
+        const int count = last + 4 * G;
+        int q = 0;
+        // Every whole eight of the rows: for most stage counts (12 among them) these hold every
+        // place the steps read, and no tail is left.
+        for (; q + 8 <= kSpan; q += 8) {
+            store8(&coef[0][q], Eight{});
+            store8(&coef[1][q], Eight{});
+            std::memcpy(&valid[q], &kNoFrames, sizeof kNoFrames);
+            std::memcpy(&valid[q + 4], &kNoFrames, sizeof kNoFrames);
+        }
+        if constexpr (kSpan % 8 != 0)
+            for (; q < count; ++q) valid[q] = 0, coef[0][q] = coef[1][q] = 0.0f;
+        const __m256i reversed = _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0);
+        int f = 0;
+        for (; f + 8 <= m; f += 8) {
+            const int at = last - f - 7;  // frame f + 7's place
+            for (int ch = 0; ch < 2; ++ch)
+                store8(&coef[ch][at], Eight(_mm256_permutevar8x32_ps(__m256(load8(&c.allpass[ch][f])), reversed)));
+            std::memcpy(&valid[at], &kAllFrames, sizeof kAllFrames);
+            std::memcpy(&valid[at + 4], &kAllFrames, sizeof kAllFrames);
+        }
+        for (; f < m; ++f) {
+            valid[last - f] = -1;
+            coef[0][last - f] = c.allpass[0][f];
+            coef[1][last - f] = c.allpass[1][f];
+        }
+    }
+    // The inputs three places on, so that lane 3 of a load at step t holds frame t + 1's; zeros
+    // around them.
+    constexpr int kLead = 3, kIn = kLead + kBlock + S + 1;
+    alignas(32) float in[2][kIn];
+    for (int ch = 0; ch < 2; ++ch) {
+        int i = 0;
+        for (; i + 8 <= kIn; i += 8) store8(in[ch] + i, Eight{});
+        for (; i < kIn; ++i) in[ch][i] = 0.0f;
+        int f = 0;
+        for (; f + 8 <= m; f += 8) store8(in[ch] + kLead + f, load8(&c.in[ch][f]));
+        for (; f < m; ++f) in[ch][kLead + f] = c.in[ch][f];
+    }
     Eight state[G], x[G];
     {
         alignas(32) float start[2][4 * G] = {};
@@ -945,19 +1209,26 @@ template <int S>
     }
     const Eight tiny = Eight{} + 1e-20f;
     const Eight magnitude = Eight(_mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff)));
-    for (int t = 0; t <= last; ++t) {
+    // A step's lanes all work on frames of the block from step S - 1 to m - 1: there no state
+    // needs keeping, and from S - 1 on the last stage gives the frames' outputs.
+    const auto step = [&]<bool kKept, bool kOut>(int t) {
         const int q = last - t;
         Eight y[G];
         for (int g = 0; g < G; ++g) {
             const Eight a = Eight(_mm256_loadu2_m128(&coef[1][q + 4 * g], &coef[0][q + 4 * g]));
-            const Eight live = Eight(_mm256_broadcast_ps((const __m128*)&valid[q + 4 * g]));
             y[g] = a * x[g] + state[g];
             const Eight v = x[g] - a * y[g];
-            const Eight small = Eight(_mm256_cmp_ps(_mm256_and_ps(__m256(v), __m256(magnitude)), __m256(tiny), _CMP_LT_OQ));
+            const Eight small =
+                Eight(_mm256_cmp_ps(_mm256_and_ps(__m256(v), __m256(magnitude)), __m256(tiny), _CMP_LT_OQ));
             const Eight flushed = Eight(_mm256_andnot_ps(__m256(small), __m256(v)));
-            state[g] = Eight(_mm256_blendv_ps(__m256(state[g]), __m256(flushed), __m256(live)));
+            if constexpr (kKept) {
+                const Eight live = Eight(_mm256_broadcast_ps((const __m128*)&valid[q + 4 * g]));
+                state[g] = Eight(_mm256_blendv_ps(__m256(state[g]), __m256(flushed), __m256(live)));
+            } else {
+                state[g] = flushed;
+            }
         }
-        if (t >= S - 1) {
+        if constexpr (kOut) {
             wet[0][t - (S - 1)] = y[(S - 1) / 4][(S - 1) % 4];
             wet[1][t - (S - 1)] = y[(S - 1) / 4][4 + (S - 1) % 4];
         }
@@ -965,7 +1236,11 @@ template <int S>
             x[g] = Eight(_mm256_alignr_epi8(__m256i(y[g]), __m256i(y[g - 1]), 12));
         const Eight next = Eight(_mm256_loadu2_m128(&in[1][t + 1], &in[0][t + 1]));
         x[0] = Eight(_mm256_alignr_epi8(__m256i(y[0]), __m256i(next), 12));
-    }
+    };
+    int t = 0;
+    for (; t < S - 1; ++t) step.template operator()<true, false>(t);
+    for (; t < m; ++t) step.template operator()<false, true>(t);
+    for (; t <= last; ++t) step.template operator()<true, true>(t);
     for (int g = 0; g < G; ++g)
         for (int l = 0; l < 4 && 4 * g + l < S; ++l) {
             h.allpassState[0][4 * g + l] = state[g][l];
@@ -1033,13 +1308,14 @@ bool phaserBlock(ModFx& fx, ModHot& h, float targetDepth, float targetMix, float
     if (!std::isfinite(h.phaserLast[0]) || !std::isfinite(h.phaserLast[1])) return false;
     const PhaserSave save = saveOf(fx, h);
     phaserControls(fx, h, targetDepth, targetMix, targetFeedback, targetTone, targetHalfWidth, m, c);
-    float wet[2][kBlock];
+    alignas(16) float wet[2][kBlock];
     constexpr auto counts = std::make_integer_sequence<int, ModFx::kMaxStages / 2>{};
     if (!(kAvx2 ? phaserWavefrontWideOf(h.runningStages, h, c, m, wet, counts)
                 : phaserWavefrontOf(h.runningStages, h, c, m, wet, counts)))
         return restore(fx, h, save), false;
     if (!finiteRun(wet[0], m - 1) || !finiteRun(wet[1], m - 1)) return restore(fx, h, save), false;
     for (int ch = 0; ch < 2; ++ch) h.phaserLast[ch] = flush(2.0f * softClip(wet[ch][m - 1] * 0.5f));
+    if (kAvx2) return mixWide(c, wet, left, right, m), true;
     for (int j = 0; j < m; ++j) {
         const float g = c.gain[j];
         left[j] = c.in[0][j] + g * (wet[0][j] - c.in[0][j]);
@@ -1051,6 +1327,8 @@ bool phaserBlock(ModFx& fx, ModHot& h, float targetDepth, float targetMix, float
 }  // namespace
 
 bool flushLeaves(const float* values, int n) {
+    // Most runs lie far above the threshold: their least magnitude says so in two steps a vector.
+    if (kAvx2 && leastMagnitude(values, n) >= 1e-20f) return true;
     FourInts moved = {0, 0, 0, 0};
     int k = 0;
     for (; k + 4 <= n; k += 4) {
@@ -1144,8 +1422,8 @@ void modFxRun(ModFx& fx, float* left, float* right, int n) {
     BlockControls c;
     while (k < n) {
         const int m = std::min(n - k, kBlock);
-        // sample four frames at a time.
-        int j = 0;
+        // sample four frames at a time, or eight.
+        int j = kAvx2 ? sampledWide(left + k, right + k, m, c) : 0;
         for (; j + 4 <= m; j += 4) {
             store4(c.in[0] + j, linerun::sample4(load4(left + k + j)));
             store4(c.in[1] + j, linerun::sample4(load4(right + k + j)));

@@ -334,6 +334,26 @@ TEST(FlushLeaves, AgreesWithTheFlushAtEveryPlace) {
     }
 }
 
+// Longer runs, as the MOD FX wet lowpass hands over both channels' frames: the least magnitude
+// taken eight at a time must send every edge below the threshold (and -0, and a +0 that leaves) on
+// to the full test, wherever it lies, while NaN and large values pass at once.
+TEST(FlushLeaves, LongRunsAgreeWithTheFlushAtEveryPlace) {
+    const float edges[] = {0.0f,   -0.0f,   1e-20f, -1e-20f,  9.99e-21f, -9.99e-21f,
+                           1e-40f, -1e-45f, NAN,    INFINITY, -3e38f};
+    for (float edge : edges) {
+        const float flushed = flush(edge);
+        const bool leaves = std::memcmp(&flushed, &edge, sizeof edge) == 0;
+        for (int n : {16, 23, 40, 64})
+            for (int at = 0; at < n; ++at) {
+                std::vector<float> values(static_cast<std::size_t>(n));
+                for (int k = 0; k < n; ++k)
+                    values[std::size_t(k)] = (k % 2 == 0 ? 1.0f : -1.0f) * 1e-19f * float(k + 1);
+                values[std::size_t(at)] = edge;
+                EXPECT_EQ(flushLeaves(values.data(), n), leaves) << edge << " at " << at << " of " << n;
+            }
+    }
+}
+
 }  // namespace insert_kernels_test
 }  // namespace kelvo::dsp
 
