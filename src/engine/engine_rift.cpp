@@ -208,7 +208,45 @@ bool factorMadeFor(const RiftState& st, float tear) { return dsp::sameBits(tear,
     return riftRest(st, raw, sineTable, noise, side, tear);
 }
 
+// The frames made ahead and not handed out taken back: the state as they found it, moved on by
+// the frames handed out, each taken again as it was made (from the inputs they were made for and
+// the noise state before the first; the voice's own is left where it is). The ring's slots past
+// the last frame handed out keep samples of the frames taken back, which no shard reaches: a
+// shard is cut from the last kRiftShard samples at most, the ring holds twice as many.
+[[gnu::noinline]] void riftTakeBack(RiftState& st, const float* sineTable) {
+    const RiftState::Moved& from = st.aheadFrom;
+    st.written = from.written;
+    st.shardPosition = from.shardPosition;
+    st.countdown = from.countdown;
+    st.tear = from.tear;
+    st.factorTear = from.factorTear;
+    st.tearFactor = from.tearFactor;
+    st.incFactor = from.incFactor;
+    st.incRawHz = from.incRawHz;
+    st.inc = from.inc;
+    st.indexBand = from.indexBand;
+    st.noiseFast = from.noiseFast;
+    st.noiseSlow = from.noiseSlow;
+    st.held = from.held;
+    st.clock = from.clock;
+    st.carrierPhase = from.carrierPhase;
+    st.modulatorPhase = from.modulatorPhase;
+    st.mix = from.mix;
+    OscillatorInput made;
+    made.engine = st.knobsRaw;
+    made.frequency = st.aheadHz;
+    made.rate = st.rawRate;
+    std::uint32_t noise = st.aheadNoise[0];
+    for (std::int32_t k = 0; k < st.aheadNext; ++k) {
+        float side = 0;
+        riftSample(st, made, sineTable, noise, side);
+    }
+    st.aheadNext = RiftState::kAhead;
+    st.heldFor = 0;
+}
+
 float riftPlain(RiftState& st, const OscillatorInput& raw, const float* sineTable, std::uint32_t& noise, float& side) {
+    if (st.aheadNext < RiftState::kAhead) riftTakeBack(st, sineTable);
     return riftSample(st, raw, sineTable, noise, side);
 }
 
@@ -222,13 +260,238 @@ float riftPlain(RiftState& st, const OscillatorInput& raw, const float* sineTabl
     return riftSample(st, raw, sineTable, noise, side);
 }
 
+// Whether the inputs a frame reads are the bits they were: the engine values (as the knob factors
+// were read from them), the raw frequency (as the increment was made at it) and the rate.
+bool riftInputsHeld(const RiftState& st, const OscillatorInput& raw, float rawHz) {
+    const dsp::FourInts rawBits = (dsp::FourInts)dsp::load4(raw.engine.data());
+    return _mm_movemask_ps(__m128(rawBits == (dsp::FourInts)dsp::load4(st.knobsRaw.data()))) == 0xf &&
+           dsp::sameBits(rawHz, st.aheadHz) && raw.rate == st.rawRate;
+}
+
+// round() lane by lane: the truncation, a step away from 0 where the part cut off is a half or
+// more (that difference is exact); a truncation to -0 that takes no step stays -0.
+[[gnu::target("avx2")]] inline dsp::Four riftRound4(dsp::Four x) {
+    const dsp::Four whole = dsp::Four(_mm_round_ps(__m128(x), _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC));
+    const dsp::Four part = (dsp::Four)((dsp::FourInts)(x - whole) & 0x7fffffff);
+    const dsp::Four one = (dsp::Four)(((dsp::FourInts)x & std::int32_t(0x80000000u)) | 0x3f800000);
+    return dsp::select4(part >= 0.5f, whole + one, whole);
+}
+
+// kAhead frames made at once, riftRest's steps for each in its order: the recursions (the tear
+// and its factors, the noise band, the phases, the crush's clock, the shard's position and the
+// mix) frame after frame, the rest four frames to the lanes. No event falls among them, the knob
+// factors and the rate are made, and the first frame is handed out.
+[[gnu::target("avx2"), gnu::noinline]] float riftMakeAhead(RiftState& st, const OscillatorInput& raw,
+                                                          const float* sineTable, std::uint32_t& noise, float& side) {
+    using dsp::Four;
+    using dsp::FourInts;
+    constexpr int kAhead = RiftState::kAhead;
+    static_assert(kAhead % 4 == 0);
+    st.aheadFrom = {st.written,   st.shardPosition, st.countdown, st.tear,          st.factorTear,
+                    st.tearFactor, st.incFactor,    st.incRawHz,  st.inc,           st.indexBand,
+                    st.noiseFast,  st.noiseSlow,    st.held,      st.clock,         st.carrierPhase,
+                    st.modulatorPhase, st.mix};
+    const float rawHz = readAlone(raw.frequency);
+    st.aheadHz = rawHz;
+
+    // The tears, then their factors: no float lives across the calls.
+    alignas(16) float factor[kAhead];
+    float tear = st.tear;
+    const float tearTarget = st.tearTarget, tearStep = st.tearStep;
+    for (int j = 0; j < kAhead; ++j) {
+        tear = tear + (tearTarget - tear) * tearStep;
+        st.aheadTear[std::size_t(j)] = tear;
+    }
+    std::uint32_t factorFor = std::bit_cast<std::uint32_t>(st.factorTear);
+    for (int j = 0; j < kAhead; ++j) {
+        const std::uint32_t bits = std::bit_cast<std::uint32_t>(st.aheadTear[std::size_t(j)]);
+        if (bits != factorFor) {
+            factorFor = bits;
+            st.tearFactor = std::exp2(1.7f * st.aheadTear[std::size_t(j)]);
+        }
+        factor[j] = st.tearFactor;
+    }
+    st.factorTear = std::bit_cast<float>(factorFor);
+
+    // The increments and what follows them, four frames to the lanes.
+    const float f = dsp::bounded(rawHz, 0, 1e6f);
+    const float rate = st.rate;
+    alignas(16) float inc[kAhead], modInc[kAhead], a[kAhead], a18[kAhead], indexBand[kAhead];
+    for (int g = 0; g < kAhead; g += 4) {
+        const Four i4 = dsp::clamp4(f * dsp::load4(factor + g) / rate, 1e-6f, 0.31f);
+        dsp::store4(inc + g, i4);
+        const Four over = 0.42f - i4, under = 8 * i4 + 0.06f;
+        const Four one = {1.0f, 1.0f, 1.0f, 1.0f};
+        dsp::store4(indexBand + g, dsp::select4(over >= under, one, dsp::clamp4(over / under, 0.0f, 1.0f)));
+        const Four m4 = st.modScale * i4;
+        dsp::store4(modInc + g, dsp::select4(m4 > 0.43f, Four{0.43f, 0.43f, 0.43f, 0.43f}, m4));
+        const Four a4 = dsp::clamp4(st.noiseScale * i4, 0.003f, 0.65f);
+        dsp::store4(a + g, a4);
+        dsp::store4(a18 + g, 0.18f * a4);
+    }
+
+    // The draws, sixteen at once from the top down (1 x a sample is the sample).
+    static_assert(kAhead == 16);
+    alignas(32) std::uint32_t states[16];
+    alignas(32) float whites[16];
+    st.aheadNoise[0] = noise;
+    osc::whiteAheadEncoded(noise, 1.0f, states, whites);
+    for (int j = 0; j < kAhead; ++j) st.aheadNoise[std::size_t(j + 1)] = states[15 - j];
+
+    // The noise band, the phases, the crush's clock and the mix, frame after frame.
+    alignas(16) float fast[kAhead], slow[kAhead], carrierAt[kAhead], modulatorAt[kAhead], mix[kAhead];
+    bool hit[kAhead];
+    float noiseFast = st.noiseFast, noiseSlow = st.noiseSlow, carrierPhase = st.carrierPhase,
+          modulatorPhase = st.modulatorPhase, clock = st.clock, mixNow = st.mix;
+    const float clockStep = st.clockStep, mixTarget = st.shardWhole ? st.mixFull : 0.0f, mixStep = st.mixStep;
+    for (int j = 0; j < kAhead; ++j) {
+        noiseFast = riftFlushRare(noiseFast + (whites[15 - j] - noiseFast) * a[j]);
+        noiseSlow = riftFlushRare(noiseSlow + a18[j] * (noiseFast - noiseSlow));
+        fast[j] = noiseFast;
+        slow[j] = noiseSlow;
+        carrierAt[j] = carrierPhase;
+        modulatorAt[j] = modulatorPhase;
+        carrierPhase = riftAdvance(carrierPhase, inc[j]);
+        modulatorPhase = riftAdvance(modulatorPhase, modInc[j]);
+        clock += clockStep;
+        hit[j] = clock >= 1;
+        if (hit[j]) clock -= 1;
+        mixNow += (mixTarget - mixNow) * mixStep;
+        mix[j] = mixNow;
+    }
+
+    // The shard's positions frame after frame, then its reads and windows four frames to the lanes.
+    alignas(16) float shard[kAhead], window[kAhead];
+    if (st.shardLength > 0) {
+        alignas(32) double at[kAhead];
+        const double length = st.shardLength, step = double(st.shardRate);
+        double position = st.shardPosition;
+        for (int j = 0; j < kAhead; ++j) {
+            position += step;
+            if (position >= 0 && position < length) {
+                position += 0.0;
+            } else {
+                position = riftShardWrap(position, length);
+                if (!(position >= 0 && position < length)) position = 0;
+            }
+            at[j] = position;
+        }
+        st.shardPosition = position;
+        const __m256d lengths = _mm256_set1_pd(length);
+        const __m128i last = _mm_set1_epi32(st.shardLength);
+        for (int g = 0; g < kAhead; g += 4) {
+            const __m256d p = _mm256_load_pd(at + g);
+            // shardRead: the whole part (within 0..2048), the fraction, the next sample or the first.
+            const __m128i whole = _mm256_cvttpd_epi32(p);
+            const Four t = Four(_mm256_cvtpd_ps(_mm256_sub_pd(p, _mm256_cvtepi32_pd(whole))));
+            const __m128i next = _mm_add_epi32(whole, _mm_set1_epi32(1));
+            const __m128i j = _mm_and_si128(next, _mm_cmpgt_epi32(last, next));
+            const Four low = Four(_mm_i32gather_ps(st.shard.data(), whole, 4));
+            const Four high = Four(_mm_i32gather_ps(st.shard.data(), j, 4));
+            dsp::store4(shard + g, low + t * (high - low));
+            // riftWindow: the table's phase position / length / 2.
+            const Four phase = Four(_mm256_cvtpd_ps(_mm256_mul_pd(_mm256_div_pd(p, lengths), _mm256_set1_pd(0.5))));
+            const Four sine = osc::lookup4(sineTable, phase);
+            dsp::store4(window + g, (Four)((FourInts)sine & 0x7fffffff) * 0.72f + 0.28f);
+        }
+    } else {
+        for (int j = 0; j < kAhead; ++j) {
+            shard[j] = 0;
+            window[j] = 1;
+        }
+    }
+
+    // The band, the tone, the crush and the outputs, four frames to the lanes; the crush's held
+    // sample taken frame after frame between.
+    const float bandGain = st.bandGain, indexScale = st.indexScale, e2 = st.knobsFor[1];
+    const float bandLevel = st.bandLevel, toneLevel = st.toneLevel, levels = st.crushLevels, crushMix = st.crushMix;
+    const float sideBand = st.sideBand;
+    float held = st.held;
+    const std::uint64_t mask = kRiftRing - 1;
+    for (int g = 0; g < kAhead; g += 4) {
+        const Four band = (dsp::load4(fast + g) - dsp::load4(slow + g)) * bandGain;
+        const Four index = dsp::load4(indexBand + g) * indexScale * e2;
+        const Four modulator = osc::lookup4(sineTable, dsp::load4(modulatorAt + g));
+        const Four carrier = osc::sineOfPhase4(sineTable, dsp::load4(carrierAt + g) + index * modulator);
+        Four y = bandLevel * band + toneLevel * carrier;
+        const Four rounded = riftRound4(y * levels) / levels;
+        Four heldNow;
+        for (int q = 0; q < 4; ++q) {
+            if (hit[g + q]) held = rounded[q];
+            heldNow[q] = held;
+        }
+        y += crushMix * (heldNow - y);
+        const Four flushed = dsp::flush4(y);
+        const std::uint64_t at = st.written + std::uint64_t(g);
+        if ((at & mask) + 4 <= std::uint64_t(kRiftRing)) {
+            dsp::store4(st.ring.data() + (at & mask), flushed);
+        } else {
+            for (int q = 0; q < 4; ++q) st.ring[(at + std::uint64_t(q)) & mask] = flushed[q];
+        }
+        const Four m4 = dsp::load4(mix + g), s4 = dsp::load4(shard + g);
+        dsp::store4(st.aheadSide.data() + g, sideBand * band + 0.34f * m4 * (s4 - y));
+        Four m = y * (1 - m4) + m4 * s4 * dsp::load4(window + g);
+        m = m / (1 + 0.5f * (Four)((FourInts)m & 0x7fffffff));
+        dsp::store4(st.aheadMid.data() + g, m);
+    }
+
+    st.written += kAhead;
+    st.countdown -= kAhead;
+    st.incFactor = factor[kAhead - 1];
+    st.incRawHz = rawHz;
+    st.inc = inc[kAhead - 1];
+    st.indexBand = indexBand[kAhead - 1];
+    st.noiseFast = noiseFast;
+    st.noiseSlow = noiseSlow;
+    st.held = held;
+    st.clock = clock;
+    st.carrierPhase = carrierPhase;
+    st.modulatorPhase = modulatorPhase;
+    st.mix = mixNow;
+    st.tear = st.aheadTear[0];
+    st.noiseAfter = st.aheadNoise[kAhead];
+    st.aheadNext = 1;
+    noise = st.aheadNoise[1];
+    side = st.aheadSide[0];
+    return st.aheadMid[0];
+}
+
+// A frame not handed out from the frames made ahead: those left are taken back, and the next
+// ones made ahead where they may be. Out of line, so a frame handed out saves no registers.
+[[gnu::noinline]] float riftUnmade(RiftState& st, const OscillatorInput& raw, const float* sineTable,
+                                   std::uint32_t& noise, float& side) {
+    if (st.aheadNext < RiftState::kAhead) riftTakeBack(st, sineTable);
+    const float rawHz = readAlone(raw.frequency);
+    if (!(noise == st.noiseAfter && riftInputsHeld(st, raw, rawHz))) {
+        st.heldFor = 0;
+        st.aheadHz = rawHz;
+    } else if (st.heldFor < RiftState::kAhead) {
+        ++st.heldFor;
+    } else if (st.countdown >= RiftState::kAhead) {
+        return riftMakeAhead(st, raw, sineTable, noise, side);
+    }
+    const float m = riftEncoded(st, raw, sineTable, noise, side);
+    st.noiseAfter = noise;
+    return m;
+}
+
 }  // namespace
 
 void resetRift(RiftState& st) { st = RiftState{}; }
 
 float renderRift(RiftState& st, const OscillatorInput& raw, const float* sineTable, std::uint32_t& noise, float& side,
                  bool encoded) {
-    return encoded ? riftEncoded(st, raw, sineTable, noise, side) : riftPlain(st, raw, sineTable, noise, side);
+    if (!encoded) return riftPlain(st, raw, sineTable, noise, side);
+    const std::int32_t k = st.aheadNext;
+    if (k < RiftState::kAhead && noise == st.aheadNoise[std::size_t(k)] &&
+        riftInputsHeld(st, raw, readAlone(raw.frequency))) [[likely]] {
+        noise = st.aheadNoise[std::size_t(k + 1)];
+        side = st.aheadSide[std::size_t(k)];
+        st.tear = st.aheadTear[std::size_t(k)];
+        st.aheadNext = k + 1;
+        return st.aheadMid[std::size_t(k)];
+    }
+    return riftUnmade(st, raw, sineTable, noise, side);
 }
 
 float renderRift(RiftState& st, const OscillatorInput& raw, const float* sineTable, std::uint32_t& noise, float& side) {

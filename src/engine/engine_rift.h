@@ -61,6 +61,30 @@ struct RiftState {
     std::array<float, 4> knobsRaw{};
     float noiseScale = 0, modScale = 0, indexScale = 0, bandGain = 0, bandLevel = 0, toneLevel = 0;
     float clockStep = 0, crushMix = 0, crushLevels = 0, mixFull = 0, sideBand = 0;
+    // Frames made ahead in the three-operand encoding while the engine values, the raw frequency
+    // and the rate hold, no event falls among them and no one else draws from the voice's noise:
+    // each one's mid, side and tear, and the noise state before each and after the last.
+    // `aheadNext` is the next to hand out (kAhead: none left). The state stands after the last
+    // but for the tear, which each frame handed out sets, so the Telemetry reads the frame's.
+    static constexpr std::int32_t kAhead = 16;
+    std::int32_t aheadNext = kAhead;
+    std::array<float, kAhead> aheadMid{}, aheadSide{}, aheadTear{};
+    std::array<std::uint32_t, kAhead + 1> aheadNoise{};
+    float aheadHz = 0;  // the raw frequency they were made for (the engine values: knobsRaw)
+    // The noise state the last frame left, to tell a voice that draws between frames.
+    std::uint32_t noiseAfter = 0;
+    // Frames in a row whose inputs held: none are made before kAhead, so inputs that move every
+    // few frames do not have each batch taken back.
+    std::int32_t heldFor = 0;
+    // What the frames made ahead moved, as they found it: the frames not handed out are taken back
+    // from it.
+    struct Moved {
+        std::uint64_t written = 0;
+        double shardPosition = 0;
+        std::int32_t countdown = 0;
+        float tear = 0, factorTear = 0, tearFactor = 0, incFactor = 0, incRawHz = 0, inc = 0, indexBand = 0;
+        float noiseFast = 0, noiseSlow = 0, held = 0, clock = 0, carrierPhase = 0, modulatorPhase = 0, mix = 0;
+    } aheadFrom;
 };
 static_assert(std::is_trivially_copyable_v<RiftState>);  // voices are copied bytewise for unison
 
