@@ -277,6 +277,24 @@ bool riftInputsHeld(const RiftState& st, const OscillatorInput& raw, float rawHz
     return dsp::select4(part >= 0.5f, whole + one, whole);
 }
 
+// The factors of the tears made ahead, each made where its tear's bits moved. Out of line and
+// first, so no float lives across the calls.
+[[gnu::noinline]] void riftAheadFactors(RiftState& st, float* factor) {
+    std::uint32_t factorFor = std::bit_cast<std::uint32_t>(st.factorTear);
+    float made = st.tearFactor;
+#pragma GCC unroll 1
+    for (std::size_t j = 0; j < std::size_t(RiftState::kAhead); ++j) {
+        const float t = st.aheadTear[j];
+        if (std::bit_cast<std::uint32_t>(t) != factorFor) {
+            factorFor = std::bit_cast<std::uint32_t>(t);
+            made = std::exp2(1.7f * t);
+        }
+        factor[j] = made;
+    }
+    st.factorTear = std::bit_cast<float>(factorFor);
+    st.tearFactor = made;
+}
+
 // kAhead frames made at once, riftRest's steps for each in its order: the recursions (the tear
 // and its factors, the noise band, the phases, the crush's clock, the shard's position and the
 // mix) frame after frame, the rest four frames to the lanes. No event falls among them, the knob
@@ -302,16 +320,7 @@ bool riftInputsHeld(const RiftState& st, const OscillatorInput& raw, float rawHz
         tear = tear + (tearTarget - tear) * tearStep;
         st.aheadTear[std::size_t(j)] = tear;
     }
-    std::uint32_t factorFor = std::bit_cast<std::uint32_t>(st.factorTear);
-    for (int j = 0; j < kAhead; ++j) {
-        const std::uint32_t bits = std::bit_cast<std::uint32_t>(st.aheadTear[std::size_t(j)]);
-        if (bits != factorFor) {
-            factorFor = bits;
-            st.tearFactor = std::exp2(1.7f * st.aheadTear[std::size_t(j)]);
-        }
-        factor[j] = st.tearFactor;
-    }
-    st.factorTear = std::bit_cast<float>(factorFor);
+    riftAheadFactors(st, factor);
 
     // The increments and what follows them, four frames to the lanes.
     const float f = dsp::bounded(rawHz, 0, 1e6f);
