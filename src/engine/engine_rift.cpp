@@ -488,23 +488,10 @@ bool riftInputsHeld(const RiftState& st, const OscillatorInput& raw, float rawHz
 
 void resetRift(RiftState& st) { st = RiftState{}; }
 
-float renderRift(RiftState& st, const OscillatorInput& raw, const float* sineTable, std::uint32_t& noise, float& side,
-                 bool encoded) {
+float renderRiftUnmade(RiftState& st, const OscillatorInput& raw, const float* sineTable, std::uint32_t& noise,
+                       float& side, bool encoded) {
     if (!encoded) return riftPlain(st, raw, sineTable, noise, side);
-    const std::int32_t k = st.aheadNext;
-    if (k < RiftState::kAhead && noise == st.aheadNoise[std::size_t(k)] &&
-        riftInputsHeld(st, raw, readAlone(raw.frequency))) [[likely]] {
-        noise = st.aheadNoise[std::size_t(k + 1)];
-        side = st.aheadSide[std::size_t(k)];
-        st.tear = st.aheadTear[std::size_t(k)];
-        st.aheadNext = k + 1;
-        return st.aheadMid[std::size_t(k)];
-    }
     return riftUnmade(st, raw, sineTable, noise, side);
-}
-
-float renderRift(RiftState& st, const OscillatorInput& raw, const float* sineTable, std::uint32_t& noise, float& side) {
-    return renderRift(st, raw, sineTable, noise, side, dsp::kAvx2);
 }
 
 }  // namespace kelvo

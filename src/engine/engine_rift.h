@@ -3,11 +3,16 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <type_traits>
 
+#include <emmintrin.h>
+
+#include "engine/dsp.h"
+#include "engine/kind_input.h"
 #include "engine/oscillator.h"
 
 namespace kelvo {
@@ -138,11 +143,50 @@ inline float riftFlushRare(float x) {
 }
 
 void resetRift(RiftState& st);
-// Render thread only. Returns the mid sample and sets the side sample.
-float renderRift(RiftState& st, const OscillatorInput& in, const float* sineTable, std::uint32_t& noise, float& side);
+
+// The next frame made ahead into `mid`, `side` and the noise, where the engine values, the raw
+// frequency and the rate are the bits it was made for and the voice's noise stands where the
+// frame before left it; false (nothing written) for the frame to be made. The rate's bits: a
+// NaN rate is never held, so no frames are made for one.
+[[gnu::always_inline]] inline bool takeRiftAhead(RiftState& st, const OscillatorInput& raw, std::uint32_t& noise,
+                                                 float& side, float& mid) {
+    const auto k = std::size_t(std::uint32_t(st.aheadNext));
+    if (k >= std::size_t(RiftState::kAhead) || noise != st.aheadNoise[k]) return false;
+    const __m128i engine = _mm_loadu_si128(reinterpret_cast<const __m128i*>(raw.engine.data()));
+    const __m128i made = _mm_loadu_si128(reinterpret_cast<const __m128i*>(st.knobsRaw.data()));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(engine, made)) != 0xffff ||
+        std::bit_cast<std::uint32_t>(readAlone(raw.frequency)) != std::bit_cast<std::uint32_t>(st.aheadHz) ||
+        std::bit_cast<std::uint64_t>(raw.rate) != std::bit_cast<std::uint64_t>(st.rawRate))
+        return false;
+    noise = st.aheadNoise[k + 1];
+    side = st.aheadSide[k];
+    st.tear = st.aheadTear[k];
+    st.aheadNext = std::int32_t(k + 1);
+    mid = st.aheadMid[k];
+    return true;
+}
+
+// renderRift for a frame not made ahead (which may make the next ones ahead): in the encoding
+// dsp::kAvx2 picks, or, with `encoded` (only where dsp::kAvx2 says the processor has it), in the
+// three-operand one or not. Frames are made ahead only in the three-operand encoding.
+float renderRiftUnmade(RiftState& st, const OscillatorInput& in, const float* sineTable, std::uint32_t& noise,
+                       float& side, bool encoded);
+
+// Render thread only. Returns the mid sample and sets the side sample. Taking a frame made ahead
+// is a few loads and compares, in line so that the caller keeps its registers across it.
+inline float renderRift(RiftState& st, const OscillatorInput& in, const float* sineTable, std::uint32_t& noise,
+                        float& side) {
+    float mid;
+    if (takeRiftAhead(st, in, noise, side, mid)) return mid;
+    return renderRiftUnmade(st, in, sineTable, noise, side, dsp::kAvx2);
+}
 // The same samples, taken in the three-operand encoding or not: `encoded` only where dsp::kAvx2
 // says the processor has it.
-float renderRift(RiftState& st, const OscillatorInput& in, const float* sineTable, std::uint32_t& noise, float& side,
-                 bool encoded);
+inline float renderRift(RiftState& st, const OscillatorInput& in, const float* sineTable, std::uint32_t& noise,
+                        float& side, bool encoded) {
+    float mid;
+    if (encoded && takeRiftAhead(st, in, noise, side, mid)) return mid;
+    return renderRiftUnmade(st, in, sineTable, noise, side, encoded);
+}
 
 }  // namespace kelvo
