@@ -295,6 +295,30 @@ bool riftInputsHeld(const RiftState& st, const OscillatorInput& raw, float rawHz
     st.tearFactor = made;
 }
 
+// osc::lookup4's table read, the two neighbours of each lane gathered.
+[[gnu::target("avx2")]] inline dsp::Four riftLookup4(const float* table, dsp::Four wrapped) {
+    const dsp::Four x = wrapped * 2048.0f;
+    // x is in 0..2048 or NaN; the scalar's conversion and this 32-bit one then agree on the low
+    // eleven bits (NaN gives 0 in both).
+    const dsp::FourInts i = __builtin_convertvector(x, dsp::FourInts) & 2047;
+    const dsp::Four f = x - __builtin_convertvector(i, dsp::Four);
+    const dsp::Four a = dsp::Four(_mm_i32gather_ps(table, __m128i(i), 4));
+    const dsp::Four b = dsp::Four(_mm_i32gather_ps(table + 1, __m128i(i), 4));
+    return a + f * (b - a);
+}
+
+// osc::sineOfPhase4 with riftLookup4's read.
+[[gnu::target("avx2")]] inline dsp::Four riftSineOfPhase4(const float* table, dsp::Four phase) {
+    using dsp::FourInts;
+    const FourInts inside = (phase >= -1.0f) & (phase < 2.0f);
+    if (__builtin_expect(_mm_movemask_ps(__m128(inside)) == 0xf, 1)) {
+        const dsp::Four one = {1.0f, 1.0f, 1.0f, 1.0f};
+        const dsp::Four whole = (dsp::Four)(((FourInts)one & (phase >= 1.0f)) | ((FourInts)-one & (phase < 0.0f)));
+        return riftLookup4(table, (dsp::Four)((FourInts)(phase - whole) & 0x7fffffff));
+    }
+    return riftLookup4(table, (phase - osc::floor4(phase)) + 0.0f);
+}
+
 // kAhead frames made at once, riftRest's steps for each in its order: the recursions (the tear
 // and its factors, the noise band, the phases, the crush's clock, the shard's position and the
 // mix) frame after frame, the rest four frames to the lanes. No event falls among them, the knob
@@ -400,7 +424,7 @@ bool riftInputsHeld(const RiftState& st, const OscillatorInput& raw, float rawHz
             dsp::store4(shard + g, low + t * (high - low));
             // riftWindow: the table's phase position / length / 2.
             const Four phase = Four(_mm256_cvtpd_ps(_mm256_mul_pd(_mm256_div_pd(p, lengths), _mm256_set1_pd(0.5))));
-            const Four sine = osc::lookup4(sineTable, phase);
+            const Four sine = riftLookup4(sineTable, phase);
             dsp::store4(window + g, (Four)((FourInts)sine & 0x7fffffff) * 0.72f + 0.28f);
         }
     } else {
@@ -420,8 +444,8 @@ bool riftInputsHeld(const RiftState& st, const OscillatorInput& raw, float rawHz
     for (int g = 0; g < kAhead; g += 4) {
         const Four band = (dsp::load4(fast + g) - dsp::load4(slow + g)) * bandGain;
         const Four index = dsp::load4(indexBand + g) * indexScale * e2;
-        const Four modulator = osc::lookup4(sineTable, dsp::load4(modulatorAt + g));
-        const Four carrier = osc::sineOfPhase4(sineTable, dsp::load4(carrierAt + g) + index * modulator);
+        const Four modulator = riftLookup4(sineTable, dsp::load4(modulatorAt + g));
+        const Four carrier = riftSineOfPhase4(sineTable, dsp::load4(carrierAt + g) + index * modulator);
         Four y = bandLevel * band + toneLevel * carrier;
         const Four rounded = riftRound4(y * levels) / levels;
         Four heldNow;
