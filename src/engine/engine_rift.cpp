@@ -377,11 +377,32 @@ bool riftInputsHeld(const RiftState& st, const OscillatorInput& raw, float rawHz
     float noiseFast = st.noiseFast, noiseSlow = st.noiseSlow, carrierPhase = st.carrierPhase,
           modulatorPhase = st.modulatorPhase, clock = st.clock, mixNow = st.mix;
     const float clockStep = st.clockStep, mixTarget = st.shardWhole ? st.mixFull : 0.0f, mixStep = st.mixStep;
+    // The band's recursions unflushed: where no value of them is below the flush's bound (a zero
+    // among them), the flushes took nothing away and these are their values; else again with them.
+    {
+        float q1 = noiseFast, q2 = noiseSlow;
+        for (int j = 0; j < kAhead; ++j) {
+            q1 = q1 + (whites[15 - j] - q1) * a[j];
+            q2 = q2 + a18[j] * (q1 - q2);
+            fast[j] = q1;
+            slow[j] = q2;
+        }
+        FourInts small = {};
+        for (int g = 0; g < kAhead; g += 4)
+            small |= ((Four)((FourInts)dsp::load4(fast + g) & 0x7fffffff) < 1e-20f) |
+                     ((Four)((FourInts)dsp::load4(slow + g) & 0x7fffffff) < 1e-20f);
+        if (_mm_movemask_ps(__m128(small)) != 0) [[unlikely]] {
+            for (int j = 0; j < kAhead; ++j) {
+                noiseFast = riftFlushRare(noiseFast + (whites[15 - j] - noiseFast) * a[j]);
+                noiseSlow = riftFlushRare(noiseSlow + a18[j] * (noiseFast - noiseSlow));
+                fast[j] = noiseFast;
+                slow[j] = noiseSlow;
+            }
+        }
+        noiseFast = fast[kAhead - 1];
+        noiseSlow = slow[kAhead - 1];
+    }
     for (int j = 0; j < kAhead; ++j) {
-        noiseFast = riftFlushRare(noiseFast + (whites[15 - j] - noiseFast) * a[j]);
-        noiseSlow = riftFlushRare(noiseSlow + a18[j] * (noiseFast - noiseSlow));
-        fast[j] = noiseFast;
-        slow[j] = noiseSlow;
         carrierAt[j] = carrierPhase;
         modulatorAt[j] = modulatorPhase;
         carrierPhase = riftAdvance(carrierPhase, inc[j]);
@@ -399,15 +420,30 @@ bool riftInputsHeld(const RiftState& st, const OscillatorInput& raw, float rawHz
         alignas(32) double at[kAhead];
         const double length = st.shardLength, step = double(st.shardRate);
         double position = st.shardPosition;
+        // Unwrapped first: where every position stays inside the shard, none was wrapped (the + 0
+        // turning a -0 into +0 as the wrap's does); else again with the wraps.
         for (int j = 0; j < kAhead; ++j) {
-            position += step;
-            if (position >= 0 && position < length) {
-                position += 0.0;
-            } else {
-                position = riftShardWrap(position, length);
-                if (!(position >= 0 && position < length)) position = 0;
-            }
+            position = (position + step) + 0.0;
             at[j] = position;
+        }
+        __m256d outside = _mm256_setzero_pd();
+        for (int g = 0; g < kAhead; g += 4) {
+            const __m256d p = _mm256_load_pd(at + g);
+            outside = _mm256_or_pd(outside, _mm256_or_pd(_mm256_cmp_pd(p, _mm256_setzero_pd(), _CMP_NGE_UQ),
+                                                         _mm256_cmp_pd(p, _mm256_set1_pd(length), _CMP_NLT_UQ)));
+        }
+        if (_mm256_movemask_pd(outside) != 0) {
+            position = st.shardPosition;
+            for (int j = 0; j < kAhead; ++j) {
+                position += step;
+                if (position >= 0 && position < length) {
+                    position += 0.0;
+                } else {
+                    position = riftShardWrap(position, length);
+                    if (!(position >= 0 && position < length)) position = 0;
+                }
+                at[j] = position;
+            }
         }
         st.shardPosition = position;
         const __m256d lengths = _mm256_set1_pd(length);
