@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 
 #include "engine/dsp.h"
 #include "engine/kind_input.h"
@@ -319,6 +320,62 @@ bool riftInputsHeld(const RiftState& st, const OscillatorInput& raw, float rawHz
     return riftLookup4(table, (phase - osc::floor4(phase)) + 0.0f);
 }
 
+// Eight frames to the lanes, each lane the scalar steps to the bit (a unity build's other files
+// have their own eight-lane forms).
+namespace riftlanes {
+using Eight = float __attribute__((vector_size(32)));
+using EightInts = std::int32_t __attribute__((vector_size(32)));
+
+[[gnu::target("avx2")]] inline Eight load8(const float* p) {
+    Eight v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+[[gnu::target("avx2")]] inline void store8(float* p, Eight v) { std::memcpy(p, &v, sizeof v); }
+[[gnu::target("avx2")]] inline Eight select8(EightInts mask, Eight a, Eight b) {
+    return (Eight)(((EightInts)a & mask) | ((EightInts)b & ~mask));
+}
+[[gnu::target("avx2")]] inline Eight splat8(float x) { return Eight{x, x, x, x, x, x, x, x}; }
+// std::clamp, as dsp::clamp4 takes it.
+[[gnu::target("avx2")]] inline Eight clamp8(Eight v, float lo, float hi) {
+    return select8(v < lo, splat8(lo), select8(hi < v, splat8(hi), v));
+}
+[[gnu::target("avx2")]] inline Eight abs8(Eight x) { return (Eight)((EightInts)x & 0x7fffffff); }
+// dsp::flush.
+[[gnu::target("avx2")]] inline Eight flush8(Eight x) { return (Eight)((EightInts)x & ~(abs8(x) < 1e-20f)); }
+// riftRound4 in eight lanes.
+[[gnu::target("avx2")]] inline Eight round8(Eight x) {
+    const Eight whole = Eight(_mm256_round_ps(__m256(x), _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC));
+    const Eight one = (Eight)(((EightInts)x & std::int32_t(0x80000000u)) | 0x3f800000);
+    return select8(abs8(x - whole) >= 0.5f, whole + one, whole);
+}
+// riftLookup4 in eight lanes.
+[[gnu::target("avx2")]] inline Eight lookup8(const float* table, Eight wrapped) {
+    const Eight x = wrapped * 2048.0f;
+    const EightInts i = __builtin_convertvector(x, EightInts) & 2047;
+    const Eight f = x - __builtin_convertvector(i, Eight);
+    const Eight a = Eight(_mm256_i32gather_ps(table, __m256i(i), 4));
+    const Eight b = Eight(_mm256_i32gather_ps(table + 1, __m256i(i), 4));
+    return a + f * (b - a);
+}
+// osc::floor4 in eight lanes.
+[[gnu::target("avx2")]] inline Eight floor8(Eight x) {
+    const Eight truncated = __builtin_convertvector(__builtin_convertvector(x, EightInts), Eight);
+    const Eight stepped = truncated - (Eight)((EightInts)splat8(1.0f) & (truncated > x));
+    return select8(abs8(x) < 8388608.0f, stepped, x);
+}
+// riftSineOfPhase4 in eight lanes.
+[[gnu::target("avx2")]] inline Eight sineOfPhase8(const float* table, Eight phase) {
+    const EightInts inside = (phase >= -1.0f) & (phase < 2.0f);
+    if (__builtin_expect(_mm256_movemask_ps(__m256(inside)) == 0xff, 1)) {
+        const Eight one = splat8(1.0f);
+        const Eight whole = (Eight)(((EightInts)one & (phase >= 1.0f)) | ((EightInts)-one & (phase < 0.0f)));
+        return lookup8(table, abs8(phase - whole));
+    }
+    return lookup8(table, (phase - floor8(phase)) + 0.0f);
+}
+}  // namespace riftlanes
+
 // kAhead frames made at once, riftRest's steps for each in its order: the recursions (the tear
 // and its factors, the noise band, the phases, the crush's clock, the shard's position and the
 // mix) frame after frame, the rest four frames to the lanes. No event falls among them, the knob
@@ -337,7 +394,7 @@ bool riftInputsHeld(const RiftState& st, const OscillatorInput& raw, float rawHz
     st.aheadHz = rawHz;
 
     // The tears, then their factors: no float lives across the calls.
-    alignas(16) float factor[kAhead];
+    alignas(32) float factor[kAhead];
     float tear = st.tear;
     const float tearTarget = st.tearTarget, tearStep = st.tearStep;
     for (int j = 0; j < kAhead; ++j) {
@@ -346,21 +403,22 @@ bool riftInputsHeld(const RiftState& st, const OscillatorInput& raw, float rawHz
     }
     riftAheadFactors(st, factor);
 
-    // The increments and what follows them, four frames to the lanes.
+    // The increments and what follows them, eight frames to the lanes.
+    using namespace riftlanes;
     const float f = dsp::bounded(rawHz, 0, 1e6f);
     const float rate = st.rate;
-    alignas(16) float inc[kAhead], modInc[kAhead], a[kAhead], a18[kAhead], indexBand[kAhead];
-    for (int g = 0; g < kAhead; g += 4) {
-        const Four i4 = dsp::clamp4(f * dsp::load4(factor + g) / rate, 1e-6f, 0.31f);
-        dsp::store4(inc + g, i4);
-        const Four over = 0.42f - i4, under = 8 * i4 + 0.06f;
-        const Four one = {1.0f, 1.0f, 1.0f, 1.0f};
-        dsp::store4(indexBand + g, dsp::select4(over >= under, one, dsp::clamp4(over / under, 0.0f, 1.0f)));
-        const Four m4 = st.modScale * i4;
-        dsp::store4(modInc + g, dsp::select4(m4 > 0.43f, Four{0.43f, 0.43f, 0.43f, 0.43f}, m4));
-        const Four a4 = dsp::clamp4(st.noiseScale * i4, 0.003f, 0.65f);
-        dsp::store4(a + g, a4);
-        dsp::store4(a18 + g, 0.18f * a4);
+    alignas(32) float inc[kAhead], modInc[kAhead], a[kAhead], a18[kAhead], indexBand[kAhead];
+    static_assert(kAhead % 8 == 0);
+    for (int g = 0; g < kAhead; g += 8) {
+        const Eight i8 = clamp8(f * load8(factor + g) / rate, 1e-6f, 0.31f);
+        store8(inc + g, i8);
+        const Eight over = 0.42f - i8, under = 8 * i8 + 0.06f;
+        store8(indexBand + g, select8(over >= under, splat8(1.0f), clamp8(over / under, 0.0f, 1.0f)));
+        const Eight m8 = st.modScale * i8;
+        store8(modInc + g, select8(m8 > 0.43f, splat8(0.43f), m8));
+        const Eight a8 = clamp8(st.noiseScale * i8, 0.003f, 0.65f);
+        store8(a + g, a8);
+        store8(a18 + g, 0.18f * a8);
     }
 
     // The draws, sixteen at once from the top down (1 x a sample is the sample).
@@ -372,7 +430,7 @@ bool riftInputsHeld(const RiftState& st, const OscillatorInput& raw, float rawHz
     for (int j = 0; j < kAhead; ++j) st.aheadNoise[std::size_t(j + 1)] = states[15 - j];
 
     // The noise band, the phases, the crush's clock and the mix, frame after frame.
-    alignas(16) float fast[kAhead], slow[kAhead], carrierAt[kAhead], modulatorAt[kAhead], mix[kAhead];
+    alignas(32) float fast[kAhead], slow[kAhead], carrierAt[kAhead], modulatorAt[kAhead], mix[kAhead];
     bool hit[kAhead];
     float noiseFast = st.noiseFast, noiseSlow = st.noiseSlow, carrierPhase = st.carrierPhase,
           modulatorPhase = st.modulatorPhase, clock = st.clock, mixNow = st.mix;
@@ -415,7 +473,7 @@ bool riftInputsHeld(const RiftState& st, const OscillatorInput& raw, float rawHz
     }
 
     // The shard's positions frame after frame, then its reads and windows four frames to the lanes.
-    alignas(16) float shard[kAhead], window[kAhead];
+    alignas(32) float shard[kAhead], window[kAhead];
     if (st.shardLength > 0) {
         alignas(32) double at[kAhead];
         const double length = st.shardLength, step = double(st.shardRate);
@@ -470,38 +528,38 @@ bool riftInputsHeld(const RiftState& st, const OscillatorInput& raw, float rawHz
         }
     }
 
-    // The band, the tone, the crush and the outputs, four frames to the lanes; the crush's held
+    // The band, the tone, the crush and the outputs, eight frames to the lanes; the crush's held
     // sample taken frame after frame between.
     const float bandGain = st.bandGain, indexScale = st.indexScale, e2 = st.knobsFor[1];
     const float bandLevel = st.bandLevel, toneLevel = st.toneLevel, levels = st.crushLevels, crushMix = st.crushMix;
     const float sideBand = st.sideBand;
     float held = st.held;
     const std::uint64_t mask = kRiftRing - 1;
-    for (int g = 0; g < kAhead; g += 4) {
-        const Four band = (dsp::load4(fast + g) - dsp::load4(slow + g)) * bandGain;
-        const Four index = dsp::load4(indexBand + g) * indexScale * e2;
-        const Four modulator = riftLookup4(sineTable, dsp::load4(modulatorAt + g));
-        const Four carrier = riftSineOfPhase4(sineTable, dsp::load4(carrierAt + g) + index * modulator);
-        Four y = bandLevel * band + toneLevel * carrier;
-        const Four rounded = riftRound4(y * levels) / levels;
-        Four heldNow;
-        for (int q = 0; q < 4; ++q) {
+    for (int g = 0; g < kAhead; g += 8) {
+        const Eight band = (load8(fast + g) - load8(slow + g)) * bandGain;
+        const Eight index = load8(indexBand + g) * indexScale * e2;
+        const Eight modulator = lookup8(sineTable, load8(modulatorAt + g));
+        const Eight carrier = sineOfPhase8(sineTable, load8(carrierAt + g) + index * modulator);
+        Eight y = bandLevel * band + toneLevel * carrier;
+        const Eight rounded = round8(y * levels) / levels;
+        Eight heldNow;
+        for (int q = 0; q < 8; ++q) {
             if (hit[g + q]) held = rounded[q];
             heldNow[q] = held;
         }
         y += crushMix * (heldNow - y);
-        const Four flushed = dsp::flush4(y);
+        const Eight flushed = flush8(y);
         const std::uint64_t at = st.written + std::uint64_t(g);
-        if ((at & mask) + 4 <= std::uint64_t(kRiftRing)) {
-            dsp::store4(st.ring.data() + (at & mask), flushed);
+        if ((at & mask) + 8 <= std::uint64_t(kRiftRing)) {
+            store8(st.ring.data() + (at & mask), flushed);
         } else {
-            for (int q = 0; q < 4; ++q) st.ring[(at + std::uint64_t(q)) & mask] = flushed[q];
+            for (int q = 0; q < 8; ++q) st.ring[(at + std::uint64_t(q)) & mask] = flushed[q];
         }
-        const Four m4 = dsp::load4(mix + g), s4 = dsp::load4(shard + g);
-        dsp::store4(st.aheadSide.data() + g, sideBand * band + 0.34f * m4 * (s4 - y));
-        Four m = y * (1 - m4) + m4 * s4 * dsp::load4(window + g);
-        m = m / (1 + 0.5f * (Four)((FourInts)m & 0x7fffffff));
-        dsp::store4(st.aheadMid.data() + g, m);
+        const Eight m8 = load8(mix + g), s8 = load8(shard + g);
+        store8(st.aheadSide.data() + g, sideBand * band + 0.34f * m8 * (s8 - y));
+        Eight m = y * (1 - m8) + m8 * s8 * load8(window + g);
+        m = m / (1 + 0.5f * abs8(m));
+        store8(st.aheadMid.data() + g, m);
     }
 
     st.written += kAhead;
