@@ -431,7 +431,9 @@ using EightInts = std::int32_t __attribute__((vector_size(32)));
 
     // The noise band, the phases, the crush's clock and the mix, frame after frame.
     alignas(32) float fast[kAhead], slow[kAhead], carrierAt[kAhead], modulatorAt[kAhead], mix[kAhead];
-    bool hit[kAhead];
+    // Where frame j's held sample comes from: 0 for the one held before the batch, 1 + k for frame k's.
+    alignas(32) std::int32_t heldFrom[kAhead];
+    std::int32_t from = 0;
     float noiseFast = st.noiseFast, noiseSlow = st.noiseSlow, carrierPhase = st.carrierPhase,
           modulatorPhase = st.modulatorPhase, clock = st.clock, mixNow = st.mix;
     const float clockStep = st.clockStep, mixTarget = st.shardWhole ? st.mixFull : 0.0f, mixStep = st.mixStep;
@@ -466,8 +468,11 @@ using EightInts = std::int32_t __attribute__((vector_size(32)));
         carrierPhase = riftAdvance(carrierPhase, inc[j]);
         modulatorPhase = riftAdvance(modulatorPhase, modInc[j]);
         clock += clockStep;
-        hit[j] = clock >= 1;
-        if (hit[j]) clock -= 1;
+        if (clock >= 1) {
+            from = j + 1;
+            clock -= 1;
+        }
+        heldFrom[j] = from;
         mixNow += (mixTarget - mixNow) * mixStep;
         mix[j] = mixNow;
     }
@@ -533,7 +538,9 @@ using EightInts = std::int32_t __attribute__((vector_size(32)));
     const float bandGain = st.bandGain, indexScale = st.indexScale, e2 = st.knobsFor[1];
     const float bandLevel = st.bandLevel, toneLevel = st.toneLevel, levels = st.crushLevels, crushMix = st.crushMix;
     const float sideBand = st.sideBand;
-    float held = st.held;
+    // The held samples the frames take: the one before the batch, then each frame's crushed one.
+    alignas(32) float heldOf[kAhead + 8];
+    heldOf[0] = st.held;
     const std::uint64_t mask = kRiftRing - 1;
     for (int g = 0; g < kAhead; g += 8) {
         const Eight band = (load8(fast + g) - load8(slow + g)) * bandGain;
@@ -541,12 +548,9 @@ using EightInts = std::int32_t __attribute__((vector_size(32)));
         const Eight modulator = lookup8(sineTable, load8(modulatorAt + g));
         const Eight carrier = sineOfPhase8(sineTable, load8(carrierAt + g) + index * modulator);
         Eight y = bandLevel * band + toneLevel * carrier;
-        const Eight rounded = round8(y * levels) / levels;
-        Eight heldNow;
-        for (int q = 0; q < 8; ++q) {
-            if (hit[g + q]) held = rounded[q];
-            heldNow[q] = held;
-        }
+        store8(heldOf + 1 + g, round8(y * levels) / levels);
+        const __m256i picked = _mm256_load_si256(reinterpret_cast<const __m256i*>(heldFrom + g));
+        const Eight heldNow = Eight(_mm256_i32gather_ps(heldOf, picked, 4));
         y += crushMix * (heldNow - y);
         const Eight flushed = flush8(y);
         const std::uint64_t at = st.written + std::uint64_t(g);
@@ -570,7 +574,7 @@ using EightInts = std::int32_t __attribute__((vector_size(32)));
     st.indexBand = indexBand[kAhead - 1];
     st.noiseFast = noiseFast;
     st.noiseSlow = noiseSlow;
-    st.held = held;
+    st.held = heldOf[heldFrom[kAhead - 1]];
     st.clock = clock;
     st.carrierPhase = carrierPhase;
     st.modulatorPhase = modulatorPhase;
