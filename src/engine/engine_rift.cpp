@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 
 #include "engine/dsp.h"
 #include "engine/kind_input.h"
@@ -208,7 +209,45 @@ bool factorMadeFor(const RiftState& st, float tear) { return dsp::sameBits(tear,
     return riftRest(st, raw, sineTable, noise, side, tear);
 }
 
+// The frames made ahead and not handed out taken back: the state as they found it, moved on by
+// the frames handed out, each taken again as it was made (from the inputs they were made for and
+// the noise state before the first; the voice's own is left where it is). The ring's slots past
+// the last frame handed out keep samples of the frames taken back, which no shard reaches: a
+// shard is cut from the last kRiftShard samples at most, the ring holds twice as many.
+[[gnu::noinline]] void riftTakeBack(RiftState& st, const float* sineTable) {
+    const RiftState::Moved& from = st.aheadFrom;
+    st.written = from.written;
+    st.shardPosition = from.shardPosition;
+    st.countdown = from.countdown;
+    st.tear = from.tear;
+    st.factorTear = from.factorTear;
+    st.tearFactor = from.tearFactor;
+    st.incFactor = from.incFactor;
+    st.incRawHz = from.incRawHz;
+    st.inc = from.inc;
+    st.indexBand = from.indexBand;
+    st.noiseFast = from.noiseFast;
+    st.noiseSlow = from.noiseSlow;
+    st.held = from.held;
+    st.clock = from.clock;
+    st.carrierPhase = from.carrierPhase;
+    st.modulatorPhase = from.modulatorPhase;
+    st.mix = from.mix;
+    OscillatorInput made;
+    made.engine = st.knobsRaw;
+    made.frequency = st.aheadHz;
+    made.rate = st.rawRate;
+    std::uint32_t noise = st.aheadNoise[0];
+    for (std::int32_t k = 0; k < st.aheadNext; ++k) {
+        float side = 0;
+        riftSample(st, made, sineTable, noise, side);
+    }
+    st.aheadNext = RiftState::kAhead;
+    st.heldFor = 0;
+}
+
 float riftPlain(RiftState& st, const OscillatorInput& raw, const float* sineTable, std::uint32_t& noise, float& side) {
+    if (st.aheadNext < RiftState::kAhead) riftTakeBack(st, sineTable);
     return riftSample(st, raw, sineTable, noise, side);
 }
 
@@ -222,17 +261,359 @@ float riftPlain(RiftState& st, const OscillatorInput& raw, const float* sineTabl
     return riftSample(st, raw, sineTable, noise, side);
 }
 
+// Whether the inputs a frame reads are the bits they were: the engine values (as the knob factors
+// were read from them), the raw frequency (as the increment was made at it) and the rate.
+bool riftInputsHeld(const RiftState& st, const OscillatorInput& raw, float rawHz) {
+    const dsp::FourInts rawBits = (dsp::FourInts)dsp::load4(raw.engine.data());
+    return _mm_movemask_ps(__m128(rawBits == (dsp::FourInts)dsp::load4(st.knobsRaw.data()))) == 0xf &&
+           dsp::sameBits(rawHz, st.aheadHz) && raw.rate == st.rawRate;
+}
+
+// round() lane by lane: the truncation, a step away from 0 where the part cut off is a half or
+// more (that difference is exact); a truncation to -0 that takes no step stays -0.
+[[gnu::target("avx2")]] inline dsp::Four riftRound4(dsp::Four x) {
+    const dsp::Four whole = dsp::Four(_mm_round_ps(__m128(x), _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC));
+    const dsp::Four part = (dsp::Four)((dsp::FourInts)(x - whole) & 0x7fffffff);
+    const dsp::Four one = (dsp::Four)(((dsp::FourInts)x & std::int32_t(0x80000000u)) | 0x3f800000);
+    return dsp::select4(part >= 0.5f, whole + one, whole);
+}
+
+// The factors of the tears made ahead, each made where its tear's bits moved. Out of line and
+// first, so no float lives across the calls.
+[[gnu::noinline]] void riftAheadFactors(RiftState& st, float* factor) {
+    std::uint32_t factorFor = std::bit_cast<std::uint32_t>(st.factorTear);
+    float made = st.tearFactor;
+#pragma GCC unroll 1
+    for (std::size_t j = 0; j < std::size_t(RiftState::kAhead); ++j) {
+        const float t = st.aheadTear[j];
+        if (std::bit_cast<std::uint32_t>(t) != factorFor) {
+            factorFor = std::bit_cast<std::uint32_t>(t);
+            made = std::exp2(1.7f * t);
+        }
+        factor[j] = made;
+    }
+    st.factorTear = std::bit_cast<float>(factorFor);
+    st.tearFactor = made;
+}
+
+// osc::lookup4's table read, the two neighbours of each lane gathered.
+[[gnu::target("avx2")]] inline dsp::Four riftLookup4(const float* table, dsp::Four wrapped) {
+    const dsp::Four x = wrapped * 2048.0f;
+    // x is in 0..2048 or NaN; the scalar's conversion and this 32-bit one then agree on the low
+    // eleven bits (NaN gives 0 in both).
+    const dsp::FourInts i = __builtin_convertvector(x, dsp::FourInts) & 2047;
+    const dsp::Four f = x - __builtin_convertvector(i, dsp::Four);
+    const dsp::Four a = dsp::Four(_mm_i32gather_ps(table, __m128i(i), 4));
+    const dsp::Four b = dsp::Four(_mm_i32gather_ps(table + 1, __m128i(i), 4));
+    return a + f * (b - a);
+}
+
+// osc::sineOfPhase4 with riftLookup4's read.
+[[gnu::target("avx2")]] inline dsp::Four riftSineOfPhase4(const float* table, dsp::Four phase) {
+    using dsp::FourInts;
+    const FourInts inside = (phase >= -1.0f) & (phase < 2.0f);
+    if (__builtin_expect(_mm_movemask_ps(__m128(inside)) == 0xf, 1)) {
+        const dsp::Four one = {1.0f, 1.0f, 1.0f, 1.0f};
+        const dsp::Four whole = (dsp::Four)(((FourInts)one & (phase >= 1.0f)) | ((FourInts)-one & (phase < 0.0f)));
+        return riftLookup4(table, (dsp::Four)((FourInts)(phase - whole) & 0x7fffffff));
+    }
+    return riftLookup4(table, (phase - osc::floor4(phase)) + 0.0f);
+}
+
+// Eight frames to the lanes, each lane the scalar steps to the bit (a unity build's other files
+// have their own eight-lane forms).
+namespace riftlanes {
+using Eight = float __attribute__((vector_size(32)));
+using EightInts = std::int32_t __attribute__((vector_size(32)));
+
+[[gnu::target("avx2")]] inline Eight load8(const float* p) {
+    Eight v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+[[gnu::target("avx2")]] inline void store8(float* p, Eight v) { std::memcpy(p, &v, sizeof v); }
+[[gnu::target("avx2")]] inline Eight select8(EightInts mask, Eight a, Eight b) {
+    return (Eight)(((EightInts)a & mask) | ((EightInts)b & ~mask));
+}
+[[gnu::target("avx2")]] inline Eight splat8(float x) { return Eight{x, x, x, x, x, x, x, x}; }
+// std::clamp, as dsp::clamp4 takes it.
+[[gnu::target("avx2")]] inline Eight clamp8(Eight v, float lo, float hi) {
+    return select8(v < lo, splat8(lo), select8(hi < v, splat8(hi), v));
+}
+[[gnu::target("avx2")]] inline Eight abs8(Eight x) { return (Eight)((EightInts)x & 0x7fffffff); }
+// dsp::flush.
+[[gnu::target("avx2")]] inline Eight flush8(Eight x) { return (Eight)((EightInts)x & ~(abs8(x) < 1e-20f)); }
+// riftRound4 in eight lanes.
+[[gnu::target("avx2")]] inline Eight round8(Eight x) {
+    const Eight whole = Eight(_mm256_round_ps(__m256(x), _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC));
+    const Eight one = (Eight)(((EightInts)x & std::int32_t(0x80000000u)) | 0x3f800000);
+    return select8(abs8(x - whole) >= 0.5f, whole + one, whole);
+}
+// riftLookup4 in eight lanes.
+[[gnu::target("avx2")]] inline Eight lookup8(const float* table, Eight wrapped) {
+    const Eight x = wrapped * 2048.0f;
+    const EightInts i = __builtin_convertvector(x, EightInts) & 2047;
+    const Eight f = x - __builtin_convertvector(i, Eight);
+    const Eight a = Eight(_mm256_i32gather_ps(table, __m256i(i), 4));
+    const Eight b = Eight(_mm256_i32gather_ps(table + 1, __m256i(i), 4));
+    return a + f * (b - a);
+}
+// osc::floor4 in eight lanes.
+[[gnu::target("avx2")]] inline Eight floor8(Eight x) {
+    const Eight truncated = __builtin_convertvector(__builtin_convertvector(x, EightInts), Eight);
+    const Eight stepped = truncated - (Eight)((EightInts)splat8(1.0f) & (truncated > x));
+    return select8(abs8(x) < 8388608.0f, stepped, x);
+}
+// riftSineOfPhase4 in eight lanes.
+[[gnu::target("avx2")]] inline Eight sineOfPhase8(const float* table, Eight phase) {
+    const EightInts inside = (phase >= -1.0f) & (phase < 2.0f);
+    if (__builtin_expect(_mm256_movemask_ps(__m256(inside)) == 0xff, 1)) {
+        const Eight one = splat8(1.0f);
+        const Eight whole = (Eight)(((EightInts)one & (phase >= 1.0f)) | ((EightInts)-one & (phase < 0.0f)));
+        return lookup8(table, abs8(phase - whole));
+    }
+    return lookup8(table, (phase - floor8(phase)) + 0.0f);
+}
+}  // namespace riftlanes
+
+// kAhead frames made at once, riftRest's steps for each in its order: the recursions (the tear
+// and its factors, the noise band, the phases, the crush's clock, the shard's position and the
+// mix) frame after frame, the rest four frames to the lanes. No event falls among them, the knob
+// factors and the rate are made, and the first frame is handed out.
+[[gnu::target("avx2"), gnu::noinline]] float riftMakeAhead(RiftState& st, const OscillatorInput& raw,
+                                                          const float* sineTable, std::uint32_t& noise, float& side) {
+    using dsp::Four;
+    using dsp::FourInts;
+    constexpr int kAhead = RiftState::kAhead;
+    static_assert(kAhead % 4 == 0);
+    st.aheadFrom = {st.written,   st.shardPosition, st.countdown, st.tear,          st.factorTear,
+                    st.tearFactor, st.incFactor,    st.incRawHz,  st.inc,           st.indexBand,
+                    st.noiseFast,  st.noiseSlow,    st.held,      st.clock,         st.carrierPhase,
+                    st.modulatorPhase, st.mix};
+    const float rawHz = readAlone(raw.frequency);
+    st.aheadHz = rawHz;
+
+    // The tears, then their factors: no float lives across the calls.
+    alignas(32) float factor[kAhead];
+    float tear = st.tear;
+    const float tearTarget = st.tearTarget, tearStep = st.tearStep;
+    for (int j = 0; j < kAhead; ++j) {
+        tear = tear + (tearTarget - tear) * tearStep;
+        st.aheadTear[std::size_t(j)] = tear;
+    }
+    riftAheadFactors(st, factor);
+
+    // The increments and what follows them, eight frames to the lanes.
+    using namespace riftlanes;
+    const float f = dsp::bounded(rawHz, 0, 1e6f);
+    const float rate = st.rate;
+    alignas(32) float inc[kAhead], modInc[kAhead], a[kAhead], a18[kAhead], indexBand[kAhead];
+    static_assert(kAhead % 8 == 0);
+    for (int g = 0; g < kAhead; g += 8) {
+        const Eight i8 = clamp8(f * load8(factor + g) / rate, 1e-6f, 0.31f);
+        store8(inc + g, i8);
+        const Eight over = 0.42f - i8, under = 8 * i8 + 0.06f;
+        store8(indexBand + g, select8(over >= under, splat8(1.0f), clamp8(over / under, 0.0f, 1.0f)));
+        const Eight m8 = st.modScale * i8;
+        store8(modInc + g, select8(m8 > 0.43f, splat8(0.43f), m8));
+        const Eight a8 = clamp8(st.noiseScale * i8, 0.003f, 0.65f);
+        store8(a + g, a8);
+        store8(a18 + g, 0.18f * a8);
+    }
+
+    // The draws, sixteen at once from the top down (1 x a sample is the sample).
+    static_assert(kAhead == 16);
+    alignas(32) std::uint32_t states[16];
+    alignas(32) float whites[16];
+    st.aheadNoise[0] = noise;
+    osc::whiteAheadEncoded(noise, 1.0f, states, whites);
+    for (int j = 0; j < kAhead; ++j) st.aheadNoise[std::size_t(j + 1)] = states[15 - j];
+
+    // The noise band, the phases, the crush's clock and the mix, frame after frame.
+    alignas(32) float fast[kAhead], slow[kAhead], carrierAt[kAhead], modulatorAt[kAhead], mix[kAhead];
+    // Where frame j's held sample comes from: 0 for the one held before the batch, 1 + k for frame k's.
+    alignas(32) std::int32_t heldFrom[kAhead];
+    std::int32_t from = 0;
+    float noiseFast = st.noiseFast, noiseSlow = st.noiseSlow, carrierPhase = st.carrierPhase,
+          modulatorPhase = st.modulatorPhase, clock = st.clock, mixNow = st.mix;
+    const float clockStep = st.clockStep, mixTarget = st.shardWhole ? st.mixFull : 0.0f, mixStep = st.mixStep;
+    // The band's recursions unflushed: where no value of them is below the flush's bound (a zero
+    // among them), the flushes took nothing away and these are their values; else again with them.
+    {
+        float q1 = noiseFast, q2 = noiseSlow;
+        for (int j = 0; j < kAhead; ++j) {
+            q1 = q1 + (whites[15 - j] - q1) * a[j];
+            q2 = q2 + a18[j] * (q1 - q2);
+            fast[j] = q1;
+            slow[j] = q2;
+        }
+        FourInts small = {};
+        for (int g = 0; g < kAhead; g += 4)
+            small |= ((Four)((FourInts)dsp::load4(fast + g) & 0x7fffffff) < 1e-20f) |
+                     ((Four)((FourInts)dsp::load4(slow + g) & 0x7fffffff) < 1e-20f);
+        if (_mm_movemask_ps(__m128(small)) != 0) [[unlikely]] {
+            for (int j = 0; j < kAhead; ++j) {
+                noiseFast = riftFlushRare(noiseFast + (whites[15 - j] - noiseFast) * a[j]);
+                noiseSlow = riftFlushRare(noiseSlow + a18[j] * (noiseFast - noiseSlow));
+                fast[j] = noiseFast;
+                slow[j] = noiseSlow;
+            }
+        }
+        noiseFast = fast[kAhead - 1];
+        noiseSlow = slow[kAhead - 1];
+    }
+    for (int j = 0; j < kAhead; ++j) {
+        carrierAt[j] = carrierPhase;
+        modulatorAt[j] = modulatorPhase;
+        carrierPhase = riftAdvance(carrierPhase, inc[j]);
+        modulatorPhase = riftAdvance(modulatorPhase, modInc[j]);
+        clock += clockStep;
+        if (clock >= 1) {
+            from = j + 1;
+            clock -= 1;
+        }
+        heldFrom[j] = from;
+        mixNow += (mixTarget - mixNow) * mixStep;
+        mix[j] = mixNow;
+    }
+
+    // The shard's positions frame after frame, then its reads and windows four frames to the lanes.
+    alignas(32) float shard[kAhead], window[kAhead];
+    if (st.shardLength > 0) {
+        alignas(32) double at[kAhead];
+        const double length = st.shardLength, step = double(st.shardRate);
+        double position = st.shardPosition;
+        // Unwrapped first: where every position stays inside the shard, none was wrapped (the + 0
+        // turning a -0 into +0 as the wrap's does); else again with the wraps.
+        for (int j = 0; j < kAhead; ++j) {
+            position = (position + step) + 0.0;
+            at[j] = position;
+        }
+        __m256d outside = _mm256_setzero_pd();
+        for (int g = 0; g < kAhead; g += 4) {
+            const __m256d p = _mm256_load_pd(at + g);
+            outside = _mm256_or_pd(outside, _mm256_or_pd(_mm256_cmp_pd(p, _mm256_setzero_pd(), _CMP_NGE_UQ),
+                                                         _mm256_cmp_pd(p, _mm256_set1_pd(length), _CMP_NLT_UQ)));
+        }
+        if (_mm256_movemask_pd(outside) != 0) {
+            position = st.shardPosition;
+            for (int j = 0; j < kAhead; ++j) {
+                position += step;
+                if (position >= 0 && position < length) {
+                    position += 0.0;
+                } else {
+                    position = riftShardWrap(position, length);
+                    if (!(position >= 0 && position < length)) position = 0;
+                }
+                at[j] = position;
+            }
+        }
+        st.shardPosition = position;
+        const __m256d lengths = _mm256_set1_pd(length);
+        const __m128i last = _mm_set1_epi32(st.shardLength);
+        for (int g = 0; g < kAhead; g += 4) {
+            const __m256d p = _mm256_load_pd(at + g);
+            // shardRead: the whole part (within 0..2048), the fraction, the next sample or the first.
+            const __m128i whole = _mm256_cvttpd_epi32(p);
+            const Four t = Four(_mm256_cvtpd_ps(_mm256_sub_pd(p, _mm256_cvtepi32_pd(whole))));
+            const __m128i next = _mm_add_epi32(whole, _mm_set1_epi32(1));
+            const __m128i j = _mm_and_si128(next, _mm_cmpgt_epi32(last, next));
+            const Four low = Four(_mm_i32gather_ps(st.shard.data(), whole, 4));
+            const Four high = Four(_mm_i32gather_ps(st.shard.data(), j, 4));
+            dsp::store4(shard + g, low + t * (high - low));
+            // riftWindow: the table's phase position / length / 2.
+            const Four phase = Four(_mm256_cvtpd_ps(_mm256_mul_pd(_mm256_div_pd(p, lengths), _mm256_set1_pd(0.5))));
+            const Four sine = riftLookup4(sineTable, phase);
+            dsp::store4(window + g, (Four)((FourInts)sine & 0x7fffffff) * 0.72f + 0.28f);
+        }
+    } else {
+        for (int j = 0; j < kAhead; ++j) {
+            shard[j] = 0;
+            window[j] = 1;
+        }
+    }
+
+    // The band, the tone, the crush and the outputs, eight frames to the lanes; the crush's held
+    // sample taken frame after frame between.
+    const float bandGain = st.bandGain, indexScale = st.indexScale, e2 = st.knobsFor[1];
+    const float bandLevel = st.bandLevel, toneLevel = st.toneLevel, levels = st.crushLevels, crushMix = st.crushMix;
+    const float sideBand = st.sideBand;
+    // The held samples the frames take: the one before the batch, then each frame's crushed one.
+    alignas(32) float heldOf[kAhead + 8];
+    heldOf[0] = st.held;
+    const std::uint64_t mask = kRiftRing - 1;
+    for (int g = 0; g < kAhead; g += 8) {
+        const Eight band = (load8(fast + g) - load8(slow + g)) * bandGain;
+        const Eight index = load8(indexBand + g) * indexScale * e2;
+        const Eight modulator = lookup8(sineTable, load8(modulatorAt + g));
+        const Eight carrier = sineOfPhase8(sineTable, load8(carrierAt + g) + index * modulator);
+        Eight y = bandLevel * band + toneLevel * carrier;
+        store8(heldOf + 1 + g, round8(y * levels) / levels);
+        const __m256i picked = _mm256_load_si256(reinterpret_cast<const __m256i*>(heldFrom + g));
+        const Eight heldNow = Eight(_mm256_i32gather_ps(heldOf, picked, 4));
+        y += crushMix * (heldNow - y);
+        const Eight flushed = flush8(y);
+        const std::uint64_t at = st.written + std::uint64_t(g);
+        if ((at & mask) + 8 <= std::uint64_t(kRiftRing)) {
+            store8(st.ring.data() + (at & mask), flushed);
+        } else {
+            for (int q = 0; q < 8; ++q) st.ring[(at + std::uint64_t(q)) & mask] = flushed[q];
+        }
+        const Eight m8 = load8(mix + g), s8 = load8(shard + g);
+        store8(st.aheadSide.data() + g, sideBand * band + 0.34f * m8 * (s8 - y));
+        Eight m = y * (1 - m8) + m8 * s8 * load8(window + g);
+        m = m / (1 + 0.5f * abs8(m));
+        store8(st.aheadMid.data() + g, m);
+    }
+
+    st.written += kAhead;
+    st.countdown -= kAhead;
+    st.incFactor = factor[kAhead - 1];
+    st.incRawHz = rawHz;
+    st.inc = inc[kAhead - 1];
+    st.indexBand = indexBand[kAhead - 1];
+    st.noiseFast = noiseFast;
+    st.noiseSlow = noiseSlow;
+    st.held = heldOf[heldFrom[kAhead - 1]];
+    st.clock = clock;
+    st.carrierPhase = carrierPhase;
+    st.modulatorPhase = modulatorPhase;
+    st.mix = mixNow;
+    st.tear = st.aheadTear[0];
+    st.noiseAfter = st.aheadNoise[kAhead];
+    st.aheadNext = 1;
+    noise = st.aheadNoise[1];
+    side = st.aheadSide[0];
+    return st.aheadMid[0];
+}
+
+// A frame not handed out from the frames made ahead: those left are taken back, and the next
+// ones made ahead where they may be. Out of line, so a frame handed out saves no registers.
+[[gnu::noinline]] float riftUnmade(RiftState& st, const OscillatorInput& raw, const float* sineTable,
+                                   std::uint32_t& noise, float& side) {
+    if (st.aheadNext < RiftState::kAhead) riftTakeBack(st, sineTable);
+    const float rawHz = readAlone(raw.frequency);
+    if (!(noise == st.noiseAfter && riftInputsHeld(st, raw, rawHz))) {
+        st.heldFor = 0;
+        st.aheadHz = rawHz;
+    } else if (st.heldFor < RiftState::kAhead) {
+        ++st.heldFor;
+    } else if (st.countdown >= RiftState::kAhead) {
+        return riftMakeAhead(st, raw, sineTable, noise, side);
+    }
+    const float m = riftEncoded(st, raw, sineTable, noise, side);
+    st.noiseAfter = noise;
+    return m;
+}
+
 }  // namespace
 
 void resetRift(RiftState& st) { st = RiftState{}; }
 
-float renderRift(RiftState& st, const OscillatorInput& raw, const float* sineTable, std::uint32_t& noise, float& side,
-                 bool encoded) {
-    return encoded ? riftEncoded(st, raw, sineTable, noise, side) : riftPlain(st, raw, sineTable, noise, side);
-}
-
-float renderRift(RiftState& st, const OscillatorInput& raw, const float* sineTable, std::uint32_t& noise, float& side) {
-    return renderRift(st, raw, sineTable, noise, side, dsp::kAvx2);
+float renderRiftUnmade(RiftState& st, const OscillatorInput& raw, const float* sineTable, std::uint32_t& noise,
+                       float& side, bool encoded) {
+    if (!encoded) return riftPlain(st, raw, sineTable, noise, side);
+    return riftUnmade(st, raw, sineTable, noise, side);
 }
 
 }  // namespace kelvo

@@ -3,11 +3,16 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <type_traits>
 
+#include <emmintrin.h>
+
+#include "engine/dsp.h"
+#include "engine/kind_input.h"
 #include "engine/oscillator.h"
 
 namespace kelvo {
@@ -61,6 +66,30 @@ struct RiftState {
     std::array<float, 4> knobsRaw{};
     float noiseScale = 0, modScale = 0, indexScale = 0, bandGain = 0, bandLevel = 0, toneLevel = 0;
     float clockStep = 0, crushMix = 0, crushLevels = 0, mixFull = 0, sideBand = 0;
+    // Frames made ahead in the three-operand encoding while the engine values, the raw frequency
+    // and the rate hold, no event falls among them and no one else draws from the voice's noise:
+    // each one's mid, side and tear, and the noise state before each and after the last.
+    // `aheadNext` is the next to hand out (kAhead: none left). The state stands after the last
+    // but for the tear, which each frame handed out sets, so the Telemetry reads the frame's.
+    static constexpr std::int32_t kAhead = 16;
+    std::int32_t aheadNext = kAhead;
+    std::array<float, kAhead> aheadMid{}, aheadSide{}, aheadTear{};
+    std::array<std::uint32_t, kAhead + 1> aheadNoise{};
+    float aheadHz = 0;  // the raw frequency they were made for (the engine values: knobsRaw)
+    // The noise state the last frame left, to tell a voice that draws between frames.
+    std::uint32_t noiseAfter = 0;
+    // Frames in a row whose inputs held: none are made before kAhead, so inputs that move every
+    // few frames do not have each batch taken back.
+    std::int32_t heldFor = 0;
+    // What the frames made ahead moved, as they found it: the frames not handed out are taken back
+    // from it.
+    struct Moved {
+        std::uint64_t written = 0;
+        double shardPosition = 0;
+        std::int32_t countdown = 0;
+        float tear = 0, factorTear = 0, tearFactor = 0, incFactor = 0, incRawHz = 0, inc = 0, indexBand = 0;
+        float noiseFast = 0, noiseSlow = 0, held = 0, clock = 0, carrierPhase = 0, modulatorPhase = 0, mix = 0;
+    } aheadFrom;
 };
 static_assert(std::is_trivially_copyable_v<RiftState>);  // voices are copied bytewise for unison
 
@@ -114,11 +143,50 @@ inline float riftFlushRare(float x) {
 }
 
 void resetRift(RiftState& st);
-// Render thread only. Returns the mid sample and sets the side sample.
-float renderRift(RiftState& st, const OscillatorInput& in, const float* sineTable, std::uint32_t& noise, float& side);
+
+// The next frame made ahead into `mid`, `side` and the noise, where the engine values, the raw
+// frequency and the rate are the bits it was made for and the voice's noise stands where the
+// frame before left it; false (nothing written) for the frame to be made. The rate's bits: a
+// NaN rate is never held, so no frames are made for one.
+[[gnu::always_inline]] inline bool takeRiftAhead(RiftState& st, const OscillatorInput& raw, std::uint32_t& noise,
+                                                 float& side, float& mid) {
+    const auto k = std::size_t(std::uint32_t(st.aheadNext));
+    if (k >= std::size_t(RiftState::kAhead) || noise != st.aheadNoise[k]) return false;
+    const __m128i engine = _mm_loadu_si128(reinterpret_cast<const __m128i*>(raw.engine.data()));
+    const __m128i made = _mm_loadu_si128(reinterpret_cast<const __m128i*>(st.knobsRaw.data()));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(engine, made)) != 0xffff ||
+        std::bit_cast<std::uint32_t>(readAlone(raw.frequency)) != std::bit_cast<std::uint32_t>(st.aheadHz) ||
+        std::bit_cast<std::uint64_t>(raw.rate) != std::bit_cast<std::uint64_t>(st.rawRate))
+        return false;
+    noise = st.aheadNoise[k + 1];
+    side = st.aheadSide[k];
+    st.tear = st.aheadTear[k];
+    st.aheadNext = std::int32_t(k + 1);
+    mid = st.aheadMid[k];
+    return true;
+}
+
+// renderRift for a frame not made ahead (which may make the next ones ahead): in the encoding
+// dsp::kAvx2 picks, or, with `encoded` (only where dsp::kAvx2 says the processor has it), in the
+// three-operand one or not. Frames are made ahead only in the three-operand encoding.
+float renderRiftUnmade(RiftState& st, const OscillatorInput& in, const float* sineTable, std::uint32_t& noise,
+                       float& side, bool encoded);
+
+// Render thread only. Returns the mid sample and sets the side sample. Taking a frame made ahead
+// is a few loads and compares, in line so that the caller keeps its registers across it.
+inline float renderRift(RiftState& st, const OscillatorInput& in, const float* sineTable, std::uint32_t& noise,
+                        float& side) {
+    float mid;
+    if (takeRiftAhead(st, in, noise, side, mid)) return mid;
+    return renderRiftUnmade(st, in, sineTable, noise, side, dsp::kAvx2);
+}
 // The same samples, taken in the three-operand encoding or not: `encoded` only where dsp::kAvx2
 // says the processor has it.
-float renderRift(RiftState& st, const OscillatorInput& in, const float* sineTable, std::uint32_t& noise, float& side,
-                 bool encoded);
+inline float renderRift(RiftState& st, const OscillatorInput& in, const float* sineTable, std::uint32_t& noise,
+                        float& side, bool encoded) {
+    float mid;
+    if (encoded && takeRiftAhead(st, in, noise, side, mid)) return mid;
+    return renderRiftUnmade(st, in, sineTable, noise, side, encoded);
+}
 
 }  // namespace kelvo

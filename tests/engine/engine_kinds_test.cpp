@@ -637,5 +637,87 @@ INSTANTIATE_TEST_SUITE_P(Cases, MachineMadeAhead, ::testing::ValuesIn(kMachineAh
                              return std::string(info.param.name);
                          });
 
+// RIFT's frames made ahead, which the three-operand encoding makes while the engine values, the
+// raw frequency and the rate hold, against the plain frame by frame, bit for bit with the noise
+// state and the Telemetry's tear after every frame. Each case moves what the frames were made for
+// partway through the ones made, draws from the voice's noise between frames or takes frames in
+// the plain encoding; a high TEAR brings events often, which no frames made ahead may hold, and a
+// new rate makes the smoothing steps again.
+struct RiftAhead {
+    const char* name;
+    std::array<float, 4> engine;
+    // Sample i's input from the held one, and what comes before the sample: draws from the
+    // voice's noise; returns whether the sample is taken in the plain encoding.
+    std::function<bool(int i, OscillatorInput& in, std::uint32_t& noise)> before;
+};
+
+void PrintTo(const RiftAhead& c, std::ostream* os) { *os << c.name; }
+
+const RiftAhead kRiftAhead[] = {
+    {"Held", {0.5f, 0.8f, 0.6f, 0.4f}, [](int, OscillatorInput&, std::uint32_t&) { return false; }},
+    {"EventsOften", {0.9f, 1.0f, 0.95f, 1.0f}, [](int, OscillatorInput&, std::uint32_t&) { return false; }},
+    {"CrushedForward", {0.2f, 0.85f, 0.0f, 0.3f}, [](int, OscillatorInput&, std::uint32_t&) { return false; }},
+    {"KnobsMove", {0.5f, 0.8f, 0.6f, 0.4f},
+     [](int i, OscillatorInput& in, std::uint32_t&) {
+         if (i >= 1203) in.engine[0] = 0.8f;
+         if (i >= 2501) in.engine[3] = 0.1f;
+         if (i >= 2913) in.engine[1] = 0.9f;
+         if (i >= 3007) in.engine[2] = 1.0f;
+         return false;
+     }},
+    {"FrequencyAndRateMove", {0.6f, 0.4f, 0.5f, 0.8f},
+     [](int i, OscillatorInput& in, std::uint32_t&) {
+         if (i >= 1605) in.frequency = 300;
+         if (i >= 1611) in.frequency = std::bit_cast<float>(std::bit_cast<std::uint32_t>(300.0f) + 1);
+         if (i >= 2222) in.rate = 96000;
+         if (i >= 3331) in.rate = 44100;
+         return false;
+     }},
+    {"KnobsStepEverySeventeenFramesThenHold", {0.5f, 0.8f, 0.6f, 0.4f},
+     [](int i, OscillatorInput& in, std::uint32_t&) {
+         if (i >= 500 && i < 2500) in.engine[0] = 0.4f + 0.01f * float((i + 5) / 17 % 8);
+         return false;
+     }},
+    {"OthersDrawTheNoise", {0.5f, 0.8f, 0.6f, 0.4f},
+     [](int i, OscillatorInput&, std::uint32_t& noise) {
+         if (i % 37 == 5 || (i >= 3000 && i < 3100)) osc::white(noise);
+         return false;
+     }},
+    {"PlainFramesBetween", {0.5f, 0.8f, 0.6f, 0.4f},
+     [](int i, OscillatorInput&, std::uint32_t&) { return i % 53 == 7 || i % 211 == 100; }},
+};
+
+class RiftMadeAhead : public ::testing::TestWithParam<RiftAhead> {};
+
+TEST_P(RiftMadeAhead, GivesThePlainFramesBits) {
+    if (!dsp::kAvx2) GTEST_SKIP() << "no three-operand encoding here";
+    const RiftAhead& c = GetParam();
+    auto plain = std::make_unique<RiftState>(), ahead = std::make_unique<RiftState>();
+    std::uint32_t plainNoise = 99, aheadNoise = 99;
+    int handedOut = 0;  // frames taken from a batch part-way through it
+    for (int i = 0; i < 12000; ++i) {
+        OscillatorInput in = inputAt(220, c.engine);
+        // The same draws between frames for both (their states match after every frame).
+        const bool takenPlain = c.before(i, in, plainNoise);
+        aheadNoise = plainNoise;
+        float plainSide = 0, aheadSide = 0;
+        const float m = renderRift(*plain, in, sineTable().data(), plainNoise, plainSide, false);
+        const float a = renderRift(*ahead, in, sineTable().data(), aheadNoise, aheadSide, !takenPlain);
+        ASSERT_EQ(std::bit_cast<std::uint32_t>(a), std::bit_cast<std::uint32_t>(m)) << "mid at sample " << i;
+        ASSERT_EQ(std::bit_cast<std::uint32_t>(aheadSide), std::bit_cast<std::uint32_t>(plainSide))
+            << "side at sample " << i;
+        ASSERT_EQ(aheadNoise, plainNoise) << "noise after sample " << i;
+        ASSERT_EQ(std::bit_cast<std::uint32_t>(ahead->tear), std::bit_cast<std::uint32_t>(plain->tear))
+            << "tear after sample " << i;
+        ASSERT_EQ(ahead->events, plain->events) << "events after sample " << i;
+        if (ahead->aheadNext > 1 && ahead->aheadNext < RiftState::kAhead) ++handedOut;
+    }
+    EXPECT_GT(plain->events, 1u);
+    EXPECT_GT(handedOut, 1000);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RiftMadeAhead, ::testing::ValuesIn(kRiftAhead),
+                         [](const ::testing::TestParamInfo<RiftAhead>& info) { return std::string(info.param.name); });
+
 }  // namespace engine_kinds_test
 }  // namespace kelvo
