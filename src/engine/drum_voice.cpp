@@ -1949,6 +1949,22 @@ int eightsOf(DrumVoice& dv, const PadRun& in, bool quiet, bool watchEnd, int k, 
     return k;
 }
 
+// A PERC drum's eight frames by its model's eight-frame step, their outputs as drumSample gives
+// them into dv.ahead.out; the step's returns.
+int percEight(DrumVoice& dv) {
+    const auto store = [&](drum::Eight out) { _mm256_storeu_ps(dv.ahead.out.data(), __m256(eightClamped(out))); };
+    switch (DrumModel(dv.model)) {
+        case DrumModel::KICK: return kickEightWith(dv, false, store);
+        case DrumModel::TOM: return tomEightWith(dv, false, store);
+        case DrumModel::SNARE: return snareEightWith(dv, false, store);
+        case DrumModel::CLOSED_HAT: return hatEightWith<int(DrumModel::CLOSED_HAT)>(dv, false, store);
+        case DrumModel::OPEN_HAT: return hatEightWith<int(DrumModel::OPEN_HAT)>(dv, false, store);
+        case DrumModel::CYMBAL: return hatEightWith<int(DrumModel::CYMBAL)>(dv, false, store);
+        case DrumModel::COWBELL: return cowbellEightWith(dv, false, store);
+        default: return -1;
+    }
+}
+
 #pragma GCC diagnostic pop
 #pragma GCC pop_options
 
@@ -2542,6 +2558,8 @@ template <int M>
 
 // percFourPlain and percFourEncoded: the model's four-frame kernel twice, its outputs as
 // drumSample gives them; a second four the kernel leaves to the frame by frame path leaves four.
+// On the wider registers the model's eight-frame step first, in fewer instructions, and the fours
+// where it leaves the eight to them.
 template <bool Wide>
 [[gnu::always_inline]] inline bool percFour(DrumVoice& dv) {
     const auto model = DrumModel(dv.model);
@@ -2550,6 +2568,14 @@ template <bool Wide>
     if constexpr (Wide) keepDrumWide(dv.before, dv);
     else dv.before = dv;
     int count = 0;
+    if constexpr (Wide) {
+        const int eight = percEight(dv);
+        if (eight == 1) {
+            static_cast<DrumState&>(dv) = dv.before;
+            return false;
+        }
+        if (eight == 0) count = 8;
+    }
     for (; count < 8; count += 4) {
         if (count > 0 && dv.tick32 < 1) break;
         dsp::Four made{};
