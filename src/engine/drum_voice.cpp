@@ -1905,11 +1905,25 @@ template <int M, typename Store>
     Eight m = out * in.level * in.velocity * 0.66f;
     PadFilters& pf = dv.pad;
     if (pf.highpass || pf.lowpass) {
+        // Each filter over the eight frames in turn, its state in locals: the low-pass reads only
+        // the high-pass's outputs, so its steps are the same taken after all of them.
         float v[8];
         std::memcpy(v, &m, sizeof v);
-        for (float& x : v) {
-            if (pf.highpass) x = drum::highPass(pf.high, x);
-            if (pf.lowpass) x = drum::lowPass(pf.low, x);
+        if (pf.highpass) {
+            drum::SvfState high(pf.high);
+            for (float& x : v) {
+                high.tick(pf.high, x);
+                x = high.hp;
+            }
+            high.storeTo(pf.high);
+        }
+        if (pf.lowpass) {
+            drum::SvfState low(pf.low);
+            for (float& x : v) {
+                low.step(pf.low, x);
+                x = low.lp;
+            }
+            low.storeTo(pf.low);
         }
         std::memcpy(&m, v, sizeof v);
     }
