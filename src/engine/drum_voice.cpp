@@ -1833,23 +1833,47 @@ template <int M, typename Store>
     const int followAt = int((8 - counter % 8) % 8);
     drum::SvfState band(dv.filter[0]), hp(dv.filter[1]), b3(dv.filter[2]);
     float y[8], k3[8] = {}, bp3[8] = {};
-    for (int j = 0; j < 8; ++j) {
-        if (j == followAt) {
-            dv.sweepEnv = sweepEnv[j];
-            followSweep(dv);
+    if constexpr (cymbal) {
+        // The band (lane 0) and the third filter (lane 1) step on the same input, as one vector:
+        // drum::step's operations lane by lane.
+        const dsp::Svf& f0 = dv.filter[0];
+        const dsp::Svf& f2 = dv.filter[2];
+        Four a1{f0.a1, f2.a1, 0, 0}, a2{f0.a2, f2.a2, 0, 0}, a3{f0.a3, f2.a3, 0, 0};
+        Four s1{band.s1, b3.s1, 0, 0}, s2{band.s2, b3.s2, 0, 0}, bp{band.bp, b3.bp, 0, 0}, lp{band.lp, b3.lp, 0, 0};
+        for (int j = 0; j < 8; ++j) {
+            if (j == followAt) {
+                dv.sweepEnv = sweepEnv[j];
+                followSweep(dv);
+                a1 = Four{f0.a1, f2.a1, 0, 0};
+                a2 = Four{f0.a2, f2.a2, 0, 0};
+                a3 = Four{f0.a3, f2.a3, 0, 0};
+            }
+            const Four t = x[j] - s2;
+            bp = a1 * s1 + a2 * t;
+            lp = s2 + a2 * s1 + a3 * t;
+            s1 = dsp::flush4(2.0f * bp - s1);
+            s2 = dsp::flush4(2.0f * lp - s2);
+            hp.tick(dv.filter[1], f0.k * bp[0]);
+            y[j] = hp.hp;
+            k3[j] = f2.k;
+            bp3[j] = bp[1];
         }
-        band.step(dv.filter[0], x[j]);
-        hp.tick(dv.filter[1], dv.filter[0].k * band.bp);
-        y[j] = hp.hp;
-        if constexpr (cymbal) {
-            b3.step(dv.filter[2], x[j]);
-            k3[j] = dv.filter[2].k;
-            bp3[j] = b3.bp;
+        band.s1 = s1[0], band.s2 = s2[0], band.bp = bp[0], band.lp = lp[0];
+        b3.s1 = s1[1], b3.s2 = s2[1], b3.bp = bp[1], b3.lp = lp[1];
+        b3.storeTo(dv.filter[2]);
+    } else {
+        for (int j = 0; j < 8; ++j) {
+            if (j == followAt) {
+                dv.sweepEnv = sweepEnv[j];
+                followSweep(dv);
+            }
+            band.step(dv.filter[0], x[j]);
+            hp.tick(dv.filter[1], dv.filter[0].k * band.bp);
+            y[j] = hp.hp;
         }
     }
     band.storeTo(dv.filter[0]);
     hp.storeTo(dv.filter[1]);
-    if constexpr (cymbal) b3.storeTo(dv.filter[2]);
     Eight tone = 1.8f * env0 * Eight{y[0], y[1], y[2], y[3], y[4], y[5], y[6], y[7]};
     if constexpr (cymbal)
         tone += 0.9f * env1 * Eight{k3[0], k3[1], k3[2], k3[3], k3[4], k3[5], k3[6], k3[7]} *
