@@ -1833,23 +1833,47 @@ template <int M, typename Store>
     const int followAt = int((8 - counter % 8) % 8);
     drum::SvfState band(dv.filter[0]), hp(dv.filter[1]), b3(dv.filter[2]);
     float y[8], k3[8] = {}, bp3[8] = {};
-    for (int j = 0; j < 8; ++j) {
-        if (j == followAt) {
-            dv.sweepEnv = sweepEnv[j];
-            followSweep(dv);
+    if constexpr (cymbal) {
+        // The band (lane 0) and the third filter (lane 1) step on the same input, as one vector:
+        // drum::step's operations lane by lane.
+        const dsp::Svf& f0 = dv.filter[0];
+        const dsp::Svf& f2 = dv.filter[2];
+        Four a1{f0.a1, f2.a1, 0, 0}, a2{f0.a2, f2.a2, 0, 0}, a3{f0.a3, f2.a3, 0, 0};
+        Four s1{band.s1, b3.s1, 0, 0}, s2{band.s2, b3.s2, 0, 0}, bp{band.bp, b3.bp, 0, 0}, lp{band.lp, b3.lp, 0, 0};
+        for (int j = 0; j < 8; ++j) {
+            if (j == followAt) {
+                dv.sweepEnv = sweepEnv[j];
+                followSweep(dv);
+                a1 = Four{f0.a1, f2.a1, 0, 0};
+                a2 = Four{f0.a2, f2.a2, 0, 0};
+                a3 = Four{f0.a3, f2.a3, 0, 0};
+            }
+            const Four t = x[j] - s2;
+            bp = a1 * s1 + a2 * t;
+            lp = s2 + a2 * s1 + a3 * t;
+            s1 = dsp::flush4(2.0f * bp - s1);
+            s2 = dsp::flush4(2.0f * lp - s2);
+            hp.tick(dv.filter[1], f0.k * bp[0]);
+            y[j] = hp.hp;
+            k3[j] = f2.k;
+            bp3[j] = bp[1];
         }
-        band.step(dv.filter[0], x[j]);
-        hp.tick(dv.filter[1], dv.filter[0].k * band.bp);
-        y[j] = hp.hp;
-        if constexpr (cymbal) {
-            b3.step(dv.filter[2], x[j]);
-            k3[j] = dv.filter[2].k;
-            bp3[j] = b3.bp;
+        band.s1 = s1[0], band.s2 = s2[0], band.bp = bp[0], band.lp = lp[0];
+        b3.s1 = s1[1], b3.s2 = s2[1], b3.bp = bp[1], b3.lp = lp[1];
+        b3.storeTo(dv.filter[2]);
+    } else {
+        for (int j = 0; j < 8; ++j) {
+            if (j == followAt) {
+                dv.sweepEnv = sweepEnv[j];
+                followSweep(dv);
+            }
+            band.step(dv.filter[0], x[j]);
+            hp.tick(dv.filter[1], dv.filter[0].k * band.bp);
+            y[j] = hp.hp;
         }
     }
     band.storeTo(dv.filter[0]);
     hp.storeTo(dv.filter[1]);
-    if constexpr (cymbal) b3.storeTo(dv.filter[2]);
     Eight tone = 1.8f * env0 * Eight{y[0], y[1], y[2], y[3], y[4], y[5], y[6], y[7]};
     if constexpr (cymbal)
         tone += 0.9f * env1 * Eight{k3[0], k3[1], k3[2], k3[3], k3[4], k3[5], k3[6], k3[7]} *
@@ -1889,21 +1913,41 @@ template <int M, typename Store>
     return dv.active ? 0 : 1;
 }
 
+// fourClamped over eight frames.
+[[gnu::always_inline]] inline drum::Eight eightClamped(drum::Eight out) {
+    using drum::Eight;
+    using drum::EightInts;
+    out = drum::select8((Eight)((EightInts)out & 0x7fffffff) <= std::numeric_limits<float>::max(), out, Eight{});
+    return drum::clampLanes8(out, -4.0f, 4.0f);
+}
+
 // Eight frames' output stage, as padFourOut takes four.
 [[gnu::always_inline]] inline void padEightOut(DrumVoice& dv, const PadRun& in, drum::Eight out, float* __restrict mid,
                                                float* __restrict side) {
     using drum::Eight;
-    using drum::EightInts;
-    out = drum::select8((Eight)((EightInts)out & 0x7fffffff) <= std::numeric_limits<float>::max(), out, Eight{});
-    out = drum::clampLanes8(out, -4.0f, 4.0f);
+    out = eightClamped(out);
     Eight m = out * in.level * in.velocity * 0.66f;
     PadFilters& pf = dv.pad;
     if (pf.highpass || pf.lowpass) {
+        // Each filter over the eight frames in turn, its state in locals: the low-pass reads only
+        // the high-pass's outputs, so its steps are the same taken after all of them.
         float v[8];
         std::memcpy(v, &m, sizeof v);
-        for (float& x : v) {
-            if (pf.highpass) x = drum::highPass(pf.high, x);
-            if (pf.lowpass) x = drum::lowPass(pf.low, x);
+        if (pf.highpass) {
+            drum::SvfState high(pf.high);
+            for (float& x : v) {
+                high.tick(pf.high, x);
+                x = high.hp;
+            }
+            high.storeTo(pf.high);
+        }
+        if (pf.lowpass) {
+            drum::SvfState low(pf.low);
+            for (float& x : v) {
+                low.step(pf.low, x);
+                x = low.lp;
+            }
+            low.storeTo(pf.low);
         }
         std::memcpy(&m, v, sizeof v);
     }
@@ -1941,6 +1985,22 @@ int eightsOf(DrumVoice& dv, const PadRun& in, bool quiet, bool watchEnd, int k, 
         }
     }
     return k;
+}
+
+// A PERC drum's eight frames by its model's eight-frame step, their outputs as drumSample gives
+// them into dv.ahead.out; the step's returns.
+int percEight(DrumVoice& dv) {
+    const auto store = [&](drum::Eight out) { _mm256_storeu_ps(dv.ahead.out.data(), __m256(eightClamped(out))); };
+    switch (DrumModel(dv.model)) {
+        case DrumModel::KICK: return kickEightWith(dv, false, store);
+        case DrumModel::TOM: return tomEightWith(dv, false, store);
+        case DrumModel::SNARE: return snareEightWith(dv, false, store);
+        case DrumModel::CLOSED_HAT: return hatEightWith<int(DrumModel::CLOSED_HAT)>(dv, false, store);
+        case DrumModel::OPEN_HAT: return hatEightWith<int(DrumModel::OPEN_HAT)>(dv, false, store);
+        case DrumModel::CYMBAL: return hatEightWith<int(DrumModel::CYMBAL)>(dv, false, store);
+        case DrumModel::COWBELL: return cowbellEightWith(dv, false, store);
+        default: return -1;
+    }
 }
 
 #pragma GCC diagnostic pop
@@ -2536,6 +2596,8 @@ template <int M>
 
 // percFourPlain and percFourEncoded: the model's four-frame kernel twice, its outputs as
 // drumSample gives them; a second four the kernel leaves to the frame by frame path leaves four.
+// On the wider registers the model's eight-frame step first, in fewer instructions, and the fours
+// where it leaves the eight to them.
 template <bool Wide>
 [[gnu::always_inline]] inline bool percFour(DrumVoice& dv) {
     const auto model = DrumModel(dv.model);
@@ -2544,6 +2606,14 @@ template <bool Wide>
     if constexpr (Wide) keepDrumWide(dv.before, dv);
     else dv.before = dv;
     int count = 0;
+    if constexpr (Wide) {
+        const int eight = percEight(dv);
+        if (eight == 1) {
+            static_cast<DrumState&>(dv) = dv.before;
+            return false;
+        }
+        if (eight == 0) count = 8;
+    }
     for (; count < 8; count += 4) {
         if (count > 0 && dv.tick32 < 1) break;
         dsp::Four made{};
@@ -2632,6 +2702,14 @@ inline int maskBits(dsp::FourInts mask) { return _mm_movemask_ps(dsp::Four(mask)
 [[gnu::target("avx2")]] inline int maskBits(drum::EightInts mask) {
     return _mm256_movemask_ps(__m256(drum::Eight(mask)));
 }
+// Lane `i` of a vector, read from a copy: a vector indexed by a variable is kept in memory by the
+// compiler, and stored there at every frame that moves it.
+template <typename V>
+[[gnu::always_inline]] inline auto laneAt(V v, int i) {
+    std::remove_cvref_t<decltype(v[0])> each[sizeof(V) / sizeof(v[0])];
+    std::memcpy(each, &v, sizeof v);
+    return each[i];
+}
 // Each lane's voice's value, `get` of its lane.
 template <typename G>
 [[gnu::always_inline]] inline dsp::Four lanesOf(std::integral_constant<int, 4>, KickLane* const* l, G get) {
@@ -2701,9 +2779,15 @@ template <bool Wide, int W, bool Drifting = false>
     // falls at frame dueAt, then every 32 frames (a count reaching 0 starts again at 32).
     FourU noise;
     FourInts dueAt;
-    for (int i = 0; i < W; ++i) {
-        noise[i] = d[i]->noise;
-        dueAt[i] = d[i]->tick32 - 1;
+    {
+        std::uint32_t noises[W];
+        std::int32_t dues[W];
+        for (int i = 0; i < W; ++i) {
+            noises[i] = d[i]->noise;
+            dues[i] = d[i]->tick32 - 1;
+        }
+        std::memcpy(&noise, noises, sizeof noise);
+        std::memcpy(&dueAt, dues, sizeof dueAt);
     }
     const auto earliest = [&] {
         int next = dueAt[0];
@@ -2712,16 +2796,16 @@ template <bool Wide, int W, bool Drifting = false>
     };
     int nextDue = earliest();
     bool live[W] = {}, checked[W] = {};
-    // dead: the live lanes whose voices an end check stopped; quietLanes: the live lanes whose
-    // voices end where their level falls below the end.
-    FourInts active = ~FourInts{}, dead{}, quietLanes{};
+    // A bit a lane. dead: the live lanes whose voices an end check stopped; quietLanes: the live
+    // lanes whose voices end where their level falls below the end.
+    int active = ~0, dead = 0, quietLanes = 0;
     int limit[W] = {};
     // The lanes' outputs, frame by frame; a voice's are copied out when it leaves its lane.
     Four mids[kRunFramesMax], sides[kRunFramesMax];
     for (int i = 0; i < count; ++i) {
         const PadRun& in = l[i]->in;
         live[i] = true;
-        quietLanes[i] = in.released || in.cut || in.fastStopped ? -1 : 0;
+        if (in.released || in.cut || in.fastStopped) quietLanes |= 1 << i;
         const bool watchEnd =
             (in.playing && !in.keyHeld && !in.released) || (in.gate > 0 && in.playing && !in.keyHeld);
         limit[i] = n;
@@ -2732,7 +2816,7 @@ template <bool Wide, int W, bool Drifting = false>
                     break;
                 }
     }
-    const bool anyQuiet = maskBits(quietLanes) != 0;
+    const bool anyQuiet = quietLanes != 0;
     // A drifting tail moves the power at every frame. The blip and the tail only fall, each by its
     // factor; where no end check's flush in the run can move them (a lane's stays +0, or no lower
     // than the flush's 1e-20 at the last frame a lane can take), their frames and the powers they give are
@@ -2774,32 +2858,32 @@ template <bool Wide, int W, bool Drifting = false>
     }
     const auto leave = [&](int i, int frame, bool ended) {
         DrumVoice& v = *d[i];
-        v.env[0] = amp[i];
-        v.pitchEnv = pitchEnv[i];
-        v.clickEnv = clickEnv[i];
+        v.env[0] = laneAt(amp, i);
+        v.pitchEnv = laneAt(pitchEnv, i);
+        v.clickEnv = laneAt(clickEnv, i);
         if constexpr (Drifting) {
             v.blipEnv = blips[frame][i];
             v.tailEnv = tails[frame][i];
             v.power = powers[frame][i];
         } else {
-            v.blipEnv = blipEnv[i];
-            v.tailEnv = tailEnv[i];
-            v.power = power[i];
+            v.blipEnv = laneAt(blipEnv, i);
+            v.tailEnv = laneAt(tailEnv, i);
+            v.power = laneAt(power, i);
         }
-        v.releaseLevel = release[i];
-        v.lastHz = lastHz[i];
-        v.phase[0] = bodyPhase[i];
-        v.phase[1] = clickPhase[i];
-        v.filter[0].s1 = s1[i];
-        v.filter[0].s2 = s2[i];
-        v.filter[0].bp = bp[i];
-        v.filter[0].lp = lp[i];
-        v.dcIn = dcIn[i];
-        v.dcOut = dcOut[i];
-        v.noise = noise[i];
+        v.releaseLevel = laneAt(release, i);
+        v.lastHz = laneAt(lastHz, i);
+        v.phase[0] = laneAt(bodyPhase, i);
+        v.phase[1] = laneAt(clickPhase, i);
+        v.filter[0].s1 = laneAt(s1, i);
+        v.filter[0].s2 = laneAt(s2, i);
+        v.filter[0].bp = laneAt(bp, i);
+        v.filter[0].lp = laneAt(lp, i);
+        v.dcIn = laneAt(dcIn, i);
+        v.dcOut = laneAt(dcOut, i);
+        v.noise = laneAt(noise, i);
         v.counter += std::uint32_t(frame);
-        v.tick32 = dueAt[i] - (frame - 1);
-        v.active = active[i] != 0;
+        v.tick32 = laneAt(dueAt, i) - (frame - 1);
+        v.active = ((active >> i) & 1) != 0;
         for (int k = 0; k < frame; ++k) {
             l[i]->mid[k] = mids[k][i];
             l[i]->side[k] = sides[k][i];
@@ -2817,8 +2901,8 @@ template <bool Wide, int W, bool Drifting = false>
         l[i]->frame = frame;
         l[i]->ended = ended;
         live[i] = false;
-        dead[i] = 0;
-        quietLanes[i] = 0;
+        dead &= ~(1 << i);
+        quietLanes &= ~(1 << i);
     };
     int left = count;
     const auto nextLimit = [&] {
@@ -2828,11 +2912,14 @@ template <bool Wide, int W, bool Drifting = false>
         return next;
     };
     int limitAt = nextLimit();
+    // The lanes whose voices the frame before ended: they leave with the others, at the top of the
+    // frame, so that the loop has one way out.
+    int ended = 0;
     for (int f = 0; left > 0; ++f) {
         if (f >= limitAt) {
             for (int i = 0; i < count; ++i)
                 if (live[i] && f >= limit[i]) {
-                    leave(i, f, false);
+                    leave(i, f, ((ended >> i) & 1) != 0);
                     --left;
                 }
             if (left == 0) break;
@@ -2895,18 +2982,19 @@ template <bool Wide, int W, bool Drifting = false>
             dcOut = pick(due, flushLanes(dcOut), dcOut);
             s1 = pick(due, flushLanes(s1), s1);
             s2 = pick(due, flushLanes(s2), s2);
+            const int dues = maskBits(due);
             for (int i = 0; i < count; ++i) {
-                if (!live[i] || due[i] == 0) continue;
+                if (!live[i] || ((dues >> i) & 1) == 0) continue;
                 checked[i] = true;
                 const DrumVoice& v = *d[i];
-                float sum = v.clickWeight * clickEnv[i];
-                sum += v.envWeight[0] * amp[i];
+                float sum = v.clickWeight * laneAt(clickEnv, i);
+                sum += v.envWeight[0] * laneAt(amp, i);
                 for (std::size_t j = 1; j < 4; ++j) sum += v.envWeight[j] * drum::flushed(v.env[j]);
                 const float drive = v.driveGain > 1 ? v.driveGain * v.driveNormaliser : 1.0f;
-                const float loudness = v.fadeLevel * release[i] * v.gain * sum * drive * 1.5f;
+                const float loudness = v.fadeLevel * laneAt(release, i) * v.gain * sum * drive * 1.5f;
                 if (!(loudness >= kEndLevel)) {
-                    active[i] = 0;
-                    dead[i] = -1;
+                    active &= ~(1 << i);
+                    dead |= 1 << i;
                 }
             }
         }
@@ -2916,23 +3004,50 @@ template <bool Wide, int W, bool Drifting = false>
         // A lane that ends here gives 0, which leave writes in place of its frame's output.
         mids[f] = m;
         sides[f] = sidePan * m;
-        FourInts ends = dead;
-        if (anyQuiet) ends |= quietLanes & ~((amp * release * fade) >= 2e-5f);
-        if (maskBits(ends) != 0) {
+        int ends = dead;
+        if (anyQuiet) ends |= quietLanes & ~maskBits((amp * release * fade) >= 2e-5f);
+        if (ends != 0) {
             for (int i = 0; i < count; ++i)
-                if (ends[i] != 0) {
-                    leave(i, f + 1, true);
-                    --left;
-                }
-            limitAt = nextLimit();
+                if (((ends >> i) & 1) != 0) limit[i] = f + 1;
+            // Each voice ends at most once: leave takes its lane out of dead and quietLanes.
+            ended |= ends;
+            limitAt = f + 1;
         }
     }
 }
 
 #pragma GCC diagnostic pop
 
-// kickRunsTogether: each voice's four frames under the conditions padRunBody takes them on, at
-// the start of a run (no gate set yet); a voice leaves the batch where they fail or end it.
+// A KICK voice's frames from frame 0 of a run in steps of eight, and of four where eight fail, as
+// its run kernel takes them on the wider registers; the frames taken, `ended` where the last ended
+// the voice. Out of line: inlined with the lanes, it had the compiler stop inlining their lambdas.
+[[gnu::target("avx2"), gnu::noinline]] int kickAlone(DrumVoice& dv, const PadRun& in, bool quiet, bool watchEnd,
+                                                     int n, float* mid, float* side, bool& ended) {
+    int k = 0;
+    while (k + 4 <= n) {
+        k = eightsOf<int(DrumModel::KICK)>(dv, in, quiet, watchEnd, k, n, mid, side, ended);
+        if (ended || k + 4 > n || !dv.active || dv.fadeSet || dv.tick32 < 1) break;
+        if (watchEnd) {
+            bool endWithin = false;
+            for (int j = k; j < k + 4; ++j) endWithin = endWithin || in.stepCount + in.stepPhase[j] >= in.endTime;
+            if (endWithin) break;
+        }
+        const int four = kickFour<true>(dv, in, quiet, k, mid, side);
+        if (four < 0) break;
+        k += 4;
+        if (four == 1) {
+            ended = true;
+            break;
+        }
+    }
+    return k;
+}
+
+// kickRunsTogether: the voices that fit side by side in the lanes, then each other voice's frames
+// under the conditions padRunBody takes them on, at the start of a run (no gate set yet), a voice
+// leaving where they fail or end it: on the wider registers eight at a time and four where eight
+// fail, as its run kernel takes them, in fewer instructions than four at a time; in the plain
+// encoding four at a time, voice after voice.
 template <bool Wide>
 [[gnu::always_inline]] inline void kicksTogether(KickLane* lanes, int count, int n) {
     bool going[kKickLanes] = {};
@@ -2950,43 +3065,51 @@ template <bool Wide>
         watchEnd[i] = (in.playing && !in.keyHeld && !in.released) || (in.gate > 0 && in.playing && !in.keyHeld);
         quiet[i] = in.released || in.cut || in.fastStopped;
     }
+    const auto fours = [&](int i, int k) {
+        const PadRun& in = lanes[i].in;
+        const DrumVoice& dv = *lanes[i].dv;
+        bool endWithin = false;
+        if (watchEnd[i])
+            for (int j = k; j < k + 4; ++j) endWithin = endWithin || in.stepCount + in.stepPhase[j] >= in.endTime;
+        return k + 4 <= n && dv.active && !dv.fadeSet && dv.tick32 >= 1 && !endWithin;
+    };
     if constexpr (Wide) {
         bool drifting = false;
         for (int j = 0; j < fits; ++j) drifting = drifting || lanes[fit[j]].dv->tailDrift != 0;
         if (fits > 4) kickLanes<true, 8>(lanes, fit, fits, n);
         else if (fits > 0 && drifting) kickLanes<true, 4, true>(lanes, fit, fits, n);
         else if (fits > 0) kickLanes<true, 4>(lanes, fit, fits, n);
+        for (int i = 0; i < count; ++i) {
+            KickLane& lane = lanes[i];
+            if (going[i])
+                lane.frame = kickAlone(*lane.dv, lane.in, quiet[i], watchEnd[i], n, lane.mid, lane.side, lane.ended);
+        }
     } else {
         for (int j = 0; j < fits; j += 4) kickLanes<false, 4>(lanes, fit + j, std::min(4, fits - j), n);
-    }
-    for (int k = 0; k + 4 <= n; k += 4) {
-        bool any = false;
-        for (int i = 0; i < count; ++i) {
-            if (!going[i]) continue;
-            KickLane& lane = lanes[i];
-            DrumVoice& dv = *lane.dv;
-            const PadRun& in = lane.in;
-            bool endWithin = false;
-            if (watchEnd[i])
-                for (int j = k; j < k + 4; ++j) endWithin = endWithin || in.stepCount + in.stepPhase[j] >= in.endTime;
-            if (!dv.active || dv.fadeSet || dv.tick32 < 1 || endWithin) {
-                going[i] = false;
-                continue;
+        for (int k = 0; k + 4 <= n; k += 4) {
+            bool any = false;
+            for (int i = 0; i < count; ++i) {
+                if (!going[i]) continue;
+                KickLane& lane = lanes[i];
+                if (!fours(i, k)) {
+                    going[i] = false;
+                    continue;
+                }
+                const int four = kickFour<false>(*lane.dv, lane.in, quiet[i], k, lane.mid, lane.side);
+                if (four < 0) {
+                    going[i] = false;
+                    continue;
+                }
+                lane.frame = k + 4;
+                if (four == 1) {
+                    lane.ended = true;
+                    going[i] = false;
+                    continue;
+                }
+                any = true;
             }
-            const int four = kickFour<Wide>(dv, in, quiet[i], k, lane.mid, lane.side);
-            if (four < 0) {
-                going[i] = false;
-                continue;
-            }
-            lane.frame = k + 4;
-            if (four == 1) {
-                lane.ended = true;
-                going[i] = false;
-                continue;
-            }
-            any = true;
+            if (!any) break;
         }
-        if (!any) break;
     }
 }
 

@@ -242,9 +242,11 @@ PadRunKernel padRunKernelFor(const DrumVoice& dv);
 PadRunKernel padRunKernelFor(const DrumVoice& dv, bool encoded);
 bool encodedPadRuns();
 
-// KICK Pad voices of one run, each frame 0 on: their four-frame steps taken voice after voice, four
-// frames at a time, so that the voices' serial chains (envelopes, phases, filters) overlap. A voice
-// stops where its run kernel would leave the four-frame path; the kernel goes on from `frame`.
+// KICK Pad voices of one run, each frame 0 on: those that fit a voice a lane, frame after frame, so
+// that the voices' serial chains (envelopes, phases, filters) overlap, the others by their run
+// kernel's steps of eight and four frames (in the plain encoding four, voice after voice). A voice
+// stops where its lane or those steps would leave for the frame by frame path; the kernel goes on
+// from `frame`.
 struct KickLane {
     DrumVoice* dv = nullptr;
     PadRun in{};

@@ -847,6 +847,57 @@ INSTANTIATE_TEST_SUITE_P(Models, PercAheadFrames,
                                     (std::get<1>(info.param) ? "_encoded" : "_plain");
                          });
 
+class PercEightFrames : public ::testing::TestWithParam<int> {};
+
+// On the wider registers PERC makes its eight frames ahead by the model's eight-frame step where
+// that takes them, and by two fours where it does not (the holds, the attack, an end check that
+// would move a value); the plain encoding always takes the fours. With the frequency held for
+// long stretches and moved between them, and a release, a faster one and a fade falling at each
+// place of the eight frames, both give the same samples, state and stops, and the drum goes ahead.
+TEST_P(PercEightFrames, TheEightFrameStepIsTheTwoFoursBitForBit) {
+    if (!encodedPadRuns()) GTEST_SKIP() << "no three-operand encoding here";
+    const int model = GetParam();
+    std::uint32_t seed = 77;
+    for (const Hit& h : hits()) {
+        for (int offset = 0; offset < 8; ++offset) {
+            SCOPED_TRACE(std::string(h.name) + " offset " + std::to_string(offset));
+            DrumFrame f = frameOf(model, h, seed++);
+            f.highpassHz = 0;
+            f.lowpassHz = 20000;
+            DrumVoice plain;
+            setUpDrum(plain, f);
+            DrumVoice encoded = plain;
+            long made = 0, k = 0;
+            for (; k < 20000; ++k) {
+                const auto request = [&](DrumVoice& dv) {
+                    if (k == 900 + offset) releaseDrum(dv, 0.4f);
+                    if (k == 1700 + offset) releaseDrum(dv, 0.08f);
+                    if (h.releaseAt >= 0 && k == h.releaseAt + offset) releaseDrum(dv, 0.05f);
+                    if (h.fadeAt >= 0 && k == h.fadeAt + offset) fadeDrum(dv, 0.03f);
+                };
+                request(plain);
+                request(encoded);
+                OscillatorInput in;
+                in.frequency = 130.81f * (1 + 0.05f * float((k / 211) % 5));
+                const float a = renderPerc(plain, in, 48, 0, false);
+                const float b = renderPerc(encoded, in, 48, 0, true);
+                ASSERT_EQ(bits(a), bits(b)) << k;
+                if (encoded.ahead.given == 1) ++made;
+                expectSameState(plain, encoded, k);
+                if (!plain.active) break;
+            }
+            EXPECT_GT(k, 100);  // every hit sounds a while
+            EXPECT_GT(made, 10) << "the drum makes its frames ahead";
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, PercEightFrames,
+                         ::testing::Values(int(DrumModel::KICK), int(DrumModel::TOM), int(DrumModel::SNARE),
+                                           int(DrumModel::CLOSED_HAT), int(DrumModel::OPEN_HAT),
+                                           int(DrumModel::CYMBAL), int(DrumModel::COWBELL)),
+                         [](const ::testing::TestParamInfo<int>& info) { return "model" + std::to_string(info.param); });
+
 // The power a sample makes for the next one is the power of the envelopes as they stand when the
 // next sample starts: after the step, the flush and the end check, through a release and a fade,
 // and for PERC, whose frequency ratio moves every sample.
