@@ -1759,19 +1759,23 @@ template <int Plain, bool Clean>
     }
 }
 
-// FilterRun::put, less what putFeed leaves out.
-template <int Plain, bool Clean>
-[[gnu::always_inline]] inline void putFirst(FilterRun& run, int k, const FrameFeed& f, int coefSet) {
-    putFeed<Plain, Clean>(run, k, f);
-    if (k == 0 || run.set[k - 1] != coefSet) run.setChanges |= std::uint32_t(1) << k;
-    run.set[k] = std::uint8_t(coefSet);
-}
-
-// The same for frame k of a run whose frame k - 1 was put with the same coefficient set.
-template <int Plain, bool Clean>
-[[gnu::always_inline]] inline void putSame(FilterRun& run, int k, const FrameFeed& f, int coefSet) {
-    putFeed<Plain, Clean>(run, k, f);
-    run.set[k] = std::uint8_t(coefSet);
+// A run's coefficient sets, frame k's the count of the updates in `changes` (bit k: frame k's
+// update moved the set) at or before k: all 32, in two vectors, once the frames are put. The
+// filters read no set outside the fed frames.
+void fillSets(FilterRun& run, std::uint32_t changes) {
+    using Bytes = std::int8_t __attribute__((vector_size(16)));
+    static_assert(kFilterRunFrames == 32);
+    const Bytes low = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+    const Bytes high = low + 16;
+    Bytes a = {}, b = {};
+    for (std::uint32_t m = changes; m != 0; m &= m - 1) {
+        const Bytes before = Bytes{} + std::int8_t(std::countr_zero(m) - 1);
+        // A true lane is -1.
+        a -= (Bytes)(low > before);
+        b -= (Bytes)(high > before);
+    }
+    std::memcpy(run.set.data(), &a, sizeof a);
+    std::memcpy(run.set.data() + 16, &b, sizeof b);
 }
 
 // A clean run's clicks and fades, none, for its fed frames: whole lanes of four from the first's,
@@ -1884,13 +1888,13 @@ int melodicRun(EngineState& s, Voice& v, const RunFrameView& view, int k, int n,
     run.mid = mid;
     run.side = side;
     run.first = run.fed = k;
-    run.setChanges = 0;
     run.ladder = c.filter == FilterType::LADDER;
     run.filter = std::uint8_t(c.filter);
     run.drive = c.drive;
     run.velocityAmp = c.scaled;
     run.coefs[0] = filterCoefsOf(v);
     int sets = 0;
+    std::uint32_t changes = 0;
     // Held in locals: the frames' stores through float pointers would have them read again.
     // A member (`Member`: with.parent is set) follows its parent's trace; a followed voice keeps its own.
     const FollowedFrame* const seen = with.seen;
@@ -1964,14 +1968,14 @@ int melodicRun(EngineState& s, Voice& v, const RunFrameView& view, int k, int n,
         }
         if (sounds) {
             // A control update comes every 16 frames: a run holds at most two.
+            // The set moves only at an update: the frames' sets are filled from those at the end.
             if (updated) {
+                const int was = sets;
                 sets = std::min(sets + 1, int(run.coefs.size()) - 1);
                 run.coefs[std::size_t(sets)] = filterCoefsOf(v);
+                changes |= std::uint32_t(sets != was) << k;
             }
-            // The frames are put one after another and the set moves only at an update: the
-            // others take the set of the frame before, which put would compare with.
-            if (updated || k == first) putFirst<Plain, Clean>(run, k, feed, sets);
-            else putSame<Plain, Clean>(run, k, feed, sets);
+            putFeed<Plain, Clean>(run, k, feed);
         } else {
             mid[k] = side[k] = 0;  // the frame the voice ends at; the filters fill the others
         }
@@ -1992,6 +1996,9 @@ int melodicRun(EngineState& s, Voice& v, const RunFrameView& view, int k, int n,
     // Only a frame that does not sound ends the voice, and it is the run's last: the run fed all
     // the frames before it (made from k here, not held each frame: the loop had no register for it).
     run.fed = k > first && !v.active ? k - 1 : k;
+    // The first frame takes its set whatever: the filters read its bit as set.
+    run.setChanges = changes;
+    fillSets(run, changes);
     if constexpr (Clean) cleanFill(run);
     // A run that more frames of the voice follow filters now: they start from its filter memory.
     if (&run == &alone || (k < n && v.active)) {
