@@ -1931,15 +1931,50 @@ int melodicRun(EngineState& s, Voice& v, const RunFrameView& view, int k, int n,
     bool releasable = playing && !v.keyHeld && !v.released;
     constexpr bool kOneShots = Kind < 0 || Kind == int(SynthKind::SAMPLER);
     for (; Member ? k < end : k < n && v.active; ++k) {
+        if constexpr (!Member) {
+            // The steady frames from here, in a loop of their own: one that sounds leaves the voice
+            // active and quiet, and keeps whether it is releasable.
+            if (quiet) {
+                bool sounds = true;
+                for (; k < n && count >= 1 && !(releasable && stepCount + stepPhases[k] >= v.endTime); ++k) {
+                    if constexpr (!kSeesAlone<Kind>) {
+                        view.see(s, k);
+                    } else if (Plain >= kHeld || !c.engineLocked) {
+                        // releaseDue found none: only ORGAN's frames read the counters.
+                        if constexpr (Kind == int(SynthKind::ORGAN)) {
+                            s.transport.frames = frames[k];
+                            s.transport.stepPhase = stepPhases[k];
+                        }
+                        if (Plain < kBare && engineValues) view.seeEngineValues(opaque(k));
+                    } else {
+                        view.see(s, k);
+                    }
+                    bool updated = false;
+                    FrameFeed feed;
+                    sounds = feedFrame<Kind, true, false, Plain, Clean>(s, v, c, cache, feed, updated, count);
+                    if (!sounds) break;
+                    putFeed<Plain, Clean>(run, k, feed);
+                    // A steady frame that sounds moves nothing the trace holds.
+                    if (trace != nullptr) trace[k + 1] = trace[k];
+                }
+                if (!sounds) {
+                    mid[k] = side[k] = 0;  // the frame the voice ends at
+                    if (trace != nullptr) trace[k + 1] = followedOf(v);
+                    ++k;
+                    break;
+                }
+                if (k >= n) break;
+            }
+        }
+        // A frame that is not steady.
         bool traceHeld = false;
         if constexpr (!kSeesAlone<Kind>) view.see(s, k);
         if constexpr (Member) traceHeld = follower.holds<kOneShots>(v, seen[k]);
-        const bool steady = quiet && count >= 1 && !(releasable && stepCount + stepPhases[k] >= v.endTime);
         // releaseDue, where the frame takes the song position from the run's rows.
         int due = -1;
         if constexpr (kSeesAlone<Kind>) {
             if (count >= 1 && (Plain >= kHeld || !c.engineLocked)) {
-                if (!Member && !steady) due = releasable && stepCount + stepPhases[k] >= v.endTime;
+                if (!Member) due = releasable && stepCount + stepPhases[k] >= v.endTime;
                 // Such a frame reads the counters only in a following that moves the member or in
                 // a release it brings (ORGAN's at every frame): the others leave them to the run's end.
                 if (Kind == int(SynthKind::ORGAN) ||
@@ -1957,12 +1992,9 @@ int melodicRun(EngineState& s, Voice& v, const RunFrameView& view, int k, int n,
             if (!traceHeld) follower.take(s, v, seen[k]);
         bool updated = false;
         FrameFeed feed;
-        const bool sounds = steady
-                                ? feedFrame<Kind, true, false, Plain, Clean>(s, v, c, cache, feed, updated, count)
-                                : feedFrame<Kind, false, Member, Plain, Clean>(s, v, c, cache, feed, updated, count,
-                                                                               traceHeld, Plain >= kHeld ? Member : after,
-                                                                               due);
-        if (!Member && !steady) {
+        const bool sounds = feedFrame<Kind, false, Member, Plain, Clean>(
+            s, v, c, cache, feed, updated, count, traceHeld, Plain >= kHeld ? Member : after, due);
+        if constexpr (!Member) {
             quiet = quietFrames<Clean>(v, cache);
             releasable = playing && !v.keyHeld && !v.released;
         }
@@ -1979,8 +2011,7 @@ int melodicRun(EngineState& s, Voice& v, const RunFrameView& view, int k, int n,
         } else {
             mid[k] = side[k] = 0;  // the frame the voice ends at; the filters fill the others
         }
-        // A steady frame that sounds moves nothing the trace holds.
-        if (!Member && trace != nullptr) trace[k + 1] = steady && sounds ? trace[k] : followedOf(v);
+        if (!Member && trace != nullptr) trace[k + 1] = followedOf(v);
         if (Member && !sounds) {
             ++k;
             break;
