@@ -1486,8 +1486,12 @@ template <int Kind, bool Steady = false, bool Member = false, int Plain = 0, boo
     } else {
         amplitudeAndTransient(s, v, c.sustain, cache.stepFor, cache.transientStep);
     }
+    // Nothing else of the frame moves the level: ANALOG's and ORGAN's frames hold it for their
+    // amplitude (the other kinds' took more instructions so, their oscillators wanting the register).
+    constexpr bool kHoldsLevel = Kind == 0 || Kind == int(SynthKind::ORGAN);
+    const float level = v.level;
     filterEnvelope(s, v, t, c.filterSustain);
-    if (v.released && v.level < 1e-5f) {
+    if (v.released && level < 1e-5f) {
         endVoice(v);
         return false;
     }
@@ -1651,7 +1655,7 @@ template <int Kind, bool Steady = false, bool Member = false, int Plain = 0, boo
 
     out.mid = m;
     out.side = sd;
-    out.amp = v.level * v.velocity * 0.43f;
+    out.amp = (kHoldsLevel ? level : v.level) * v.velocity * 0.43f;
     out.scale = 1;
     if (Plain < kHeld && c.scaled) {
         if (!Steady && !cache.velocityHolds && !osc::same(v.velocity, cache.velocity)) ampScale(cache, t, v.velocity);
