@@ -1486,8 +1486,12 @@ template <int Kind, bool Steady = false, bool Member = false, int Plain = 0, boo
     } else {
         amplitudeAndTransient(s, v, c.sustain, cache.stepFor, cache.transientStep);
     }
+    // Nothing else of the frame moves the level: ANALOG's and ORGAN's frames hold it for their
+    // amplitude (the other kinds' took more instructions so, their oscillators wanting the register).
+    constexpr bool kHoldsLevel = Kind == 0 || Kind == int(SynthKind::ORGAN);
+    const float level = v.level;
     filterEnvelope(s, v, t, c.filterSustain);
-    if (v.released && v.level < 1e-5f) {
+    if (v.released && level < 1e-5f) {
         endVoice(v);
         return false;
     }
@@ -1651,7 +1655,7 @@ template <int Kind, bool Steady = false, bool Member = false, int Plain = 0, boo
 
     out.mid = m;
     out.side = sd;
-    out.amp = v.level * v.velocity * 0.43f;
+    out.amp = (kHoldsLevel ? level : v.level) * v.velocity * 0.43f;
     out.scale = 1;
     if (Plain < kHeld && c.scaled) {
         if (!Steady && !cache.velocityHolds && !osc::same(v.velocity, cache.velocity)) ampScale(cache, t, v.velocity);
@@ -1759,19 +1763,23 @@ template <int Plain, bool Clean>
     }
 }
 
-// FilterRun::put, less what putFeed leaves out.
-template <int Plain, bool Clean>
-[[gnu::always_inline]] inline void putFirst(FilterRun& run, int k, const FrameFeed& f, int coefSet) {
-    putFeed<Plain, Clean>(run, k, f);
-    if (k == 0 || run.set[k - 1] != coefSet) run.setChanges |= std::uint32_t(1) << k;
-    run.set[k] = std::uint8_t(coefSet);
-}
-
-// The same for frame k of a run whose frame k - 1 was put with the same coefficient set.
-template <int Plain, bool Clean>
-[[gnu::always_inline]] inline void putSame(FilterRun& run, int k, const FrameFeed& f, int coefSet) {
-    putFeed<Plain, Clean>(run, k, f);
-    run.set[k] = std::uint8_t(coefSet);
+// A run's coefficient sets, frame k's the count of the updates in `changes` (bit k: frame k's
+// update moved the set) at or before k: all 32, in two vectors, once the frames are put. The
+// filters read no set outside the fed frames.
+void fillSets(FilterRun& run, std::uint32_t changes) {
+    using Bytes = std::int8_t __attribute__((vector_size(16)));
+    static_assert(kFilterRunFrames == 32);
+    const Bytes low = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+    const Bytes high = low + 16;
+    Bytes a = {}, b = {};
+    for (std::uint32_t m = changes; m != 0; m &= m - 1) {
+        const Bytes before = Bytes{} + std::int8_t(std::countr_zero(m) - 1);
+        // A true lane is -1.
+        a -= (Bytes)(low > before);
+        b -= (Bytes)(high > before);
+    }
+    std::memcpy(run.set.data(), &a, sizeof a);
+    std::memcpy(run.set.data() + 16, &b, sizeof b);
 }
 
 // A clean run's clicks and fades, none, for its fed frames: whole lanes of four from the first's,
@@ -1884,13 +1892,13 @@ int melodicRun(EngineState& s, Voice& v, const RunFrameView& view, int k, int n,
     run.mid = mid;
     run.side = side;
     run.first = run.fed = k;
-    run.setChanges = 0;
     run.ladder = c.filter == FilterType::LADDER;
     run.filter = std::uint8_t(c.filter);
     run.drive = c.drive;
     run.velocityAmp = c.scaled;
     run.coefs[0] = filterCoefsOf(v);
     int sets = 0;
+    std::uint32_t changes = 0;
     // Held in locals: the frames' stores through float pointers would have them read again.
     // A member (`Member`: with.parent is set) follows its parent's trace; a followed voice keeps its own.
     const FollowedFrame* const seen = with.seen;
@@ -1899,9 +1907,9 @@ int melodicRun(EngineState& s, Voice& v, const RunFrameView& view, int k, int n,
     const bool locksMayArrive = Member && follower.same && follower.locks;
     const bool after = Member && with.after;
     // quietFrames, made again after every frame that is not steady: a steady one keeps it. A
-    // member takes no steady frames: most of its frames are released ones, and the second frame
-    // body cost the member runs more time than the steps it saved them.
-    bool quiet = !Member && quietFrames<Clean>(v, cache);
+    // member takes steady frames where it follows its parent after the parent's frame.
+    const bool memberSteady = !Member || Plain >= kHeld || after;
+    bool quiet = memberSteady && quietFrames<Clean>(v, cache);
     // Only a frame that does not sound ends the voice: a member's loop takes no other test of it
     // (the other runs' loops took more instructions without it).
     const int first = run.first;
@@ -1927,15 +1935,56 @@ int melodicRun(EngineState& s, Voice& v, const RunFrameView& view, int k, int n,
     bool releasable = playing && !v.keyHeld && !v.released;
     constexpr bool kOneShots = Kind < 0 || Kind == int(SynthKind::SAMPLER);
     for (; Member ? k < end : k < n && v.active; ++k) {
+        {
+            // The steady frames from here, in a loop of their own: one that sounds leaves the voice
+            // active and quiet, and keeps whether it is releasable. A member's are those whose
+            // following moves nothing, where it follows its parent after the parent's frame (which
+            // left it no release due).
+            // No steady frame moves the member's marks: past the first, the trace's bits tell.
+            if (quiet && (!Member || follower.holds<kOneShots>(v, seen[k]))) {
+                bool sounds = true;
+                for (; Member ? k < end && count >= 1 && RunFollower::bitsOf(seen[k]) == follower.took
+                              : k < n && count >= 1 && !(releasable && stepCount + stepPhases[k] >= v.endTime);
+                     ++k) {
+                    if constexpr (!kSeesAlone<Kind>) {
+                        view.see(s, k);
+                    } else if (Plain >= kHeld || !c.engineLocked) {
+                        // releaseDue found none: only ORGAN's frames read the counters.
+                        if constexpr (Kind == int(SynthKind::ORGAN)) {
+                            s.transport.frames = frames[k];
+                            s.transport.stepPhase = stepPhases[k];
+                        }
+                        if (Plain < kBare && engineValues) view.seeEngineValues(opaque(k));
+                    } else {
+                        view.see(s, k);
+                    }
+                    bool updated = false;
+                    FrameFeed feed;
+                    sounds = feedFrame<Kind, true, Member, Plain, Clean>(s, v, c, cache, feed, updated, count, Member,
+                                                                         Member);
+                    if (!sounds) break;
+                    putFeed<Plain, Clean>(run, k, feed);
+                    // A steady frame that sounds moves nothing the trace holds.
+                    if (!Member && trace != nullptr) trace[k + 1] = trace[k];
+                }
+                if (!sounds) {
+                    mid[k] = side[k] = 0;  // the frame the voice ends at
+                    if (!Member && trace != nullptr) trace[k + 1] = followedOf(v);
+                    ++k;
+                    break;
+                }
+                if (k >= (Member ? end : n)) break;
+            }
+        }
+        // A frame that is not steady.
         bool traceHeld = false;
         if constexpr (!kSeesAlone<Kind>) view.see(s, k);
         if constexpr (Member) traceHeld = follower.holds<kOneShots>(v, seen[k]);
-        const bool steady = quiet && count >= 1 && !(releasable && stepCount + stepPhases[k] >= v.endTime);
         // releaseDue, where the frame takes the song position from the run's rows.
         int due = -1;
         if constexpr (kSeesAlone<Kind>) {
             if (count >= 1 && (Plain >= kHeld || !c.engineLocked)) {
-                if (!Member && !steady) due = releasable && stepCount + stepPhases[k] >= v.endTime;
+                if (!Member) due = releasable && stepCount + stepPhases[k] >= v.endTime;
                 // Such a frame reads the counters only in a following that moves the member or in
                 // a release it brings (ORGAN's at every frame): the others leave them to the run's end.
                 if (Kind == int(SynthKind::ORGAN) ||
@@ -1953,30 +2002,24 @@ int melodicRun(EngineState& s, Voice& v, const RunFrameView& view, int k, int n,
             if (!traceHeld) follower.take(s, v, seen[k]);
         bool updated = false;
         FrameFeed feed;
-        const bool sounds = steady
-                                ? feedFrame<Kind, true, false, Plain, Clean>(s, v, c, cache, feed, updated, count)
-                                : feedFrame<Kind, false, Member, Plain, Clean>(s, v, c, cache, feed, updated, count,
-                                                                               traceHeld, Plain >= kHeld ? Member : after,
-                                                                               due);
-        if (!Member && !steady) {
-            quiet = quietFrames<Clean>(v, cache);
-            releasable = playing && !v.keyHeld && !v.released;
-        }
+        const bool sounds = feedFrame<Kind, false, Member, Plain, Clean>(
+            s, v, c, cache, feed, updated, count, traceHeld, Plain >= kHeld ? Member : after, due);
+        quiet = memberSteady && quietFrames<Clean>(v, cache);
+        if constexpr (!Member) releasable = playing && !v.keyHeld && !v.released;
         if (sounds) {
             // A control update comes every 16 frames: a run holds at most two.
+            // The set moves only at an update: the frames' sets are filled from those at the end.
             if (updated) {
+                const int was = sets;
                 sets = std::min(sets + 1, int(run.coefs.size()) - 1);
                 run.coefs[std::size_t(sets)] = filterCoefsOf(v);
+                changes |= std::uint32_t(sets != was) << k;
             }
-            // The frames are put one after another and the set moves only at an update: the
-            // others take the set of the frame before, which put would compare with.
-            if (updated || k == first) putFirst<Plain, Clean>(run, k, feed, sets);
-            else putSame<Plain, Clean>(run, k, feed, sets);
+            putFeed<Plain, Clean>(run, k, feed);
         } else {
             mid[k] = side[k] = 0;  // the frame the voice ends at; the filters fill the others
         }
-        // A steady frame that sounds moves nothing the trace holds.
-        if (!Member && trace != nullptr) trace[k + 1] = steady && sounds ? trace[k] : followedOf(v);
+        if (!Member && trace != nullptr) trace[k + 1] = followedOf(v);
         if (Member && !sounds) {
             ++k;
             break;
@@ -1992,6 +2035,9 @@ int melodicRun(EngineState& s, Voice& v, const RunFrameView& view, int k, int n,
     // Only a frame that does not sound ends the voice, and it is the run's last: the run fed all
     // the frames before it (made from k here, not held each frame: the loop had no register for it).
     run.fed = k > first && !v.active ? k - 1 : k;
+    // The first frame takes its set whatever: the filters read its bit as set.
+    run.setChanges = changes;
+    fillSets(run, changes);
     if constexpr (Clean) cleanFill(run);
     // A run that more frames of the voice follow filters now: they start from its filter memory.
     if (&run == &alone || (k < n && v.active)) {

@@ -548,6 +548,120 @@ INSTANTIATE_TEST_SUITE_P(Cases, VoiceRun, ::testing::Range(0, int(cases().size()
                              return name;
                          });
 
+// A followed voice's run keeps its trace, the voice as it stands after each frame, over frames
+// past the attack that take no control update nor release (steady ones) and the frames that end
+// them: a control update, a Note's end due (at frames 4, 9 and 17 of a run of 19), a key lift,
+// the voice's own end in its release, the run's end. The reference renders frame by frame.
+struct TraceWriteCase {
+    std::string name;
+    SynthKind kind;
+    double noteEnd;  // the Note's end from run 3 on a playing transport; below 0 a key lift before run 6
+};
+
+void expectTraceWritten(const TraceWriteCase& c) {
+    SCOPED_TRACE(c.name);
+    auto song = test::songOf(64);
+    Track& t = song->tracks[0];
+    t.engine = std::uint8_t(c.kind);
+    t.attack = 0.001f;
+    t.decay = 0.01f;
+    t.sustain = 0.3f;
+    t.release = 0.01f;
+    t.filterAdsr = 1;
+    t.filterSustain = 0.4f;
+    Pair pair;
+    pair.submit(*song);
+    keyDown(pair.frames->state(), 0, 57, 100);
+    keyDown(pair.runs->state(), 0, 57, 100);
+    Voice* a = Pair::newest(*pair.frames);
+    Voice* b = Pair::newest(*pair.runs);
+    ASSERT_TRUE(a != nullptr && b != nullptr);
+    EngineState& sa = pair.frames->state();
+    EngineState& sb = pair.runs->state();
+    RunScratch& run = sb.run;
+    run.firstValue.fill(0);
+    run.lfoDrift = false;
+    const auto standing = [](const Voice& v) {
+        return FollowedFrame{.frequency = v.frequency,
+                             .active = v.active,
+                             .keyHeld = v.keyHeld,
+                             .released = v.released,
+                             .oneShotReleased = v.oneShotReleased};
+    };
+    std::uint64_t frame = 1000;
+    int rendered = 0;
+    for (int r = 0; r < 60 && a->active; ++r) {
+        const int n = kLengths[r % std::size(kLengths)];
+        if (c.noteEnd >= 0 && r == 3) {
+            for (EngineState* e : {&sa, &sb}) {
+                e->transport.playing = true;
+                e->transport.stepCount = 0;
+            }
+            for (Voice* v : {a, b}) {
+                v->keyHeld = false;
+                v->endTime = c.noteEnd;
+            }
+        }
+        if (c.noteEnd < 0 && r == 6) {
+            keyUp(sa, 0, 57);
+            keyUp(sb, 0, 57);
+        }
+        for (int k = 0; k < n; ++k) {
+            run.frames[k] = frame + std::uint64_t(k);
+            run.stepPhase[k] = 0.01 * k;
+        }
+        std::array<float, kRunFrames> midA{}, sideA{}, midB{}, sideB{};
+        FollowTrace expected;
+        expected[0] = standing(*a);
+        int endA = 0;
+        for (int k = 0; k < n && a->active; ++k) {
+            sa.transport.frames = run.frames[k];
+            sa.transport.stepPhase = run.stepPhase[k];
+            renderVoice(sa, *a, midA[k], sideA[k]);
+            expected[std::size_t(k + 1)] = standing(*a);
+            endA = k + 1;
+        }
+        FollowTrace trace;
+        const int endB = renderVoiceRun(sb, *b, n, midB.data(), sideB.data(), &trace);
+        ASSERT_EQ(endB, endA) << "run " << r;
+        for (int k = 0; k < endA; ++k) {
+            ASSERT_TRUE(sameBits(midA[k], midB[k]) && sameBits(sideA[k], sideB[k]))
+                << "run " << r << " frame " << k << ": " << midA[k] << " " << midB[k];
+        }
+        for (int k = 0; k <= endA; ++k)
+            ASSERT_EQ(std::memcmp(&trace[std::size_t(k)], &expected[std::size_t(k)], sizeof(FollowedFrame)), 0)
+                << "run " << r << " trace after frame " << k - 1;
+        rendered += endA;
+        frame += std::uint64_t(n);
+    }
+    EXPECT_GT(rendered, 100);
+    EXPECT_FALSE(a->active) << "the voice ends within the render";
+    EXPECT_EQ(std::memcmp(static_cast<const VoiceCore*>(a), static_cast<const VoiceCore*>(b), sizeof(VoiceCore)), 0)
+        << "the voices end in the same state";
+}
+
+const std::vector<TraceWriteCase>& traceWriteCases() {
+    static const std::vector<TraceWriteCase> all = [] {
+        std::vector<TraceWriteCase> made;
+        const std::pair<const char*, double> ends[] = {
+            {"key_lift", -1}, {"end_at_frame_4", 0.035}, {"end_at_frame_9", 0.085}, {"end_at_frame_17", 0.165}};
+        for (const SynthKind kind : {SynthKind::ANALOG, SynthKind::FM, SynthKind::ORGAN, SynthKind::TINE})
+            for (const auto& [name, end] : ends)
+                made.push_back({std::string(name) + "_kind_" + std::to_string(int(kind)), kind, end});
+        return made;
+    }();
+    return all;
+}
+
+struct TraceWrite : ::testing::TestWithParam<int> {};
+
+TEST_P(TraceWrite, IsTheVoiceAfterEachFrame) { expectTraceWritten(traceWriteCases()[std::size_t(GetParam())]); }
+
+INSTANTIATE_TEST_SUITE_P(Cases, TraceWrite, ::testing::Range(0, int(traceWriteCases().size())),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return traceWriteCases()[std::size_t(info.param)].name;
+                         });
+
 // An ORGAN voice held long enough for its click to fade, so its frames are made ahead in batches
 // and handed out, with its engine values at rest and then moved inside a run and a batch (or the
 // Track's held), and a legato key whose velocity glides, moving Q frame by frame, later on:
