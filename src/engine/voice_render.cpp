@@ -1940,10 +1940,9 @@ int melodicRun(EngineState& s, Voice& v, const RunFrameView& view, int k, int n,
             // active and quiet, and keeps whether it is releasable. A member's are those whose
             // following moves nothing, where it follows its parent after the parent's frame (which
             // left it no release due).
-            // No steady frame moves the member's marks: past the first, the trace's bits tell.
-            if (quiet && (!Member || follower.holds<kOneShots>(v, seen[k]))) {
+            if (quiet) {
                 bool sounds = true;
-                for (; Member ? k < end && count >= 1 && RunFollower::bitsOf(seen[k]) == follower.took
+                for (; Member ? k < end && count >= 1 && follower.holds<kOneShots>(v, seen[k])
                               : k < n && count >= 1 && !(releasable && stepCount + stepPhases[k] >= v.endTime);
                      ++k) {
                     if constexpr (!kSeesAlone<Kind>) {
