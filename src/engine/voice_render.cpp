@@ -1907,9 +1907,9 @@ int melodicRun(EngineState& s, Voice& v, const RunFrameView& view, int k, int n,
     const bool locksMayArrive = Member && follower.same && follower.locks;
     const bool after = Member && with.after;
     // quietFrames, made again after every frame that is not steady: a steady one keeps it. A
-    // member takes steady frames where it follows its parent after the parent's frame.
-    const bool memberSteady = !Member || Plain >= kHeld || after;
-    bool quiet = memberSteady && quietFrames<Clean>(v, cache);
+    // member takes no steady frames: most of its frames are released ones, and the second frame
+    // body cost the member runs more time than the steps it saved them.
+    bool quiet = !Member && quietFrames<Clean>(v, cache);
     // Only a frame that does not sound ends the voice: a member's loop takes no other test of it
     // (the other runs' loops took more instructions without it).
     const int first = run.first;
@@ -1935,16 +1935,12 @@ int melodicRun(EngineState& s, Voice& v, const RunFrameView& view, int k, int n,
     bool releasable = playing && !v.keyHeld && !v.released;
     constexpr bool kOneShots = Kind < 0 || Kind == int(SynthKind::SAMPLER);
     for (; Member ? k < end : k < n && v.active; ++k) {
-        {
+        if constexpr (!Member) {
             // The steady frames from here, in a loop of their own: one that sounds leaves the voice
-            // active and quiet, and keeps whether it is releasable. A member's are those whose
-            // following moves nothing, where it follows its parent after the parent's frame (which
-            // left it no release due).
+            // active and quiet, and keeps whether it is releasable.
             if (quiet) {
                 bool sounds = true;
-                for (; Member ? k < end && count >= 1 && follower.holds<kOneShots>(v, seen[k])
-                              : k < n && count >= 1 && !(releasable && stepCount + stepPhases[k] >= v.endTime);
-                     ++k) {
+                for (; k < n && count >= 1 && !(releasable && stepCount + stepPhases[k] >= v.endTime); ++k) {
                     if constexpr (!kSeesAlone<Kind>) {
                         view.see(s, k);
                     } else if (Plain >= kHeld || !c.engineLocked) {
@@ -1959,20 +1955,19 @@ int melodicRun(EngineState& s, Voice& v, const RunFrameView& view, int k, int n,
                     }
                     bool updated = false;
                     FrameFeed feed;
-                    sounds = feedFrame<Kind, true, Member, Plain, Clean>(s, v, c, cache, feed, updated, count, Member,
-                                                                         Member);
+                    sounds = feedFrame<Kind, true, false, Plain, Clean>(s, v, c, cache, feed, updated, count);
                     if (!sounds) break;
                     putFeed<Plain, Clean>(run, k, feed);
                     // A steady frame that sounds moves nothing the trace holds.
-                    if (!Member && trace != nullptr) trace[k + 1] = trace[k];
+                    if (trace != nullptr) trace[k + 1] = trace[k];
                 }
                 if (!sounds) {
                     mid[k] = side[k] = 0;  // the frame the voice ends at
-                    if (!Member && trace != nullptr) trace[k + 1] = followedOf(v);
+                    if (trace != nullptr) trace[k + 1] = followedOf(v);
                     ++k;
                     break;
                 }
-                if (k >= (Member ? end : n)) break;
+                if (k >= n) break;
             }
         }
         // A frame that is not steady.
@@ -2003,8 +1998,10 @@ int melodicRun(EngineState& s, Voice& v, const RunFrameView& view, int k, int n,
         FrameFeed feed;
         const bool sounds = feedFrame<Kind, false, Member, Plain, Clean>(
             s, v, c, cache, feed, updated, count, traceHeld, Plain >= kHeld ? Member : after, due);
-        quiet = memberSteady && quietFrames<Clean>(v, cache);
-        if constexpr (!Member) releasable = playing && !v.keyHeld && !v.released;
+        if constexpr (!Member) {
+            quiet = quietFrames<Clean>(v, cache);
+            releasable = playing && !v.keyHeld && !v.released;
+        }
         if (sounds) {
             // A control update comes every 16 frames: a run holds at most two.
             // The set moves only at an update: the frames' sets are filled from those at the end.
