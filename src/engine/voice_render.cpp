@@ -133,15 +133,20 @@ void follow(EngineState& s, Voice& v, const Voice& p, const FollowedFrame& f) {
 // did not release since, follow at all: that following left the member where it stands (no frame
 // of it glides, which alone would move its frequency). A frame's release due sets `released`, or
 // `oneShotReleased` for a SAMPLER ONE-SHOT.
+// A following that found the parent gone only released the member: once released, the frames
+// after move nothing again, whatever bits they show (the parent's serial holds over the run), as
+// do those after a frame of a parent that ended, which show its bits again.
 struct RunFollower {
     const Voice& p;
     bool same;         // the parent is still the voice the member follows
     bool locks;        // the parent's Locks differ from the member's: they arrive where it sounds
     bool copied = false;  // once set, the parent is the one followed
-    // `took` where no following copied: no frame's bits (its marks are bytes of 0 or 1).
+    // `took` where no following copied nor found the parent ended: no frame's bits (its marks
+    // are bytes of 0 or 1).
     static constexpr std::uint64_t kNone = ~std::uint64_t(0);
-    std::uint64_t took = kNone;  // the trace's bits the last following that copied took
+    std::uint64_t took = kNone;  // the trace's bits the last following that copied (or released) took
     bool released = false, oneShotReleased = false;  // the member's marks that following left
+    bool gone = false;  // a following found the parent gone: any bits hold while `released` does
 
     RunFollower(const Voice& parent, const Voice& v)
         : p(parent), same(parent.serial == v.parentSerial), locks(parent.lockSerial != v.lockSerial) {}
@@ -157,7 +162,8 @@ struct RunFollower {
     // an active frame's after a following that copied, with the same parent.
     template <bool OneShots>
     [[gnu::always_inline]] bool holds(const Voice& v, const FollowedFrame& f) const {
-        return bitsOf(f) == took && v.released == released && (!OneShots || v.oneShotReleased == oneShotReleased);
+        return (bitsOf(f) == took || gone) && v.released == released &&
+               (!OneShots || v.oneShotReleased == oneShotReleased);
     }
 
     // The frame's following where holds() is false.
@@ -169,7 +175,9 @@ struct RunFollower {
         } else {
             followTrace(s, v, f);
         }
-        took = copied ? now : kNone;
+        // A following that copied nothing released the member, which it leaves released.
+        took = copied || !f.active ? now : kNone;
+        gone = !same;
         released = v.released;
         oneShotReleased = v.oneShotReleased;
     }

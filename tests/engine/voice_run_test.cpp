@@ -763,7 +763,9 @@ struct TraceCase {
     int replacedRun = -1;
 };
 
-void expectMemberFollows(const TraceCase& c) {
+// `after`: the member runs are told that the trace shows the parent after its own frame, as the
+// render loop tells them where the parent comes first in the pool (their plain runs need it).
+void expectMemberFollows(const TraceCase& c, bool after = false) {
     SCOPED_TRACE(c.name);
     auto song = test::songOf(64);
     song->tracks[0].engine = std::uint8_t(c.kind);
@@ -860,7 +862,8 @@ void expectMemberFollows(const TraceCase& c) {
             renderVoice(sa, *a, midA[k], sideA[k]);
             endA = k + 1;
         }
-        const int endB = renderMemberRun(sb, *b, n, parentB, trace.data() + at, midB.data(), sideB.data());
+        const int endB =
+            renderMemberRun(sb, *b, n, parentB, trace.data() + at, midB.data(), sideB.data(), nullptr, after);
         ASSERT_EQ(endB, endA) << "run " << r;
         for (int k = 0; k < endA; ++k) {
             ASSERT_TRUE(sameBits(midA[k], midB[k]) && sameBits(sideA[k], sideB[k]))
@@ -908,6 +911,27 @@ struct MemberRun : ::testing::TestWithParam<int> {};
 TEST_P(MemberRun, FollowsTheTraceAsFrameByFrame) { expectMemberFollows(traceCases()[std::size_t(GetParam())]); }
 
 INSTANTIATE_TEST_SUITE_P(Cases, MemberRun, ::testing::Range(0, int(traceCases().size())),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return traceCases()[std::size_t(info.param)].name;
+                         });
+
+// The trace cases whose member's own frames bring no release due, with the member runs told that
+// the trace shows the parent after its frame: a parent that ends or whose slot plays another note
+// leaves the member's following nothing to move over the frames after, plain runs among them.
+std::vector<int> afterTraceCases() {
+    std::vector<int> cases;
+    for (int i = 0; i < int(traceCases().size()); ++i)
+        if (traceCases()[std::size_t(i)].noteEndRun < 0) cases.push_back(i);
+    return cases;
+}
+
+struct MemberRunAfter : ::testing::TestWithParam<int> {};
+
+TEST_P(MemberRunAfter, FollowsTheTraceAsFrameByFrame) {
+    expectMemberFollows(traceCases()[std::size_t(GetParam())], true);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MemberRunAfter, ::testing::ValuesIn(afterTraceCases()),
                          [](const ::testing::TestParamInfo<int>& info) {
                              return traceCases()[std::size_t(info.param)].name;
                          });
