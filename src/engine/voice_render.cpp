@@ -50,7 +50,12 @@ constexpr std::uint16_t kPadDecayId = 301;  // pad_decay
     return x;
 }
 
-float flush(float x) { return std::fabs(x) < kDenormal ? 0.0f : x; }
+// |x| below kDenormal is 0, by the bits: the magnitudes' bits order as the magnitudes do, a NaN's
+// above them all (one compare of integers, where the float one took the mask and the zero too).
+float flush(float x) {
+    const std::uint32_t magnitude = std::bit_cast<std::uint32_t>(x) & 0x7fffffffu;
+    return magnitude < std::bit_cast<std::uint32_t>(kDenormal) ? 0.0f : x;
+}
 
 // A time in seconds fit for a division: NaN takes the fallback, anything below 0.1 ms is 0.1 ms.
 float seconds(float x, float fallback) {
