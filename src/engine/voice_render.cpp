@@ -50,12 +50,14 @@ constexpr std::uint16_t kPadDecayId = 301;  // pad_decay
     return x;
 }
 
-// |x| below kDenormal is 0, by the bits: the magnitudes' bits order as the magnitudes do, a NaN's
-// above them all (one compare of integers, where the float one took the mask and the zero too).
-float flush(float x) {
-    const std::uint32_t magnitude = std::bit_cast<std::uint32_t>(x) & 0x7fffffffu;
-    return magnitude < std::bit_cast<std::uint32_t>(kDenormal) ? 0.0f : x;
+// |x| < bound (a finite bound above 0), by the bits: the magnitudes' bits order as the magnitudes
+// do, a NaN's above them all (one compare of integers, where the float one took the mask too).
+[[gnu::always_inline]] inline bool below(float x, float bound) {
+    return (std::bit_cast<std::uint32_t>(x) & 0x7fffffffu) < std::bit_cast<std::uint32_t>(bound);
 }
+
+// |x| below kDenormal is 0.
+float flush(float x) { return below(x, kDenormal) ? 0.0f : x; }
 
 // A time in seconds fit for a division: NaN takes the fallback, anything below 0.1 ms is 0.1 ms.
 float seconds(float x, float fallback) {
@@ -842,12 +844,12 @@ void memberUpdate(EngineState& s, Voice& v, const Track& t, const Voice& parent)
         }
         case EnvStage::DECAY:
             v.timbreEnv = sustain + (v.timbreEnv - sustain) * v.timbreDecayFactor;
-            if (std::fabs(v.timbreEnv - sustain) < 1e-5f) v.timbreStage = EnvStage::SUSTAIN;
+            if (below(v.timbreEnv - sustain, 1e-5f)) v.timbreStage = EnvStage::SUSTAIN;
             break;
         case EnvStage::SUSTAIN: v.timbreEnv = sustain; break;
         case EnvStage::RELEASE:
             v.timbreEnv *= v.timbreReleaseFactor;
-            if (std::fabs(v.timbreEnv) < 1e-6f) {
+            if (below(v.timbreEnv, 1e-6f)) {
                 v.timbreEnv = 0;
                 v.timbreStage = EnvStage::IDLE;
             }
