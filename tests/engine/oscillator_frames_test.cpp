@@ -218,6 +218,56 @@ TEST(OscillatorFrames, AnalogGlidingFramesAreThePlainFrames) {
             }
 }
 
+// A glide with A and B on pairs of the morph set apart (B's own shape), each on the sine and
+// triangle, the triangle and saw or the saw and square: the plain frames at every frame, through
+// phases below 0 (a falling increment from near 0), across the saws' and squares' edges, a hold,
+// the pulls past 0.08 and back, with a full, a half and a quiet B (whose width reads A further on).
+TEST(OscillatorFrames, AnalogGlidingFramesInLanesAreThePlainFrames) {
+    auto engine = std::make_unique<Engine>(48000);
+    const float* table = engine->state().sine.data();
+    std::array<float, 240> glide{};
+    for (std::size_t i = 0; i < 120; ++i) glide[i] = 0.0004f + 0.0007f * float(i);
+    for (std::size_t i = 120; i < 240; ++i) glide[i] = glide[239 - i];
+    for (std::size_t i = 0; i < 6; ++i) glide[i] = -0.002f;  // from phases near 0: below 0
+    for (std::size_t i = 60; i < 70; ++i) glide[i] = glide[59];
+    struct Shapes {
+        const char* name;
+        float e1, shapeB;
+    };
+    constexpr Shapes kShapes[] = {
+        {"A triangle-saw, B saw-square", 0.5f, 0.9f},
+        {"A saw-square, B triangle-saw", 0.8f, 0.5f},
+        {"both saw-square", 0.9f, 0.75f},
+        {"both triangle-saw", 0.45f, -1},
+        {"A sine-triangle, B saw-square", 0.2f, 0.9f},
+        {"A saw-square, B sine-triangle", 0.9f, -1},
+        {"both sine-triangle", 0.25f, 0.1f},
+    };
+    const std::array<float, 3> levels = {1, 0.5f, 0.2f};
+    const std::array<float, 2> ranges = {0.6f, 0.05f};
+    const std::array<float, 2> widths = {0.5f, 0};
+    for (const Shapes& k : kShapes)
+        for (const float lB : levels)
+            for (const float e2 : ranges)
+                for (const float e4 : widths) {
+                    const AnalogSettings settings{.mode = AnalogMode::DUAL, .levelB = lB, .shapeB = k.shapeB};
+                    OscillatorInput in;
+                    in.engine = {k.e1, e2, 0.3f, e4};
+                    AnalogState state;
+                    float phases[2] = {0.003f, 0.49f}, plainPhases[2] = {0.003f, 0.49f};
+                    for (std::size_t i = 0; i < glide.size(); ++i) {
+                        in.increment = glide[i];
+                        float side = 1, plainSide = 1;
+                        const float m = renderAnalog(state, settings, in, table, phases, side);
+                        const float expected = plainDualFrame(settings, in, table, plainPhases, plainSide);
+                        ASSERT_EQ(bits(m), bits(expected)) << k.name << ", B " << lB << ", E2 " << e2 << " at " << i;
+                        ASSERT_EQ(bits(side), bits(plainSide)) << k.name << ", B " << lB << ", E2 " << e2 << " at " << i;
+                        ASSERT_EQ(bits(phases[0]), bits(plainPhases[0])) << k.name << " at " << i;
+                        ASSERT_EQ(bits(phases[1]), bits(plainPhases[1])) << k.name << " at " << i;
+                    }
+                }
+}
+
 // E1..E4, B's level or shape moving at every frame (an envelope on E1, an LFO on the width), the
 // rest held or the increment moving with them, and their moves stopping for a frame, for a few or
 // for long enough to make frames ahead and starting again: every frame is the plain frame, through
