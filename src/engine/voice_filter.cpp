@@ -1062,6 +1062,29 @@ bool wideLadders(const FilterRun* const* r, int begin, int end, const std::array
     // A group may step before a lane's first frame, on the 0 its lane holds. Where every lane with
     // a run has its frames, each takes its set at `begin`, before a step reads its group's.
     if constexpr (!AllLive) coefs = {};
+    // By bit, the frames that need more than a step: where every lane with a run has its frames,
+    // those outside them, and the frames where a lane takes a set. One test a frame for both.
+    const std::uint32_t outside =
+        AllLive && begin < end ? ~((~std::uint32_t(0) >> (kFilterRunFrames - (end - begin))) << begin) : 0;
+    const auto take = [&](std::uint32_t taking, int k) {
+        for (std::uint32_t m = taking; m != 0; m &= m - 1) {
+            const int l = std::countr_zero(m);
+            sets[std::size_t(l)] = &r[l]->coefs[r[l]->set[std::size_t(k)]];
+        }
+    };
+    std::uint32_t later = changes;
+    if constexpr (AllLive) {
+        if (begin < end) {
+            // Every lane with a run takes its set at `begin`, and each group holds a run: every
+            // group takes its sets before its first step.
+            take(takers[begin], begin);
+            for (int g = 0; g < V; ++g) coefs[std::size_t(g)].take(sets.data() + 4 * g);
+            later &= ~(std::uint32_t(1) << begin);
+        } else {
+            coefs = {};  // no frame steps
+        }
+    }
+    const std::uint32_t marked = outside | later;
     for (int b = begin & ~3; b < end; b += 4) {
         const std::size_t i = std::size_t(b);
         std::array<std::array<Eight, 4>, V> x;
@@ -1075,21 +1098,16 @@ bool wideLadders(const FilterRun* const* r, int begin, int end, const std::array
         for (int j = 0; j < 4; ++j) {
             const int k = b + j;
             const std::size_t jj = std::size_t(j);
-            if (AllLive && (k < begin || k >= end)) {
-                for (auto& f : x) f[jj] = Eight{};
-                continue;
-            }
-            if ((changes >> k) & 1) {
-                unsigned groups = 0;
-                for (std::uint32_t m = takers[k]; m != 0; m &= m - 1) {
-                    const int l = std::countr_zero(m);
-                    sets[std::size_t(l)] = &r[l]->coefs[r[l]->set[std::size_t(k)]];
-                    groups |= 1u << (l / 4);
+            if ((marked >> k) & 1) {
+                if (AllLive && ((outside >> k) & 1)) {
+                    for (auto& f : x) f[jj] = Eight{};
+                    continue;
                 }
-                for (; groups != 0; groups &= groups - 1) {
-                    const int g = std::countr_zero(groups);
-                    coefs[std::size_t(g)].take(sets.data() + 4 * g);
-                }
+                // Not outside: a lane takes a set here.
+                const std::uint32_t taking = takers[k];
+                take(taking, k);
+                for (int g = 0; g < V; ++g)
+                    if ((taking >> (4 * g)) & 15) coefs[std::size_t(g)].take(sets.data() + 4 * g);
             }
             std::array<Eight, V> frame;
             for (int g = 0; g < V; ++g) frame[g] = x[g][jj];
