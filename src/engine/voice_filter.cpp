@@ -367,7 +367,9 @@ struct FrameLanes<8> {
 };
 
 // The outputs of frames b .. b + N - 1 by outputStage's steps, in its order, before any blows up.
-template <int N, bool VelocityAmp, bool Unison>
+// `Plain`: none of the frames has a click, a gain other than 1 or a fade, so those steps would
+// leave every value as it is.
+template <int N, bool VelocityAmp, bool Unison, bool Plain = false>
 [[gnu::always_inline]] inline void outputValues(const FilterRun& run, int b, const Filtered& f, float gainU,
                                                 float resMid, float resSide, typename FrameLanes<N>::V& mOut,
                                                 typename FrameLanes<N>::V& sdOut) {
@@ -381,13 +383,15 @@ template <int N, bool VelocityAmp, bool Unison>
         m *= sc;
         sd *= sc;
     }
-    const auto clicks = L::loadMask(&run.clicks[i]);
-    if (L::any(clicks)) m = L::select(clicks, m + L::load(&run.click[i]), m);
-    const V g = L::load(&run.gain[i]);
-    const auto gained = g != 1.0f;
-    if (L::any(gained)) {
-        m = L::select(gained, m * g, m);
-        sd = L::select(gained, sd * g, sd);
+    if constexpr (!Plain) {
+        const auto clicks = L::loadMask(&run.clicks[i]);
+        if (L::any(clicks)) m = L::select(clicks, m + L::load(&run.click[i]), m);
+        const V g = L::load(&run.gain[i]);
+        const auto gained = g != 1.0f;
+        if (L::any(gained)) {
+            m = L::select(gained, m * g, m);
+            sd = L::select(gained, sd * g, sd);
+        }
     }
     if constexpr (Unison) {
         m *= L::splat(gainU);
@@ -396,11 +400,13 @@ template <int N, bool VelocityAmp, bool Unison>
     const V p = L::load(&run.pan[i]);
     const auto panned = p != 0.0f;
     if (L::any(panned)) sd = L::select(panned, sd + m * L::clamp(p, -1.0f, 1.0f) * -0.85f, sd);
-    const V cf = L::load(&run.fade[i]);
-    const auto fading = cf > 0.0f;
-    if (L::any(fading)) {
-        m = L::select(fading, (1.0f - cf) * m + cf * L::splat(resMid), m);
-        sd = L::select(fading, (1.0f - cf) * sd + cf * L::splat(resSide), sd);
+    if constexpr (!Plain) {
+        const V cf = L::load(&run.fade[i]);
+        const auto fading = cf > 0.0f;
+        if (L::any(fading)) {
+            m = L::select(fading, (1.0f - cf) * m + cf * L::splat(resMid), m);
+            sd = L::select(fading, (1.0f - cf) * sd + cf * L::splat(resSide), sd);
+        }
     }
     mOut = m;
     sdOut = sd;
@@ -434,6 +440,42 @@ template <int N, bool VelocityAmp, bool Unison, bool Whole = false>
     return at < N ? b + at : -1;
 }
 
+// Whether a run of every frame has no click, no gain other than 1 and no fade at any frame, by the
+// tests outputValues takes block by block.
+[[gnu::always_inline]] inline bool plainRun(const FilterRun& run) {
+    using L = FrameLanes<8>;
+    L::M some{};
+#pragma GCC unroll 4
+    for (std::size_t b = 0; b < kFilterRunFrames; b += 8)
+        some |= L::loadMask(&run.clicks[b]) | (L::load(&run.gain[b]) != 1.0f) | (L::load(&run.fade[b]) > 0.0f);
+    return !L::any(some);
+}
+
+// A run of every frame: its blocks in line, with no bounds to work out, each stored as it is and
+// only then checked, all at once.
+template <bool VelocityAmp, bool Unison, bool Plain>
+[[gnu::always_inline]] inline int wholeOutputStage(const FilterRun& run, const Filtered& f, float gainU, float resMid,
+                                                   float resSide, float* mid, float* side) {
+    using L = FrameLanes<8>;
+    L::M blown{};
+#pragma GCC unroll 4
+    for (int b = 0; b < kFilterRunFrames; b += 8) {
+        L::V m, sd;
+        outputValues<8, VelocityAmp, Unison, Plain>(run, b, f, gainU, resMid, resSide, m, sd);
+        L::store(mid + b, m);
+        L::store(side + b, sd);
+        blown |= L::unfinite(m, sd);
+    }
+    if (!L::any(blown)) return -1;
+    // A frame blew up: the blocks again, up to the first such frame, which reads 0.
+    for (int b = 0; b < kFilterRunFrames; b += 8) {
+        const int at = outputFrames<8, VelocityAmp, Unison, true>(run, 0, kFilterRunFrames, b, f, gainU, resMid,
+                                                                  resSide, mid, side);
+        if (at >= 0) return at;
+    }
+    return -1;
+}
+
 template <bool VelocityAmp, bool Unison>
 [[gnu::always_inline]] inline int wideOutputStage(const FilterRun& run, int from, const Filtered& f) {
     const Voice& v = *run.voice;
@@ -442,26 +484,11 @@ template <bool VelocityAmp, bool Unison>
     const int fed = run.fed;
     const float gainU = v.unisonGain, resMid = v.midResidual, resSide = v.sideResidual;
     if (from == 0 && fed == kFilterRunFrames) {
-        // The common run of every frame: its blocks in line, with no bounds to work out, each
-        // stored as it is and only then checked, all at once.
-        using L = FrameLanes<8>;
-        L::M blown{};
-#pragma GCC unroll 4
-        for (int b = 0; b < kFilterRunFrames; b += 8) {
-            L::V m, sd;
-            outputValues<8, VelocityAmp, Unison>(run, b, f, gainU, resMid, resSide, m, sd);
-            L::store(mid + b, m);
-            L::store(side + b, sd);
-            blown |= L::unfinite(m, sd);
-        }
-        if (!L::any(blown)) return -1;
-        // A frame blew up: the blocks again, up to the first such frame, which reads 0.
-        for (int b = 0; b < kFilterRunFrames; b += 8) {
-            const int at =
-                outputFrames<8, VelocityAmp, Unison, true>(run, from, fed, b, f, gainU, resMid, resSide, mid, side);
-            if (at >= 0) return at;
-        }
-        return -1;
+        // Most runs have none of the rarer steps at any frame: one test of them all, and each
+        // block then tests only its pan.
+        if (plainRun(run))
+            return wholeOutputStage<VelocityAmp, Unison, true>(run, f, gainU, resMid, resSide, mid, side);
+        return wholeOutputStage<VelocityAmp, Unison, false>(run, f, gainU, resMid, resSide, mid, side);
     }
     // The filter outputs hold whole four-frame blocks only.
     const int stop = (fed + 3) & ~3;
@@ -1035,6 +1062,29 @@ bool wideLadders(const FilterRun* const* r, int begin, int end, const std::array
     // A group may step before a lane's first frame, on the 0 its lane holds. Where every lane with
     // a run has its frames, each takes its set at `begin`, before a step reads its group's.
     if constexpr (!AllLive) coefs = {};
+    // By bit, the frames that need more than a step: where every lane with a run has its frames,
+    // those outside them, and the frames where a lane takes a set. One test a frame for both.
+    const std::uint32_t outside =
+        AllLive && begin < end ? ~((~std::uint32_t(0) >> (kFilterRunFrames - (end - begin))) << begin) : 0;
+    const auto take = [&](std::uint32_t taking, int k) {
+        for (std::uint32_t m = taking; m != 0; m &= m - 1) {
+            const int l = std::countr_zero(m);
+            sets[std::size_t(l)] = &r[l]->coefs[r[l]->set[std::size_t(k)]];
+        }
+    };
+    std::uint32_t later = changes;
+    if constexpr (AllLive) {
+        if (begin < end) {
+            // Every lane with a run takes its set at `begin`, and each group holds a run: every
+            // group takes its sets before its first step.
+            take(takers[begin], begin);
+            for (int g = 0; g < V; ++g) coefs[std::size_t(g)].take(sets.data() + 4 * g);
+            later &= ~(std::uint32_t(1) << begin);
+        } else {
+            coefs = {};  // no frame steps
+        }
+    }
+    const std::uint32_t marked = outside | later;
     for (int b = begin & ~3; b < end; b += 4) {
         const std::size_t i = std::size_t(b);
         std::array<std::array<Eight, 4>, V> x;
@@ -1048,21 +1098,16 @@ bool wideLadders(const FilterRun* const* r, int begin, int end, const std::array
         for (int j = 0; j < 4; ++j) {
             const int k = b + j;
             const std::size_t jj = std::size_t(j);
-            if (AllLive && (k < begin || k >= end)) {
-                for (auto& f : x) f[jj] = Eight{};
-                continue;
-            }
-            if ((changes >> k) & 1) {
-                unsigned groups = 0;
-                for (std::uint32_t m = takers[k]; m != 0; m &= m - 1) {
-                    const int l = std::countr_zero(m);
-                    sets[std::size_t(l)] = &r[l]->coefs[r[l]->set[std::size_t(k)]];
-                    groups |= 1u << (l / 4);
+            if ((marked >> k) & 1) {
+                if (AllLive && ((outside >> k) & 1)) {
+                    for (auto& f : x) f[jj] = Eight{};
+                    continue;
                 }
-                for (; groups != 0; groups &= groups - 1) {
-                    const int g = std::countr_zero(groups);
-                    coefs[std::size_t(g)].take(sets.data() + 4 * g);
-                }
+                // Not outside: a lane takes a set here.
+                const std::uint32_t taking = takers[k];
+                take(taking, k);
+                for (int g = 0; g < V; ++g)
+                    if ((taking >> (4 * g)) & 15) coefs[std::size_t(g)].take(sets.data() + 4 * g);
             }
             std::array<Eight, V> frame;
             for (int g = 0; g < V; ++g) frame[g] = x[g][jj];

@@ -172,6 +172,8 @@ struct GroupCase {
     bool reversed = false;  // the runs handed in, the last voice's first
     bool staggeredSets = false;  // each lane takes its later sets a frame or two apart from its neighbours'
     int drivenLane = 2;          // with `drive`, the voice that drives its filter
+    // Every lane but each third has no click, no gain other than 1 and no fade at any frame.
+    bool plainLanes = false;
 };
 
 void PrintTo(const GroupCase& c, std::ostream* os) { *os << c.name; }
@@ -227,15 +229,16 @@ struct GroupRig {
                     (c.soundingSides || (c.sides && !(c.sameFrames && l == 0) && (k < 10 || k > 20 || l % 2 == 1)));
                 const bool partSounds = part(l) && (l % 3 == 2 || (l % 3 == 0 && k >= 6));
                 if (c.partSides >= 0) sideSounds = partSounds;
+                const bool plain = c.plainLanes && l % 3 != 2;
                 FrameFeed f{.mid = x,
                             .side = sideSounds ? 0.3f * x : 0.0f,
                             .amp = 0.4f + 0.01f * float(k),
                             .scale = 1.2f,
                             .click = 0.05f,
-                            .gain = (k + l) % 3 == 0 ? 1.0f : 0.9f,
+                            .gain = plain || (k + l) % 3 == 0 ? 1.0f : 0.9f,
                             .pan = l % 2 == 1 ? 0.4f : 0.0f,
-                            .fade = l % 5 == 2 && k < 8 ? 0.5f : 0.0f,
-                            .clicks = (k + l) % 5 == 0};
+                            .fade = !plain && l % 5 == 2 && k < 8 ? 0.5f : 0.0f,
+                            .clicks = !plain && (k + l) % 5 == 0};
                 if (l == c.blownLane && k == 9) f.mid = std::numeric_limits<float>::quiet_NaN();
                 const int stagger = c.staggeredSets ? l % 3 : 0;
                 run.put(k, f, k < 13 + stagger ? 0 : k < 29 - stagger ? 1 : 2);
@@ -390,7 +393,43 @@ INSTANTIATE_TEST_SUITE_P(
         GroupCase{"fourteen_ladders_four_sounding_sides_staggered_sets", 14, true, true, false, false, -1, false, -1,
                   false, 4, false, true, 0, false, true},
         GroupCase{"ten_svfs_same_frames_staggered_sets", 10, false, true, true, true, -1, false, -1, false, -1, false,
-                  false, 0, false, true}),
+                  false, 0, false, true},
+        // Lanes with none of the rarer output steps over a run of every frame, among lanes with
+        // them: one test of the run in place of one a block; a blown one among them, the other
+        // kind of filter, and runs of their own frames.
+        GroupCase{.name = "sixteen_ladders_sounding_sides_plain_lanes_blown",
+                  .count = 16,
+                  .ladder = true,
+                  .sameFrames = true,
+                  .sides = true,
+                  .drive = false,
+                  .blownLane = 4,
+                  .soundingSides = true,
+                  .plainLanes = true},
+        GroupCase{.name = "one_ladder_plain_lanes",
+                  .count = 1,
+                  .ladder = true,
+                  .sameFrames = true,
+                  .sides = true,
+                  .drive = true,
+                  .blownLane = -1,
+                  .plainLanes = true},
+        GroupCase{.name = "eight_svfs_same_frames_driven_plain_lanes_blown",
+                  .count = 8,
+                  .ladder = false,
+                  .sameFrames = true,
+                  .sides = true,
+                  .drive = true,
+                  .blownLane = 3,
+                  .plainLanes = true},
+        GroupCase{.name = "eleven_ladders_own_frames_plain_lanes",
+                  .count = 11,
+                  .ladder = true,
+                  .sameFrames = false,
+                  .sides = true,
+                  .drive = true,
+                  .blownLane = -1,
+                  .plainLanes = true}),
     [](const testing::TestParamInfo<GroupCase>& info) { return info.param.name; });
 
 }  // namespace voice_filter_test
