@@ -3109,10 +3109,10 @@ template <bool Wide>
         lanes[i].frame = 0;
         lanes[i].ended = false;
         going[i] = true;
-        for (int j = 0; j < fits; ++j) going[i] = going[i] && fit[j] != i;
         watchEnd[i] = (in.playing && !in.keyHeld && !in.released) || (in.gate > 0 && in.playing && !in.keyHeld);
         quiet[i] = in.released || in.cut || in.fastStopped;
     }
+    for (int j = 0; j < fits; ++j) going[fit[j]] = false;
     const auto fours = [&](int i, int k) {
         const PadRun& in = lanes[i].in;
         const DrumVoice& dv = *lanes[i].dv;
