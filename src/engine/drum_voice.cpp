@@ -2702,6 +2702,47 @@ inline int maskBits(dsp::FourInts mask) { return _mm_movemask_ps(dsp::Four(mask)
 [[gnu::target("avx2")]] inline int maskBits(drum::EightInts mask) {
     return _mm256_movemask_ps(__m256(drum::Eight(mask)));
 }
+// The frames 0 .. frames - 1 of the lanes with a place in `to` out of rows of a frame each, a
+// block of frames at a time turned to rows of a lane each: a lane's frames one by one cost a load
+// and a store each.
+inline void rowsOut(const dsp::Four* rows, int frames, float* const* to) {
+    int k = 0;
+    for (; k + 4 <= frames; k += 4) {
+        const dsp::Four r0 = rows[k], r1 = rows[k + 1], r2 = rows[k + 2], r3 = rows[k + 3];
+        const dsp::Four lane[4] = {drum::firstLanes(r0, r1, r2, r3), drum::secondLanes(r0, r1, r2, r3),
+                                   drum::thirdLanes(r0, r1, r2, r3), drum::fourthLanes(r0, r1, r2, r3)};
+        for (int i = 0; i < 4; ++i)
+            if (to[i] != nullptr) _mm_storeu_ps(to[i] + k, __m128(lane[i]));
+    }
+    for (; k < frames; ++k)
+        for (int i = 0; i < 4; ++i)
+            if (to[i] != nullptr) to[i][k] = rows[k][i];
+}
+[[gnu::target("avx2")]] inline void rowsOut(const drum::Eight* rows, int frames, float* const* to) {
+    int k = 0;
+    for (; k + 8 <= frames; k += 8) {
+        __m256 t[8], u[8];
+        for (int j = 0; j < 8; j += 2) {
+            t[j] = _mm256_unpacklo_ps(__m256(rows[k + j]), __m256(rows[k + j + 1]));
+            t[j + 1] = _mm256_unpackhi_ps(__m256(rows[k + j]), __m256(rows[k + j + 1]));
+        }
+        // u[i] and u[i + 4]: lanes i and i + 4 of frames 0..3, and of frames 4..7.
+        for (int h = 0; h < 8; h += 4) {
+            u[h] = _mm256_shuffle_ps(t[h], t[h + 2], 0x44);
+            u[h + 1] = _mm256_shuffle_ps(t[h], t[h + 2], 0xee);
+            u[h + 2] = _mm256_shuffle_ps(t[h + 1], t[h + 3], 0x44);
+            u[h + 3] = _mm256_shuffle_ps(t[h + 1], t[h + 3], 0xee);
+        }
+        for (int i = 0; i < 4; ++i) {
+            if (to[i] != nullptr) _mm256_storeu_ps(to[i] + k, _mm256_permute2f128_ps(u[i], u[i + 4], 0x20));
+            if (to[i + 4] != nullptr) _mm256_storeu_ps(to[i + 4] + k, _mm256_permute2f128_ps(u[i], u[i + 4], 0x31));
+        }
+    }
+    for (; k < frames; ++k)
+        for (int i = 0; i < 8; ++i)
+            if (to[i] != nullptr) to[i][k] = rows[k][i];
+}
+
 // Lane `i` of a vector, read from a copy: a vector indexed by a variable is kept in memory by the
 // compiler, and stored there at every frame that moves it.
 template <typename V>
@@ -2884,10 +2925,6 @@ template <bool Wide, int W, bool Drifting = false>
         v.counter += std::uint32_t(frame);
         v.tick32 = laneAt(dueAt, i) - (frame - 1);
         v.active = ((active >> i) & 1) != 0;
-        for (int k = 0; k < frame; ++k) {
-            l[i]->mid[k] = mids[k][i];
-            l[i]->side[k] = sides[k][i];
-        }
         if (ended) l[i]->mid[frame - 1] = l[i]->side[frame - 1] = 0;
         if (checked[i]) {
             // The end checks' flush of the values the lanes do not hold, which no frame moves.
@@ -2917,6 +2954,17 @@ template <bool Wide, int W, bool Drifting = false>
     int ended = 0;
     for (int f = 0; left > 0; ++f) {
         if (f >= limitAt) {
+            // The leaving voices' outputs first, all of them together, before leave writes an
+            // ended voice's last 0.
+            float* midsTo[W] = {};
+            float* sidesTo[W] = {};
+            for (int i = 0; i < count; ++i)
+                if (live[i] && f >= limit[i]) {
+                    midsTo[i] = l[i]->mid;
+                    sidesTo[i] = l[i]->side;
+                }
+            rowsOut(mids, f, midsTo);
+            rowsOut(sides, f, sidesTo);
             for (int i = 0; i < count; ++i)
                 if (live[i] && f >= limit[i]) {
                     leave(i, f, ((ended >> i) & 1) != 0);
@@ -3061,10 +3109,10 @@ template <bool Wide>
         lanes[i].frame = 0;
         lanes[i].ended = false;
         going[i] = true;
-        for (int j = 0; j < fits; ++j) going[i] = going[i] && fit[j] != i;
         watchEnd[i] = (in.playing && !in.keyHeld && !in.released) || (in.gate > 0 && in.playing && !in.keyHeld);
         quiet[i] = in.released || in.cut || in.fastStopped;
     }
+    for (int j = 0; j < fits; ++j) going[fit[j]] = false;
     const auto fours = [&](int i, int k) {
         const PadRun& in = lanes[i].in;
         const DrumVoice& dv = *lanes[i].dv;

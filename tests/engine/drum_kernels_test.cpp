@@ -587,13 +587,18 @@ TEST(KickRuns, VoicesTakenTogetherAreEachVoicesRunKernelBitForBit) {
 // takes their powers made ahead, one where a check's flush would move one (a value that falls
 // below the flush within the run, or a -0 the flush makes +0) goes the way that does not make
 // them ahead; both give each voice's own run kernel's samples and state, in their stops and
-// values, with the checks falling at different frames of the run.
+// values, with the checks falling at different frames of the run. So do runs whose amp, pitch or
+// click envelope falls through the flush, and released voices that end on their level.
 TEST(KickRuns, DriftingVoicesWhoseBlipOrTailMeetsTheFlushAreEachVoicesRunKernel) {
     if (!encodedPadRuns()) GTEST_SKIP() << "no three-operand encoding here";
+    // The envelopes other than the blip and the tail that a case may set to fall through the flush.
+    enum class Falls { blipOrTail, amp, pitch, click };
     struct Case {
         const char* name;
         float blip, tail;
         int framesToFlush;  // where > 0, blip (or tail, where blip is NaN) set to fall below the flush after these frames
+        Falls falls = Falls::blipOrTail;  // or, where framesToFlush > 0, this envelope in their place
+        bool released = false;            // a release set and the run quiet, so the release's level ends them
     };
     constexpr Case kCases[] = {
         {.name = "settled", .blip = 0, .tail = 0.4f, .framesToFlush = 0},
@@ -601,6 +606,10 @@ TEST(KickRuns, DriftingVoicesWhoseBlipOrTailMeetsTheFlushAreEachVoicesRunKernel)
         {.name = "blip_falls_through", .blip = 0, .tail = 0.6f, .framesToFlush = 9},
         {.name = "blip_negative_zero", .blip = -0.0f, .tail = 0.6f, .framesToFlush = 0},
         {.name = "tail_falls_through", .blip = kNaN, .tail = 0, .framesToFlush = 20},
+        {.name = "amp_falls_through", .blip = 0, .tail = 0.5f, .framesToFlush = 11, .falls = Falls::amp},
+        {.name = "pitch_falls_through", .blip = 0, .tail = 0.5f, .framesToFlush = 25, .falls = Falls::pitch},
+        {.name = "click_falls_through", .blip = 0.2f, .tail = 0.5f, .framesToFlush = 4, .falls = Falls::click},
+        {.name = "released_quiet", .blip = 0, .tail = 0.7f, .framesToFlush = 0, .released = true},
     };
     constexpr int kTicks[] = {3, 17, 30};
     constexpr float kDrifts[] = {-12, 7, 3};
@@ -611,15 +620,16 @@ TEST(KickRuns, DriftingVoicesWhoseBlipOrTailMeetsTheFlushAreEachVoicesRunKernel)
         std::array<KickLane, 3> lanes;
         std::array<std::array<float, n>, 3> mid{}, side{}, midAlone{}, sideAlone{};
         std::array<double, n> stepPhase{};
-        const PadRun run{.level = 0.7f, .velocity = 1, .stepPhase = stepPhase.data()};
+        const PadRun run{.level = 0.7f, .velocity = 1, .cut = c.released, .stepPhase = stepPhase.data()};
         for (std::size_t i = 0; i < 3; ++i) {
             Hit h{.name = "drifting", .tailDrift = kDrifts[i]};
             setUpDrum(alone[i], frameOf(int(DrumModel::KICK), h, 31 + std::uint32_t(i)));
             const PadInput in{.level = 0.7f, .velocity = 1};
             for (int k = 0; k < 200; ++k) renderPad(alone[i], in);
             DrumVoice& v = alone[i];
-            const bool blipFalls = c.framesToFlush > 0 && !std::isnan(c.blip);
-            const bool tailFalls = c.framesToFlush > 0 && std::isnan(c.blip);
+            const bool other = c.falls != Falls::blipOrTail;
+            const bool blipFalls = c.framesToFlush > 0 && !other && !std::isnan(c.blip);
+            const bool tailFalls = c.framesToFlush > 0 && !other && std::isnan(c.blip);
             v.blipEnv = std::isnan(c.blip) ? 0 : c.blip;
             v.tailEnv = c.tail;
             if (blipFalls || tailFalls) {
@@ -627,6 +637,17 @@ TEST(KickRuns, DriftingVoicesWhoseBlipOrTailMeetsTheFlushAreEachVoicesRunKernel)
                 const float factor = blipFalls ? v.blipFactor : v.tailFactor;
                 value = 1e-20f;
                 for (int k = 0; k < c.framesToFlush; ++k) value /= factor;
+            }
+            if (c.framesToFlush > 0 && other) {
+                float& value = c.falls == Falls::amp ? v.env[0] : (c.falls == Falls::pitch ? v.pitchEnv : v.clickEnv);
+                const float factor =
+                    c.falls == Falls::amp ? v.envFactor[0] : (c.falls == Falls::pitch ? v.pitchFactor : v.clickFactor);
+                value = 1e-20f;
+                for (int k = 0; k < c.framesToFlush; ++k) value /= factor;
+            }
+            if (c.released) {
+                releaseDrum(v, 0.002f + 0.002f * float(i));
+                v.releaseLevel = 3e-4f;  // the quiet test ends them within the run
             }
             v.tick32 = kTicks[i];
             ASSERT_TRUE(v.active);
