@@ -278,22 +278,13 @@ bool riftInputsHeld(const RiftState& st, const OscillatorInput& raw, float rawHz
     return dsp::select4(part >= 0.5f, whole + one, whole);
 }
 
-// The factors of the tears made ahead, each made where its tear's bits moved. Out of line and
-// first, so no float lives across the calls.
-[[gnu::noinline]] void riftAheadFactors(RiftState& st, float* factor) {
-    std::uint32_t factorFor = std::bit_cast<std::uint32_t>(st.factorTear);
-    float made = st.tearFactor;
-#pragma GCC unroll 1
-    for (std::size_t j = 0; j < std::size_t(RiftState::kAhead); ++j) {
-        const float t = st.aheadTear[j];
-        if (std::bit_cast<std::uint32_t>(t) != factorFor) {
-            factorFor = std::bit_cast<std::uint32_t>(t);
-            made = std::exp2(1.7f * t);
-        }
-        factor[j] = made;
-    }
-    st.factorTear = std::bit_cast<float>(factorFor);
-    st.tearFactor = made;
+// The factors of the tears made ahead, four to the lanes: a factor is a function of its tear's
+// bits, so one made again for a tear that held is the one it had.
+[[gnu::target("avx2")]] inline void riftAheadFactors(RiftState& st, float* factor) {
+    for (std::size_t j = 0; j < std::size_t(RiftState::kAhead); j += 4)
+        _mm_store_ps(factor + j, riftExp2x4(_mm_mul_ps(_mm_set1_ps(1.7f), _mm_loadu_ps(st.aheadTear.data() + j))));
+    st.factorTear = st.aheadTear[RiftState::kAhead - 1];
+    st.tearFactor = factor[RiftState::kAhead - 1];
 }
 
 // osc::lookup4's table read, the two neighbours of each lane gathered.
@@ -393,7 +384,7 @@ using EightInts = std::int32_t __attribute__((vector_size(32)));
     const float rawHz = readAlone(raw.frequency);
     st.aheadHz = rawHz;
 
-    // The tears, then their factors: no float lives across the calls.
+    // The tears, then their factors.
     alignas(32) float factor[kAhead];
     float tear = st.tear;
     const float tearTarget = st.tearTarget, tearStep = st.tearStep;
