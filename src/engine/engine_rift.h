@@ -71,15 +71,16 @@ struct RiftState {
     // each one's mid, side and tear, and the noise state before each and after the last.
     // `aheadNext` is the next to hand out (kAhead: none left). The state stands after the last
     // but for the tear, which each frame handed out sets, so the Telemetry reads the frame's.
-    static constexpr std::int32_t kAhead = 16;
+    static constexpr std::int32_t kAhead = 32;
     std::int32_t aheadNext = kAhead;
     std::array<float, kAhead> aheadMid{}, aheadSide{}, aheadTear{};
     std::array<std::uint32_t, kAhead + 1> aheadNoise{};
     float aheadHz = 0;  // the raw frequency they were made for (the engine values: knobsRaw)
     // The noise state the last frame left, to tell a voice that draws between frames.
     std::uint32_t noiseAfter = 0;
-    // Frames in a row whose inputs held: none are made before kAhead, so inputs that move every
-    // few frames do not have each batch taken back.
+    // Frames in a row whose inputs held: none are made before kHeldBefore, so inputs that move
+    // every few frames do not have each batch taken back.
+    static constexpr std::int32_t kHeldBefore = 16;
     std::int32_t heldFor = 0;
     // What the frames made ahead moved, as they found it: the frames not handed out are taken back
     // from it.
@@ -143,7 +144,7 @@ inline float riftFlushRare(float x) {
 }
 
 // exp2(x) for four floats, each the bits std::exp2 gives: 2^x made in double to within about
-// 1e-15 of its value (2^n x a series in the rest, |rest| <= 0.5), then rounded to float. A value
+// 1e-11 of its value (2^n x a series in the rest, |rest| <= 0.5), then rounded to float. A value
 // that close to a float's is that float unless it lies near a midpoint between two, where an
 // exp2 good to about half an ulp may round either way: those lanes, and x outside -2..2 (or NaN),
 // are taken from std::exp2 itself.
@@ -151,12 +152,11 @@ inline float riftFlushRare(float x) {
     const __m256d d = _mm256_cvtps_pd(x);
     const __m256d n = _mm256_round_pd(d, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
     const __m256d r = _mm256_mul_pd(_mm256_sub_pd(d, n), _mm256_set1_pd(0.6931471805599453094));
-    // exp(r) for |r| <= 0.35 by its series to r^13 / 13!, below 1e-16 of it.
-    __m256d p = _mm256_set1_pd(1.0 / 6227020800.0);
-    constexpr double kTerms[] = {1.0 / 479001600.0, 1.0 / 39916800.0, 1.0 / 3628800.0, 1.0 / 362880.0,
-                                 1.0 / 40320.0,     1.0 / 5040.0,     1.0 / 720.0,     1.0 / 120.0,
-                                 1.0 / 24.0,        1.0 / 6.0,        0.5,             1.0,
-                                 1.0};
+    // exp(r) for |r| <= 0.35 by its series to r^9 / 9!, within 1e-11 of it: far inside the
+    // midpoints' margin below.
+    __m256d p = _mm256_set1_pd(1.0 / 362880.0);
+    constexpr double kTerms[] = {1.0 / 40320.0, 1.0 / 5040.0, 1.0 / 720.0, 1.0 / 120.0, 1.0 / 24.0,
+                                 1.0 / 6.0,     0.5,          1.0,         1.0};
     for (const double t : kTerms) p = _mm256_add_pd(_mm256_mul_pd(p, r), _mm256_set1_pd(t));
     const __m256i exponent = _mm256_slli_epi64(
         _mm256_add_epi64(_mm256_cvtepi32_epi64(_mm256_cvtpd_epi32(n)), _mm256_set1_epi64x(1023)), 52);
