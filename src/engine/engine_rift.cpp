@@ -278,22 +278,13 @@ bool riftInputsHeld(const RiftState& st, const OscillatorInput& raw, float rawHz
     return dsp::select4(part >= 0.5f, whole + one, whole);
 }
 
-// The factors of the tears made ahead, each made where its tear's bits moved. Out of line and
-// first, so no float lives across the calls.
-[[gnu::noinline]] void riftAheadFactors(RiftState& st, float* factor) {
-    std::uint32_t factorFor = std::bit_cast<std::uint32_t>(st.factorTear);
-    float made = st.tearFactor;
-#pragma GCC unroll 1
-    for (std::size_t j = 0; j < std::size_t(RiftState::kAhead); ++j) {
-        const float t = st.aheadTear[j];
-        if (std::bit_cast<std::uint32_t>(t) != factorFor) {
-            factorFor = std::bit_cast<std::uint32_t>(t);
-            made = std::exp2(1.7f * t);
-        }
-        factor[j] = made;
-    }
-    st.factorTear = std::bit_cast<float>(factorFor);
-    st.tearFactor = made;
+// The factors of the tears made ahead, four to the lanes: a factor is a function of its tear's
+// bits, so one made again for a tear that held is the one it had.
+[[gnu::target("avx2")]] inline void riftAheadFactors(RiftState& st, float* factor) {
+    for (std::size_t j = 0; j < std::size_t(RiftState::kAhead); j += 4)
+        _mm_store_ps(factor + j, riftExp2x4(_mm_mul_ps(_mm_set1_ps(1.7f), _mm_loadu_ps(st.aheadTear.data() + j))));
+    st.factorTear = st.aheadTear[RiftState::kAhead - 1];
+    st.tearFactor = factor[RiftState::kAhead - 1];
 }
 
 // osc::lookup4's table read, the two neighbours of each lane gathered.
@@ -393,7 +384,7 @@ using EightInts = std::int32_t __attribute__((vector_size(32)));
     const float rawHz = readAlone(raw.frequency);
     st.aheadHz = rawHz;
 
-    // The tears, then their factors: no float lives across the calls.
+    // The tears, then their factors.
     alignas(32) float factor[kAhead];
     float tear = st.tear;
     const float tearTarget = st.tearTarget, tearStep = st.tearStep;
@@ -421,13 +412,19 @@ using EightInts = std::int32_t __attribute__((vector_size(32)));
         store8(a18 + g, 0.18f * a8);
     }
 
-    // The draws, sixteen at once from the top down (1 x a sample is the sample).
-    static_assert(kAhead == 16);
-    alignas(32) std::uint32_t states[16];
-    alignas(32) float whites[16];
+    // The draws, sixteen at once from the top down (1 x a sample is the sample), put in order.
+    static_assert(kAhead % 16 == 0);
+    alignas(32) float whites[kAhead];
     st.aheadNoise[0] = noise;
-    osc::whiteAheadEncoded(noise, 1.0f, states, whites);
-    for (int j = 0; j < kAhead; ++j) st.aheadNoise[std::size_t(j + 1)] = states[15 - j];
+    for (int h = 0; h < kAhead; h += 16) {
+        alignas(32) std::uint32_t drawnStates[16];
+        alignas(32) float drawn[16];
+        osc::whiteAheadEncoded(st.aheadNoise[std::size_t(h)], 1.0f, drawnStates, drawn);
+        for (int j = 0; j < 16; ++j) {
+            st.aheadNoise[std::size_t(h + j + 1)] = drawnStates[15 - j];
+            whites[h + j] = drawn[15 - j];
+        }
+    }
 
     // The noise band, the phases, the crush's clock and the mix, frame after frame.
     alignas(32) float fast[kAhead], slow[kAhead], carrierAt[kAhead], modulatorAt[kAhead], mix[kAhead];
@@ -442,7 +439,7 @@ using EightInts = std::int32_t __attribute__((vector_size(32)));
     {
         float q1 = noiseFast, q2 = noiseSlow;
         for (int j = 0; j < kAhead; ++j) {
-            q1 = q1 + (whites[15 - j] - q1) * a[j];
+            q1 = q1 + (whites[j] - q1) * a[j];
             q2 = q2 + a18[j] * (q1 - q2);
             fast[j] = q1;
             slow[j] = q2;
@@ -453,7 +450,7 @@ using EightInts = std::int32_t __attribute__((vector_size(32)));
                      ((Four)((FourInts)dsp::load4(slow + g) & 0x7fffffff) < 1e-20f);
         if (_mm_movemask_ps(__m128(small)) != 0) [[unlikely]] {
             for (int j = 0; j < kAhead; ++j) {
-                noiseFast = riftFlushRare(noiseFast + (whites[15 - j] - noiseFast) * a[j]);
+                noiseFast = riftFlushRare(noiseFast + (whites[j] - noiseFast) * a[j]);
                 noiseSlow = riftFlushRare(noiseSlow + a18[j] * (noiseFast - noiseSlow));
                 fast[j] = noiseFast;
                 slow[j] = noiseSlow;
@@ -596,7 +593,7 @@ using EightInts = std::int32_t __attribute__((vector_size(32)));
     if (!(noise == st.noiseAfter && riftInputsHeld(st, raw, rawHz))) {
         st.heldFor = 0;
         st.aheadHz = rawHz;
-    } else if (st.heldFor < RiftState::kAhead) {
+    } else if (st.heldFor < RiftState::kHeldBefore) {
         ++st.heldFor;
     } else if (st.countdown >= RiftState::kAhead) {
         return riftMakeAhead(st, raw, sineTable, noise, side);

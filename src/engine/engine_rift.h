@@ -71,15 +71,16 @@ struct RiftState {
     // each one's mid, side and tear, and the noise state before each and after the last.
     // `aheadNext` is the next to hand out (kAhead: none left). The state stands after the last
     // but for the tear, which each frame handed out sets, so the Telemetry reads the frame's.
-    static constexpr std::int32_t kAhead = 16;
+    static constexpr std::int32_t kAhead = 32;
     std::int32_t aheadNext = kAhead;
     std::array<float, kAhead> aheadMid{}, aheadSide{}, aheadTear{};
     std::array<std::uint32_t, kAhead + 1> aheadNoise{};
     float aheadHz = 0;  // the raw frequency they were made for (the engine values: knobsRaw)
     // The noise state the last frame left, to tell a voice that draws between frames.
     std::uint32_t noiseAfter = 0;
-    // Frames in a row whose inputs held: none are made before kAhead, so inputs that move every
-    // few frames do not have each batch taken back.
+    // Frames in a row whose inputs held: none are made before kHeldBefore, so inputs that move
+    // every few frames do not have each batch taken back.
+    static constexpr std::int32_t kHeldBefore = 16;
     std::int32_t heldFor = 0;
     // What the frames made ahead moved, as they found it: the frames not handed out are taken back
     // from it.
@@ -140,6 +141,44 @@ inline float riftFlushRare(float x) {
         return 0.0f;
     }
     return x;
+}
+
+// exp2(x) for four floats, each the bits std::exp2 gives: 2^x made in double to within about
+// 1e-11 of its value (2^n x a series in the rest, |rest| <= 0.5), then rounded to float. A value
+// that close to a float's is that float unless it lies near a midpoint between two, where an
+// exp2 good to about half an ulp may round either way: those lanes, and x outside -2..2 (or NaN),
+// are taken from std::exp2 itself.
+[[gnu::target("avx2")]] inline __m128 riftExp2x4(__m128 x) {
+    const __m256d d = _mm256_cvtps_pd(x);
+    const __m256d n = _mm256_round_pd(d, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+    const __m256d r = _mm256_mul_pd(_mm256_sub_pd(d, n), _mm256_set1_pd(0.6931471805599453094));
+    // exp(r) for |r| <= 0.35 by its series to r^9 / 9!, within 1e-11 of it: far inside the
+    // midpoints' margin below.
+    __m256d p = _mm256_set1_pd(1.0 / 362880.0);
+    constexpr double kTerms[] = {1.0 / 40320.0, 1.0 / 5040.0, 1.0 / 720.0, 1.0 / 120.0, 1.0 / 24.0,
+                                 1.0 / 6.0,     0.5,          1.0,         1.0};
+    for (const double t : kTerms) p = _mm256_add_pd(_mm256_mul_pd(p, r), _mm256_set1_pd(t));
+    const __m256i exponent = _mm256_slli_epi64(
+        _mm256_add_epi64(_mm256_cvtepi32_epi64(_mm256_cvtpd_epi32(n)), _mm256_set1_epi64x(1023)), 52);
+    const __m256d y = _mm256_mul_pd(p, _mm256_castsi256_pd(exponent));
+    // The 29 bits a double's rounding to float drops, against the half at 2^28.
+    const __m256i dropped =
+        _mm256_sub_epi64(_mm256_and_si256(_mm256_castpd_si256(y), _mm256_set1_epi64x((1 << 29) - 1)),
+                         _mm256_set1_epi64x((1 << 28) - (1 << 22)));
+    const __m256i nearHalf = _mm256_and_si256(_mm256_cmpgt_epi64(dropped, _mm256_set1_epi64x(-1)),
+                                              _mm256_cmpgt_epi64(_mm256_set1_epi64x(1 << 23), dropped));
+    const __m256d outside = _mm256_cmp_pd(_mm256_andnot_pd(_mm256_set1_pd(-0.0), d), _mm256_set1_pd(2.0), _CMP_NLE_UQ);
+    __m128 made = _mm256_cvtpd_ps(y);
+    const int others = _mm256_movemask_pd(_mm256_or_pd(_mm256_castsi256_pd(nearHalf), outside));
+    if (others != 0) [[unlikely]] {
+        alignas(16) float lanes[4], from[4];
+        _mm_store_ps(lanes, made);
+        _mm_store_ps(from, x);
+        for (int j = 0; j < 4; ++j)
+            if ((others >> j) & 1) lanes[j] = std::exp2(from[j]);
+        made = _mm_load_ps(lanes);
+    }
+    return made;
 }
 
 void resetRift(RiftState& st);

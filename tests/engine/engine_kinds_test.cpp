@@ -719,5 +719,35 @@ TEST_P(RiftMadeAhead, GivesThePlainFramesBits) {
 INSTANTIATE_TEST_SUITE_P(Cases, RiftMadeAhead, ::testing::ValuesIn(kRiftAhead),
                          [](const ::testing::TestParamInfo<RiftAhead>& info) { return std::string(info.param.name); });
 
+// The four-lane exp2 RIFT's frames made ahead take their tear factors from, against std::exp2 bit
+// for bit: a sweep through -2..2 by the bits (the factors' 1.7 x tear lies within it), and values
+// at its edges and outside it, which the lanes take from std::exp2.
+TEST(RiftExp2, GivesStdExp2sBits) {
+    if (!dsp::kAvx2) GTEST_SKIP() << "no three-operand encoding here";
+    std::vector<float> xs = {0.0f, -0.0f, 2.0f, -2.0f, std::nextafter(2.0f, 3.0f), -std::nextafter(2.0f, 3.0f),
+                             0.5f, -0.5f, std::nextafter(0.5f, 0.0f), 1.7f, -1.7f, 1e-30f, -1e-45f, 3.0f, -150.0f,
+                             200.0f, std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                             std::numeric_limits<float>::quiet_NaN()};
+    for (std::uint32_t bits = 0; bits <= std::bit_cast<std::uint32_t>(2.0f); bits += 997) {
+        xs.push_back(std::bit_cast<float>(bits));
+        xs.push_back(-std::bit_cast<float>(bits));
+    }
+    while (xs.size() % 4 != 0) xs.push_back(1.0f);
+    for (std::size_t i = 0; i < xs.size(); i += 4) {
+        alignas(16) float made[4];
+        _mm_store_ps(made, riftExp2x4(_mm_loadu_ps(xs.data() + i)));
+        for (std::size_t j = 0; j < 4; ++j) {
+            const float want = std::exp2(xs[i + j]);
+            if (std::isnan(want)) {
+                EXPECT_TRUE(std::isnan(made[j])) << "at " << xs[i + j];
+            } else {
+                ASSERT_EQ(std::bit_cast<std::uint32_t>(made[j]), std::bit_cast<std::uint32_t>(want))
+                    << "at " << std::hexfloat << xs[i + j];
+            }
+        }
+    }
+}
+
 }  // namespace engine_kinds_test
 }  // namespace kelvo
+
