@@ -63,7 +63,7 @@ inline Four sinesOfPhases(const float* sine, Four phase) {
     state.madeP = P;
     state.madeB = b;
     state.madeRate = rate;
-    state.next = TineState::kAhead;
+    state.next = TineState::kNone;
     state.heldFor = 0;
 }
 
@@ -223,9 +223,32 @@ Four highHalf(Eight v) { return __builtin_shufflevector(v, v, 4, 5, 6, 7); }
     return state.mids[k];
 }
 
+// Whether the inputs, phases and decay are the bits frame k was made ahead for: those were held,
+// so none is NaN, and the same bits say the same.
+[[gnu::always_inline]] inline bool madeFor(const TineState& state, std::size_t k, const OscillatorInput& in,
+                                           const float* phases) {
+    const auto bitsOf = [](auto x) {
+        return std::bit_cast<std::conditional_t<sizeof x == 8, std::uint64_t, std::uint32_t>>(x);
+    };
+    const FourInts same = ((FourInts)load4(phases) == (FourInts)load4(state.at[k].data())) &
+                          ((FourInts)load4(in.engine.data()) == (FourInts)load4(state.aheadEngine.data()));
+    return _mm_movemask_ps(__m128(same)) == 0xf && bitsOf(state.decay) == bitsOf(state.decays[k]) &&
+           bitsOf(in.increment) == bitsOf(state.aheadP) && bitsOf(in.brightness) == bitsOf(state.aheadB) &&
+           bitsOf(in.velocityBrightness) == bitsOf(state.aheadQ) && bitsOf(in.rate) == bitsOf(state.aheadRate);
+}
+
 // A frame not made ahead, out of line: the frame handed out then keeps no registers.
 [[gnu::noinline]] float tineFrame(TineState& state, const OscillatorInput& in, const float* sine, float* phases,
                                   float& side, bool wide) {
+    // Past the frames made ahead with every input still held: the next ones at once.
+    if (state.next == TineState::kAhead) {
+        if (madeFor(state, std::size_t(TineState::kAhead), in, phases)) [[likely]] {
+            if (wide) makeAheadEncoded(state, state.aheadQ, sine, phases);
+            else makeAhead(state, state.aheadQ, sine, phases);
+            return handOut(state, 0, phases, side);
+        }
+        state.next = TineState::kNone;
+    }
     const float P = in.increment;
     const float Q = in.velocityBrightness, b = in.brightness;
     const float D = state.decay;
@@ -266,25 +289,16 @@ Four highHalf(Eight v) { return __builtin_shufflevector(v, v, 4, 5, 6, 7); }
     return m;
 }
 
-// The next frame made ahead, where its inputs, phases and decay are the bits it was made for:
-// those were held, so none is NaN, and the same bits say the same.
+// The next frame made ahead, where its inputs, phases and decay are the bits it was made for.
 [[gnu::always_inline]] inline bool handedOut(TineState& state, const OscillatorInput& in, float* phases, float& side,
                                              float& m) {
     if (state.next < TineState::kAhead) {
         const auto k = std::size_t(state.next);
-        const auto bitsOf = [](auto x) {
-            return std::bit_cast<std::conditional_t<sizeof x == 8, std::uint64_t, std::uint32_t>>(x);
-        };
-        const FourInts same = ((FourInts)load4(phases) == (FourInts)load4(state.at[k].data())) &
-                              ((FourInts)load4(in.engine.data()) == (FourInts)load4(state.aheadEngine.data()));
-        if (_mm_movemask_ps(__m128(same)) == 0xf && bitsOf(state.decay) == bitsOf(state.decays[k]) &&
-            bitsOf(in.increment) == bitsOf(state.aheadP) && bitsOf(in.brightness) == bitsOf(state.aheadB) &&
-            bitsOf(in.velocityBrightness) == bitsOf(state.aheadQ) && bitsOf(in.rate) == bitsOf(state.aheadRate))
-            [[likely]] {
+        if (madeFor(state, k, in, phases)) [[likely]] {
             m = handOut(state, k, phases, side);
             return true;
         }
-        state.next = TineState::kAhead;
+        state.next = TineState::kNone;
     }
     return false;
 }

@@ -31,10 +31,13 @@ struct TineState {
     float depthC2048;  // 2048 x depthC, for the carrier's read in table units
     // Once every input has held for kHeldBefore frames, kAhead frames are made ahead, four to the
     // lanes, and handed out one a call while the inputs hold and the phases and the decay are the
-    // bits each was made at. The inputs moving (makeTine) drops them.
-    static constexpr std::int32_t kAhead = 32, kHeldBefore = 4;
+    // bits each was made at; past the last, the next kAhead are made at once. The inputs moving
+    // (makeTine) drops them.
+    static constexpr std::int32_t kAhead = 32, kHeldBefore = 4, kNone = kAhead + 1;
     static_assert(kAhead % 4 == 0);
-    std::int32_t next = kAhead;  // the next frame made ahead to hand out; kAhead: none
+    // The next frame made ahead to hand out; kAhead: all handed out, the phases and decay after
+    // the last kept; kNone: none.
+    std::int32_t next = kNone;
     std::int32_t heldFor = 0;    // frames the inputs held for, not made ahead
     float heldQ = std::numeric_limits<float>::quiet_NaN();  // the Q they held with
     // The inputs they were made for, each held to the bit (so none NaN): E1..E4, then P, b and Q,
