@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
@@ -218,7 +219,7 @@ Four highHalf(Eight v) { return __builtin_shufflevector(v, v, 4, 5, 6, 7); }
 [[gnu::always_inline]] inline float handOut(TineState& state, std::size_t k, float* phases, float& side) {
     state.next = std::int32_t(k + 1);
     state.decay = state.decays[k + 1];
-    store4(phases, load4(state.at[k + 1].data()));
+    _mm_storeu_ps(phases, _mm_load_ps(state.at[k + 1].data()));
     side = 0;
     return state.mids[k];
 }
@@ -230,21 +231,25 @@ Four highHalf(Eight v) { return __builtin_shufflevector(v, v, 4, 5, 6, 7); }
     const auto bitsOf = [](auto x) {
         return std::bit_cast<std::conditional_t<sizeof x == 8, std::uint64_t, std::uint32_t>>(x);
     };
-    const FourInts same = ((FourInts)load4(phases) == (FourInts)load4(state.at[k].data())) &
-                          ((FourInts)load4(in.engine.data()) == (FourInts)load4(state.aheadEngine.data()));
+    // The state's rows are aligned, so each compare reads them as it goes.
+    const auto kept = [](const float* row) { return (FourInts)_mm_load_ps(row); };
+    const auto* given = reinterpret_cast<const float*>(&in);
+    const FourInts same = ((FourInts)load4(phases) == kept(state.at[k].data())) &
+                          ((FourInts)load4(given) == kept(state.aheadIn.data())) &
+                          ((FourInts)load4(given + 4) == kept(state.aheadIn.data() + 4));
     return _mm_movemask_ps(__m128(same)) == 0xf && bitsOf(state.decay) == bitsOf(state.decays[k]) &&
-           bitsOf(in.increment) == bitsOf(state.aheadP) && bitsOf(in.brightness) == bitsOf(state.aheadB) &&
-           bitsOf(in.velocityBrightness) == bitsOf(state.aheadQ) && bitsOf(in.rate) == bitsOf(state.aheadRate);
+           bitsOf(in.rate) == bitsOf(state.aheadRate);
 }
 
 // A frame not made ahead, out of line: the frame handed out then keeps no registers.
 [[gnu::noinline]] float tineFrame(TineState& state, const OscillatorInput& in, const float* sine, float* phases,
                                   float& side, bool wide) {
-    // Past the frames made ahead with every input still held: the next ones at once.
-    if (state.next == TineState::kAhead) {
-        if (madeFor(state, std::size_t(TineState::kAhead), in, phases)) [[likely]] {
-            if (wide) makeAheadEncoded(state, state.aheadQ, sine, phases);
-            else makeAhead(state, state.aheadQ, sine, phases);
+    // Past the frames made ahead with every input still held: the next ones at once. Short of
+    // them, the frame was not the one made: they are dropped.
+    if (state.next <= TineState::kAhead) {
+        if (state.next == TineState::kAhead && madeFor(state, std::size_t(TineState::kAhead), in, phases)) [[likely]] {
+            if (wide) makeAheadEncoded(state, state.aheadIn[6], sine, phases);
+            else makeAhead(state, state.aheadIn[6], sine, phases);
             return handOut(state, 0, phases, side);
         }
         state.next = TineState::kNone;
@@ -265,10 +270,7 @@ Four highHalf(Eight v) { return __builtin_shufflevector(v, v, 4, 5, 6, 7); }
         }
         if (++state.heldFor >= TineState::kHeldBefore) {
             state.heldFor = 0;
-            state.aheadEngine = in.engine;
-            state.aheadP = P;
-            state.aheadB = b;
-            state.aheadQ = Q;
+            std::memcpy(state.aheadIn.data(), &in, sizeof state.aheadIn);
             state.aheadRate = in.rate;
             if (wide) makeAheadEncoded(state, Q, sine, phases);
             else makeAhead(state, Q, sine, phases);
@@ -289,33 +291,14 @@ Four highHalf(Eight v) { return __builtin_shufflevector(v, v, 4, 5, 6, 7); }
     return m;
 }
 
-// The next frame made ahead, where its inputs, phases and decay are the bits it was made for.
-[[gnu::always_inline]] inline bool handedOut(TineState& state, const OscillatorInput& in, float* phases, float& side,
-                                             float& m) {
-    if (state.next < TineState::kAhead) {
-        const auto k = std::size_t(state.next);
-        if (madeFor(state, k, in, phases)) [[likely]] {
-            m = handOut(state, k, phases, side);
-            return true;
-        }
-        state.next = TineState::kNone;
-    }
-    return false;
-}
-
 }  // namespace
 
-float renderTine(TineState& state, const OscillatorInput& in, const float* sine, float* phases, float& side) {
-    float m;
-    if (handedOut(state, in, phases, side, m)) [[likely]]
-        return m;
+float renderTineUnmade(TineState& state, const OscillatorInput& in, const float* sine, float* phases, float& side) {
     return tineFrame(state, in, sine, phases, side, dsp::kAvx2);
 }
 
-float renderTine(TineState& state, const OscillatorInput& in, const float* sine, float* phases, float& side,
-                 bool encoded) {
-    float m;
-    if (handedOut(state, in, phases, side, m)) return m;
+float renderTineUnmade(TineState& state, const OscillatorInput& in, const float* sine, float* phases, float& side,
+                       bool encoded) {
     return tineFrame(state, in, sine, phases, side, encoded);
 }
 
