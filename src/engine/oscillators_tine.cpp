@@ -76,8 +76,8 @@ inline float decayed(const TineState& state, float D) {
 }
 
 // The phases and decays of the kAhead frames from those now, for held inputs: stepped one frame at
-// a time as renderTine steps them.
-[[gnu::always_inline]] inline void stepAhead(TineState& state, const float* phases) {
+// a time as renderTine steps them. True where every phase lies in 0..1.
+[[gnu::always_inline]] inline bool stepAhead(TineState& state, const float* phases) {
     constexpr int n = TineState::kAhead;
     Four phase = load4(phases);
     float D = state.decay;
@@ -85,12 +85,27 @@ inline float decayed(const TineState& state, float D) {
     // The decays first without the flush: where each comes out 1e-20 or more, the flush took
     // none of them; otherwise they are made again with it.
     const float step = state.decayStep;
+    // From phases in 0..1 with steps of 0..0.5 each sum lies below 2, where osc::advance4 takes
+    // off 1 at most, and so comes back into 0..1: its test for 2 or more is left out.
+    const FourInts inside = (phase >= 0.0f) & (phase < 1.0f) & (inc >= 0.0f) & (inc <= 0.5f);
+    const bool within = _mm_movemask_ps(__m128(inside)) == 0xf;
+    if (within) {
 #pragma GCC unroll 4
-    for (int k = 0; k < n; ++k) {
-        store4(state.at[std::size_t(k)].data(), phase);
-        state.decays[std::size_t(k)] = D;
-        D *= step;
-        phase = osc::advance4(phase, inc);
+        for (int k = 0; k < n; ++k) {
+            store4(state.at[std::size_t(k)].data(), phase);
+            state.decays[std::size_t(k)] = D;
+            D *= step;
+            phase += inc;
+            phase = dsp::select4(phase >= 1.0f, phase - 1.0f, phase);
+        }
+    } else {
+#pragma GCC unroll 4
+        for (int k = 0; k < n; ++k) {
+            store4(state.at[std::size_t(k)].data(), phase);
+            state.decays[std::size_t(k)] = D;
+            D *= step;
+            phase = osc::advance4(phase, inc);
+        }
     }
     store4(state.at[n].data(), phase);
     state.decays[n] = D;
@@ -99,6 +114,7 @@ inline float decayed(const TineState& state, float D) {
     if (_mm_movemask_ps(__m128(kept)) != 0xf) [[unlikely]] {
         for (int k = 0; k < n; ++k) state.decays[std::size_t(k + 1)] = decayed(state, state.decays[std::size_t(k)]);
     }
+    return within;
 }
 
 // kAhead frames from the phases and the decay now, for held inputs: the phases and decays stepped
@@ -153,19 +169,19 @@ Four highHalf(Eight v) { return __builtin_shufflevector(v, v, 4, 5, 6, 7); }
 // osc::lookup4 over eight wrapped phases: each lane's two neighbours in one read (no gathers,
 // which cost more here than the reads one at a time).
 [[gnu::always_inline]] inline Eight lookup8(const float* table, Eight wrapped) {
-    using Two = float __attribute__((vector_size(8)));
     using EightUints = std::uint32_t __attribute__((vector_size(32)));
     const Eight x = wrapped * 2048.0f;
     const EightInts i = __builtin_convertvector(x, EightInts) & 2047;
     const Eight f = x - __builtin_convertvector(i, Eight);
     const auto at = (EightUints)i;
-    Two pair[8];
-    for (int k = 0; k < 8; ++k) std::memcpy(&pair[k], table + at[k], sizeof(Two));
+    // Two lanes' pairs to a register, the first in its low half and the second in its high one.
+    const auto pairs = [&](int k) {
+        const __m128 first = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(table + at[k])));
+        return Four(_mm_loadh_pi(first, reinterpret_cast<const __m64*>(table + at[k + 1])));
+    };
     // Lanes 0, 1, 4, 5 and 2, 3, 6, 7, so that each half sorts on its own.
-    const Eight low = eight(__builtin_shufflevector(pair[0], pair[1], 0, 1, 2, 3),
-                            __builtin_shufflevector(pair[4], pair[5], 0, 1, 2, 3));
-    const Eight high = eight(__builtin_shufflevector(pair[2], pair[3], 0, 1, 2, 3),
-                             __builtin_shufflevector(pair[6], pair[7], 0, 1, 2, 3));
+    const Eight low = eight(pairs(0), pairs(4));
+    const Eight high = eight(pairs(2), pairs(6));
     const Eight a = __builtin_shufflevector(low, high, 0, 2, 8, 10, 4, 6, 12, 14);
     const Eight b = __builtin_shufflevector(low, high, 1, 3, 9, 11, 5, 7, 13, 15);
     return a + f * (b - a);
@@ -181,7 +197,7 @@ Four highHalf(Eight v) { return __builtin_shufflevector(v, v, 4, 5, 6, 7); }
 [[gnu::noinline]] void makeAheadEncoded(TineState& state, float Q, const float* sine, const float* phases) {
     constexpr int n = TineState::kAhead;
     static_assert(n % 8 == 0);
-    stepAhead(state, phases);
+    const bool within = stepAhead(state, phases);
     const float depthC = state.depthC, depthC2048 = state.depthC2048, levelM = state.levelM;
     const float level1 = state.level1, level2 = state.level2, fade1 = state.fade1, fade2 = state.fade2;
     for (int g = 0; g < n; g += 8) {
@@ -197,7 +213,11 @@ Four highHalf(Eight v) { return __builtin_shufflevector(v, v, 4, 5, 6, 7); }
         const Eight p1 = Eight(_mm256_shuffle_ps(t1, t3, 0x44)), p2 = Eight(_mm256_shuffle_ps(t1, t3, 0xee));
         Eight Ds;
         std::memcpy(&Ds, state.decays.data() + g, sizeof Ds);
-        const Eight q = sinesOfPhases8(sine, m) * Q * Ds;
+        // Phases all within 0..1 need no test of each: the wrap is the + 0 alone.
+        const auto sinesOf = [&](Eight phase) {
+            return within ? lookup8(sine, phase + 0.0f) : sinesOfPhases8(sine, phase);
+        };
+        const Eight q = sinesOf(m) * Q * Ds;
         const Eight scaled = 2048.0f * c + depthC2048 * q;
         Eight carrier;
         const EightInts inside = (scaled >= 0x1p-40f) & (scaled < 4096.0f);
@@ -208,7 +228,7 @@ Four highHalf(Eight v) { return __builtin_shufflevector(v, v, 4, 5, 6, 7); }
             for (int l = 0; l < 8; ++l) carrier[l] = osc::sineOfModulated(sine, c[l], depthC, depthC2048, q[l]);
         }
         const Eight partials =
-            (level1 * sinesOfPhases8(sine, p1) * fade1 + level2 * sinesOfPhases8(sine, p2) * fade2) * Q * Ds;
+            (level1 * sinesOf(p1) * fade1 + level2 * sinesOf(p2) * fade2) * Q * Ds;
         const Eight mids = 0.74f * carrier + levelM * q + partials;
         std::memcpy(state.mids.data() + g, &mids, sizeof mids);
     }

@@ -1749,6 +1749,11 @@ TEST(OscillatorShortcuts, TineFramesMadeAheadAreThePlainTine) {
         {{0.1f, 0.2f, 0.3f, 0.4f}, 0.01f, 0.9f, 48000, 45, 0},     // now and then
         {{0.1f, 0.2f, 0.3f, 0.4f}, 0.01f, 0.9f, 48000, 0, 7},      // phases set from outside
         {{0.1f, 0.2f, 0.3f, 0.4f}, 0.01f, 0.9f, 48000, 0, 50},
+        // Every phase just below 1 with the steps at their limit: each sum just below 1.48.
+        {{std::nextafter(1.0f, 0.0f), std::nextafter(1.0f, 0.0f), std::nextafter(1.0f, 0.0f),
+          std::nextafter(1.0f, 0.0f)},
+         0.45f, 0.9f, 48000, 0, 0},
+        {{-0.0f, -0.0f, -0.0f, -0.0f}, -0.0f, 0.9f, 48000, 0, 0},  // steps of -0 from phases of -0
     };
     // Made four frames to the lanes, and eight where the processor has the wider registers.
     for (const bool encoded : {false, true}) {
