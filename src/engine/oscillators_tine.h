@@ -37,7 +37,7 @@ struct TineState {
     // lanes, and handed out one a call while the inputs hold and the phases and the decay are the
     // bits each was made at; past the last, the next kAhead are made at once. The inputs moving
     // (makeTine) drops them.
-    static constexpr std::int32_t kAhead = 32, kHeldBefore = 4, kNone = kAhead + 1;
+    static constexpr std::int32_t kAhead = 64, kHeldBefore = 4, kNone = kAhead + 1;
     static_assert(kAhead % 4 == 0);
     // The next frame made ahead to hand out; kAhead: all handed out, the phases and decay after
     // the last kept; kNone: none.
