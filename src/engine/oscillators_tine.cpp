@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
@@ -63,7 +64,7 @@ inline Four sinesOfPhases(const float* sine, Four phase) {
     state.madeP = P;
     state.madeB = b;
     state.madeRate = rate;
-    state.next = TineState::kAhead;
+    state.next = TineState::kNone;
     state.heldFor = 0;
 }
 
@@ -75,8 +76,8 @@ inline float decayed(const TineState& state, float D) {
 }
 
 // The phases and decays of the kAhead frames from those now, for held inputs: stepped one frame at
-// a time as renderTine steps them.
-[[gnu::always_inline]] inline void stepAhead(TineState& state, const float* phases) {
+// a time as renderTine steps them. True where every phase lies in 0..1.
+[[gnu::always_inline]] inline bool stepAhead(TineState& state, const float* phases) {
     constexpr int n = TineState::kAhead;
     Four phase = load4(phases);
     float D = state.decay;
@@ -84,12 +85,27 @@ inline float decayed(const TineState& state, float D) {
     // The decays first without the flush: where each comes out 1e-20 or more, the flush took
     // none of them; otherwise they are made again with it.
     const float step = state.decayStep;
+    // From phases in 0..1 with steps of 0..0.5 each sum lies below 2, where osc::advance4 takes
+    // off 1 at most, and so comes back into 0..1: its test for 2 or more is left out.
+    const FourInts inside = (phase >= 0.0f) & (phase < 1.0f) & (inc >= 0.0f) & (inc <= 0.5f);
+    const bool within = _mm_movemask_ps(__m128(inside)) == 0xf;
+    if (within) {
 #pragma GCC unroll 4
-    for (int k = 0; k < n; ++k) {
-        store4(state.at[std::size_t(k)].data(), phase);
-        state.decays[std::size_t(k)] = D;
-        D *= step;
-        phase = osc::advance4(phase, inc);
+        for (int k = 0; k < n; ++k) {
+            store4(state.at[std::size_t(k)].data(), phase);
+            state.decays[std::size_t(k)] = D;
+            D *= step;
+            phase += inc;
+            phase = dsp::select4(phase >= 1.0f, phase - 1.0f, phase);
+        }
+    } else {
+#pragma GCC unroll 4
+        for (int k = 0; k < n; ++k) {
+            store4(state.at[std::size_t(k)].data(), phase);
+            state.decays[std::size_t(k)] = D;
+            D *= step;
+            phase = osc::advance4(phase, inc);
+        }
     }
     store4(state.at[n].data(), phase);
     state.decays[n] = D;
@@ -98,6 +114,7 @@ inline float decayed(const TineState& state, float D) {
     if (_mm_movemask_ps(__m128(kept)) != 0xf) [[unlikely]] {
         for (int k = 0; k < n; ++k) state.decays[std::size_t(k + 1)] = decayed(state, state.decays[std::size_t(k)]);
     }
+    return within;
 }
 
 // kAhead frames from the phases and the decay now, for held inputs: the phases and decays stepped
@@ -152,19 +169,19 @@ Four highHalf(Eight v) { return __builtin_shufflevector(v, v, 4, 5, 6, 7); }
 // osc::lookup4 over eight wrapped phases: each lane's two neighbours in one read (no gathers,
 // which cost more here than the reads one at a time).
 [[gnu::always_inline]] inline Eight lookup8(const float* table, Eight wrapped) {
-    using Two = float __attribute__((vector_size(8)));
     using EightUints = std::uint32_t __attribute__((vector_size(32)));
     const Eight x = wrapped * 2048.0f;
     const EightInts i = __builtin_convertvector(x, EightInts) & 2047;
     const Eight f = x - __builtin_convertvector(i, Eight);
     const auto at = (EightUints)i;
-    Two pair[8];
-    for (int k = 0; k < 8; ++k) std::memcpy(&pair[k], table + at[k], sizeof(Two));
+    // Two lanes' pairs to a register, the first in its low half and the second in its high one.
+    const auto pairs = [&](int k) {
+        const __m128 first = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(table + at[k])));
+        return Four(_mm_loadh_pi(first, reinterpret_cast<const __m64*>(table + at[k + 1])));
+    };
     // Lanes 0, 1, 4, 5 and 2, 3, 6, 7, so that each half sorts on its own.
-    const Eight low = eight(__builtin_shufflevector(pair[0], pair[1], 0, 1, 2, 3),
-                            __builtin_shufflevector(pair[4], pair[5], 0, 1, 2, 3));
-    const Eight high = eight(__builtin_shufflevector(pair[2], pair[3], 0, 1, 2, 3),
-                             __builtin_shufflevector(pair[6], pair[7], 0, 1, 2, 3));
+    const Eight low = eight(pairs(0), pairs(4));
+    const Eight high = eight(pairs(2), pairs(6));
     const Eight a = __builtin_shufflevector(low, high, 0, 2, 8, 10, 4, 6, 12, 14);
     const Eight b = __builtin_shufflevector(low, high, 1, 3, 9, 11, 5, 7, 13, 15);
     return a + f * (b - a);
@@ -180,7 +197,7 @@ Four highHalf(Eight v) { return __builtin_shufflevector(v, v, 4, 5, 6, 7); }
 [[gnu::noinline]] void makeAheadEncoded(TineState& state, float Q, const float* sine, const float* phases) {
     constexpr int n = TineState::kAhead;
     static_assert(n % 8 == 0);
-    stepAhead(state, phases);
+    const bool within = stepAhead(state, phases);
     const float depthC = state.depthC, depthC2048 = state.depthC2048, levelM = state.levelM;
     const float level1 = state.level1, level2 = state.level2, fade1 = state.fade1, fade2 = state.fade2;
     for (int g = 0; g < n; g += 8) {
@@ -196,7 +213,11 @@ Four highHalf(Eight v) { return __builtin_shufflevector(v, v, 4, 5, 6, 7); }
         const Eight p1 = Eight(_mm256_shuffle_ps(t1, t3, 0x44)), p2 = Eight(_mm256_shuffle_ps(t1, t3, 0xee));
         Eight Ds;
         std::memcpy(&Ds, state.decays.data() + g, sizeof Ds);
-        const Eight q = sinesOfPhases8(sine, m) * Q * Ds;
+        // Phases all within 0..1 need no test of each: the wrap is the + 0 alone.
+        const auto sinesOf = [&](Eight phase) {
+            return within ? lookup8(sine, phase + 0.0f) : sinesOfPhases8(sine, phase);
+        };
+        const Eight q = sinesOf(m) * Q * Ds;
         const Eight scaled = 2048.0f * c + depthC2048 * q;
         Eight carrier;
         const EightInts inside = (scaled >= 0x1p-40f) & (scaled < 4096.0f);
@@ -207,7 +228,7 @@ Four highHalf(Eight v) { return __builtin_shufflevector(v, v, 4, 5, 6, 7); }
             for (int l = 0; l < 8; ++l) carrier[l] = osc::sineOfModulated(sine, c[l], depthC, depthC2048, q[l]);
         }
         const Eight partials =
-            (level1 * sinesOfPhases8(sine, p1) * fade1 + level2 * sinesOfPhases8(sine, p2) * fade2) * Q * Ds;
+            (level1 * sinesOf(p1) * fade1 + level2 * sinesOf(p2) * fade2) * Q * Ds;
         const Eight mids = 0.74f * carrier + levelM * q + partials;
         std::memcpy(state.mids.data() + g, &mids, sizeof mids);
     }
@@ -218,14 +239,41 @@ Four highHalf(Eight v) { return __builtin_shufflevector(v, v, 4, 5, 6, 7); }
 [[gnu::always_inline]] inline float handOut(TineState& state, std::size_t k, float* phases, float& side) {
     state.next = std::int32_t(k + 1);
     state.decay = state.decays[k + 1];
-    store4(phases, load4(state.at[k + 1].data()));
+    _mm_storeu_ps(phases, _mm_load_ps(state.at[k + 1].data()));
     side = 0;
     return state.mids[k];
+}
+
+// Whether the inputs, phases and decay are the bits frame k was made ahead for: those were held,
+// so none is NaN, and the same bits say the same.
+[[gnu::always_inline]] inline bool madeFor(const TineState& state, std::size_t k, const OscillatorInput& in,
+                                           const float* phases) {
+    const auto bitsOf = [](auto x) {
+        return std::bit_cast<std::conditional_t<sizeof x == 8, std::uint64_t, std::uint32_t>>(x);
+    };
+    // The state's rows are aligned, so each compare reads them as it goes.
+    const auto kept = [](const float* row) { return (FourInts)_mm_load_ps(row); };
+    const auto* given = reinterpret_cast<const float*>(&in);
+    const FourInts same = ((FourInts)load4(phases) == kept(state.at[k].data())) &
+                          ((FourInts)load4(given) == kept(state.aheadIn.data())) &
+                          ((FourInts)load4(given + 4) == kept(state.aheadIn.data() + 4));
+    return _mm_movemask_ps(__m128(same)) == 0xf && bitsOf(state.decay) == bitsOf(state.decays[k]) &&
+           bitsOf(in.rate) == bitsOf(state.aheadRate);
 }
 
 // A frame not made ahead, out of line: the frame handed out then keeps no registers.
 [[gnu::noinline]] float tineFrame(TineState& state, const OscillatorInput& in, const float* sine, float* phases,
                                   float& side, bool wide) {
+    // Past the frames made ahead with every input still held: the next ones at once. Short of
+    // them, the frame was not the one made: they are dropped.
+    if (state.next <= TineState::kAhead) {
+        if (state.next == TineState::kAhead && madeFor(state, std::size_t(TineState::kAhead), in, phases)) [[likely]] {
+            if (wide) makeAheadEncoded(state, state.aheadIn[6], sine, phases);
+            else makeAhead(state, state.aheadIn[6], sine, phases);
+            return handOut(state, 0, phases, side);
+        }
+        state.next = TineState::kNone;
+    }
     const float P = in.increment;
     const float Q = in.velocityBrightness, b = in.brightness;
     const float D = state.decay;
@@ -242,10 +290,7 @@ Four highHalf(Eight v) { return __builtin_shufflevector(v, v, 4, 5, 6, 7); }
         }
         if (++state.heldFor >= TineState::kHeldBefore) {
             state.heldFor = 0;
-            state.aheadEngine = in.engine;
-            state.aheadP = P;
-            state.aheadB = b;
-            state.aheadQ = Q;
+            std::memcpy(state.aheadIn.data(), &in, sizeof state.aheadIn);
             state.aheadRate = in.rate;
             if (wide) makeAheadEncoded(state, Q, sine, phases);
             else makeAhead(state, Q, sine, phases);
@@ -266,42 +311,14 @@ Four highHalf(Eight v) { return __builtin_shufflevector(v, v, 4, 5, 6, 7); }
     return m;
 }
 
-// The next frame made ahead, where its inputs, phases and decay are the bits it was made for:
-// those were held, so none is NaN, and the same bits say the same.
-[[gnu::always_inline]] inline bool handedOut(TineState& state, const OscillatorInput& in, float* phases, float& side,
-                                             float& m) {
-    if (state.next < TineState::kAhead) {
-        const auto k = std::size_t(state.next);
-        const auto bitsOf = [](auto x) {
-            return std::bit_cast<std::conditional_t<sizeof x == 8, std::uint64_t, std::uint32_t>>(x);
-        };
-        const FourInts same = ((FourInts)load4(phases) == (FourInts)load4(state.at[k].data())) &
-                              ((FourInts)load4(in.engine.data()) == (FourInts)load4(state.aheadEngine.data()));
-        if (_mm_movemask_ps(__m128(same)) == 0xf && bitsOf(state.decay) == bitsOf(state.decays[k]) &&
-            bitsOf(in.increment) == bitsOf(state.aheadP) && bitsOf(in.brightness) == bitsOf(state.aheadB) &&
-            bitsOf(in.velocityBrightness) == bitsOf(state.aheadQ) && bitsOf(in.rate) == bitsOf(state.aheadRate))
-            [[likely]] {
-            m = handOut(state, k, phases, side);
-            return true;
-        }
-        state.next = TineState::kAhead;
-    }
-    return false;
-}
-
 }  // namespace
 
-float renderTine(TineState& state, const OscillatorInput& in, const float* sine, float* phases, float& side) {
-    float m;
-    if (handedOut(state, in, phases, side, m)) [[likely]]
-        return m;
+float renderTineUnmade(TineState& state, const OscillatorInput& in, const float* sine, float* phases, float& side) {
     return tineFrame(state, in, sine, phases, side, dsp::kAvx2);
 }
 
-float renderTine(TineState& state, const OscillatorInput& in, const float* sine, float* phases, float& side,
-                 bool encoded) {
-    float m;
-    if (handedOut(state, in, phases, side, m)) return m;
+float renderTineUnmade(TineState& state, const OscillatorInput& in, const float* sine, float* phases, float& side,
+                       bool encoded) {
     return tineFrame(state, in, sine, phases, side, encoded);
 }
 

@@ -2,9 +2,13 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <type_traits>
+
+#include <emmintrin.h>
 
 #include "engine/oscillator.h"
 
@@ -31,16 +35,19 @@ struct TineState {
     float depthC2048;  // 2048 x depthC, for the carrier's read in table units
     // Once every input has held for kHeldBefore frames, kAhead frames are made ahead, four to the
     // lanes, and handed out one a call while the inputs hold and the phases and the decay are the
-    // bits each was made at. The inputs moving (makeTine) drops them.
-    static constexpr std::int32_t kAhead = 32, kHeldBefore = 4;
+    // bits each was made at; past the last, the next kAhead are made at once. The inputs moving
+    // (makeTine) drops them.
+    static constexpr std::int32_t kAhead = 64, kHeldBefore = 4, kNone = kAhead + 1;
     static_assert(kAhead % 4 == 0);
-    std::int32_t next = kAhead;  // the next frame made ahead to hand out; kAhead: none
+    // The next frame made ahead to hand out; kAhead: all handed out, the phases and decay after
+    // the last kept; kNone: none.
+    std::int32_t next = kNone;
     std::int32_t heldFor = 0;    // frames the inputs held for, not made ahead
     float heldQ = std::numeric_limits<float>::quiet_NaN();  // the Q they held with
-    // The inputs they were made for, each held to the bit (so none NaN): E1..E4, then P, b and Q,
+    // The inputs they were made for, each held to the bit (so none NaN): E1..E4, P, b, Q and the
+    // frequency as the input lays them out (the frequency only so that two reads test them all),
     // and the rate as handed in.
-    alignas(16) std::array<float, 4> aheadEngine;
-    float aheadP, aheadB, aheadQ;
+    alignas(16) std::array<float, 8> aheadIn;
     double aheadRate;
     alignas(16) std::array<std::array<float, 4>, kAhead + 1> at;  // the phases at each frame, then after the last
     alignas(16) std::array<float, kAhead + 1> decays;             // D at each frame, then after the last
@@ -48,11 +55,60 @@ struct TineState {
 };
 static_assert(std::is_trivially_copyable_v<TineState>);  // voices are copied bytewise for unison
 
-// Phases 0..3: carrier, modulator, partial 1, partial 2. Render thread only.
-float renderTine(TineState& state, const OscillatorInput& in, const float* sine, float* phases, float& side);
+// renderTine for a frame not handed out made ahead (which may make the next ones ahead): the frames
+// made ahead eight to the lanes or not as dsp::kAvx2 says, or, with `encoded` (only where dsp::kAvx2
+// says the processor has the wider registers), as it says.
+float renderTineUnmade(TineState& state, const OscillatorInput& in, const float* sine, float* phases, float& side);
+float renderTineUnmade(TineState& state, const OscillatorInput& in, const float* sine, float* phases, float& side,
+                       bool encoded);
+
+// The next frame made ahead into `mid`, `side`, the phases and the decay, where the inputs, the
+// phases and the decay are the bits it was made for: those were held, so none is NaN, and the same
+// bits say the same. False (nothing written) for the frame to be made.
+[[gnu::always_inline]] inline bool takeTineAhead(TineState& state, const OscillatorInput& in, float* phases, float& side,
+                                                 float& mid) {
+    const auto k = std::uint32_t(state.next);
+    if (k >= std::uint32_t(TineState::kAhead)) return false;
+    static_assert(offsetof(OscillatorInput, increment) == 16 && offsetof(OscillatorInput, brightness) == 20 &&
+                  offsetof(OscillatorInput, velocityBrightness) == 24 && offsetof(OscillatorInput, frequency) == 28);
+    const auto loaded = [](const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); };
+    // The state's rows are aligned: each compare reads its row as it goes.
+    const auto kept = [](const float* row) { return *reinterpret_cast<const __m128i*>(row); };
+    const auto* const input = reinterpret_cast<const char*>(&in);
+    const __m128i same = _mm_and_si128(
+        _mm_and_si128(_mm_cmpeq_epi32(loaded(input), kept(state.aheadIn.data())),
+                      _mm_cmpeq_epi32(loaded(input + 16), kept(state.aheadIn.data() + 4))),
+        _mm_cmpeq_epi32(loaded(phases), kept(state.at[k].data())));
+    std::uint32_t decay, madeDecay;
+    std::uint64_t rate, madeRate;
+    std::memcpy(&decay, &state.decay, sizeof decay);
+    std::memcpy(&madeDecay, &state.decays[k], sizeof madeDecay);
+    std::memcpy(&rate, &in.rate, sizeof rate);
+    std::memcpy(&madeRate, &state.aheadRate, sizeof madeRate);
+    if (_mm_movemask_ps(_mm_castsi128_ps(same)) != 0xf || decay != madeDecay || rate != madeRate) return false;
+    state.next = std::int32_t(k + 1);
+    state.decay = state.decays[k + 1];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(phases), kept(state.at[k + 1].data()));
+    side = 0;
+    mid = state.mids[k];
+    return true;
+}
+
+// Phases 0..3: carrier, modulator, partial 1, partial 2. Render thread only. Taking a frame made
+// ahead is a few loads and compares, in line so that the caller keeps its registers across it.
+inline float renderTine(TineState& state, const OscillatorInput& in, const float* sine, float* phases, float& side) {
+    float mid;
+    if (takeTineAhead(state, in, phases, side, mid)) [[likely]]
+        return mid;
+    return renderTineUnmade(state, in, sine, phases, side);
+}
 // The same samples, with the frames made ahead eight to the lanes or not: `encoded` only where
 // dsp::kAvx2 says the processor has the wider registers.
-float renderTine(TineState& state, const OscillatorInput& in, const float* sine, float* phases, float& side,
-                 bool encoded);
+inline float renderTine(TineState& state, const OscillatorInput& in, const float* sine, float* phases, float& side,
+                        bool encoded) {
+    float mid;
+    if (takeTineAhead(state, in, phases, side, mid)) return mid;
+    return renderTineUnmade(state, in, sine, phases, side, encoded);
+}
 
 }  // namespace kelvo

@@ -1749,6 +1749,11 @@ TEST(OscillatorShortcuts, TineFramesMadeAheadAreThePlainTine) {
         {{0.1f, 0.2f, 0.3f, 0.4f}, 0.01f, 0.9f, 48000, 45, 0},     // now and then
         {{0.1f, 0.2f, 0.3f, 0.4f}, 0.01f, 0.9f, 48000, 0, 7},      // phases set from outside
         {{0.1f, 0.2f, 0.3f, 0.4f}, 0.01f, 0.9f, 48000, 0, 50},
+        // Every phase just below 1 with the steps at their limit: each sum just below 1.48.
+        {{std::nextafter(1.0f, 0.0f), std::nextafter(1.0f, 0.0f), std::nextafter(1.0f, 0.0f),
+          std::nextafter(1.0f, 0.0f)},
+         0.45f, 0.9f, 48000, 0, 0},
+        {{-0.0f, -0.0f, -0.0f, -0.0f}, -0.0f, 0.9f, 48000, 0, 0},  // steps of -0 from phases of -0
     };
     // Made four frames to the lanes, and eight where the processor has the wider registers.
     for (const bool encoded : {false, true}) {
@@ -1781,6 +1786,60 @@ TEST(OscillatorShortcuts, TineFramesMadeAheadAreThePlainTine) {
                         << "case " << &k - cases << " encoded " << encoded << " phase " << j << " at " << i;
             }
         }
+    }
+}
+
+// TINE's frames made ahead one lot after another while every input holds, each made at once from
+// the last one's end, give the plain kernel's bits: one input, the phases or the decay moved
+// from outside at each frame about the lots' ends (the last frame of one, the one past it, the
+// first of the next), and an input moved for one frame only.
+TEST(OscillatorShortcuts, TineFramesMadeAheadLotAfterLotAreThePlainTine) {
+    auto engine = std::make_unique<Engine>(48000);
+    const float* table = engine->state().sine.data();
+    enum class Move { NONE, PHASE, DECAY, Q, ENGINE, P, BRIGHTNESS, RATE, FREQUENCY };
+    const Move moves[] = {Move::NONE,       Move::PHASE, Move::DECAY, Move::Q,        Move::ENGINE,
+                          Move::P,          Move::BRIGHTNESS, Move::RATE, Move::FREQUENCY};
+    // The first frame makes the values, the next kHeldBefore hold them, and the last of those makes
+    // the first lot: the lot made at frame f ends past f + kAhead - 1.
+    constexpr int first = TineState::kHeldBefore, lot = TineState::kAhead;
+    std::vector<int> movedAt;
+    for (int j = 1; j <= 3; ++j)
+        for (int d = -2; d <= 2; ++d) movedAt.push_back(first + j * lot + d);
+    for (const bool encoded : {false, true}) {
+        if (encoded && !dsp::kAvx2) continue;
+        for (const Move move : moves)
+            for (const int at : movedAt)
+                for (const bool once : {false, true}) {
+                    if (once && (move == Move::NONE || move == Move::PHASE || move == Move::DECAY)) continue;
+                    TineState state;
+                    PlainTine plain;
+                    std::array<float, 4> phases = {0.1f, 0.7f, 0.3f, 0.95f}, plainPhases = phases;
+                    const int frames = first + 6 * lot;
+                    for (int i = 0; i < frames; ++i) {
+                        const bool moved = once ? i == at : i >= at;
+                        OscillatorInput in;
+                        in.increment = moved && move == Move::P ? 0.031f : 0.03f;
+                        in.engine = {0.4f, 0.2f, moved && move == Move::ENGINE ? 0.65f : 0.6f, 0.5f};
+                        in.velocityBrightness = moved && move == Move::Q ? 0.7f : 0.85f;
+                        in.brightness = moved && move == Move::BRIGHTNESS ? 0.5f : 0.9f;
+                        in.rate = moved && move == Move::RATE ? 44100 : 48000;
+                        in.frequency = moved && move == Move::FREQUENCY ? 1441.0f : 1440.0f;
+                        if (i == at && move == Move::PHASE) phases[2] = plainPhases[2] = 0.625f;
+                        if (i == at && move == Move::DECAY) state.decay = plain.decay = 0.25f;
+                        float side = 1;
+                        const float m = renderTine(state, in, table, phases.data(), side, encoded);
+                        const float expected = plain.render(in, table, plainPhases.data());
+                        const auto where = [&] {
+                            return ::testing::Message() << "move " << int(move) << " at " << at << " once " << once
+                                                        << " encoded " << encoded << " frame " << i;
+                        };
+                        ASSERT_EQ(bits(m), bits(expected)) << where();
+                        ASSERT_EQ(bits(side), bits(0.0f)) << where();
+                        ASSERT_EQ(bits(state.decay), bits(plain.decay)) << where();
+                        for (std::size_t j = 0; j < 4; ++j)
+                            ASSERT_EQ(bits(phases[j]), bits(plainPhases[j])) << where() << " phase " << j;
+                    }
+                }
     }
 }
 
