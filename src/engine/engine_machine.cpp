@@ -226,22 +226,8 @@ float machinePlain(MachineState& st, const OscillatorInput& raw, std::uint32_t& 
     return machineSample(st, raw, noise, side);
 }
 
-// The resonators' eight-lane rows (a unity build's other files have their own eight-lane forms).
-namespace rows {
-using Eight = float __attribute__((vector_size(32)));
-using EightInts = std::int32_t __attribute__((vector_size(32)));
-
-[[gnu::target("avx2")]] inline Eight load8(const float* p) {
-    Eight v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-[[gnu::target("avx2")]] inline void store8(float* p, Eight v) { std::memcpy(p, &v, sizeof v); }
-// dsp::flush lane by lane, to the bit.
-[[gnu::target("avx2")]] inline Eight flush8(Eight x) {
-    return (Eight)((EightInts)x & ~(EightInts)((Eight)((EightInts)x & 0x7fffffff) < 1e-20f));
-}
-}  // namespace rows
+// The resonators' eight-lane rows.
+namespace rows = osc::eight;
 
 // Whether the next kAhead samples would all be held ones (the first is, by machineHeld): no new
 // grain by the clock's steps taken one by one, and the set-ups due among them would find the

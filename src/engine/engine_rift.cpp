@@ -314,15 +314,8 @@ bool riftInputsHeld(const RiftState& st, const OscillatorInput& raw, float rawHz
 // Eight frames to the lanes, each lane the scalar steps to the bit (a unity build's other files
 // have their own eight-lane forms).
 namespace riftlanes {
-using Eight = float __attribute__((vector_size(32)));
-using EightInts = std::int32_t __attribute__((vector_size(32)));
+using namespace osc::eight;
 
-[[gnu::target("avx2")]] inline Eight load8(const float* p) {
-    Eight v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-[[gnu::target("avx2")]] inline void store8(float* p, Eight v) { std::memcpy(p, &v, sizeof v); }
 [[gnu::target("avx2")]] inline Eight select8(EightInts mask, Eight a, Eight b) {
     return (Eight)(((EightInts)a & mask) | ((EightInts)b & ~mask));
 }
@@ -331,9 +324,6 @@ using EightInts = std::int32_t __attribute__((vector_size(32)));
 [[gnu::target("avx2")]] inline Eight clamp8(Eight v, float lo, float hi) {
     return select8(v < lo, splat8(lo), select8(hi < v, splat8(hi), v));
 }
-[[gnu::target("avx2")]] inline Eight abs8(Eight x) { return (Eight)((EightInts)x & 0x7fffffff); }
-// dsp::flush.
-[[gnu::target("avx2")]] inline Eight flush8(Eight x) { return (Eight)((EightInts)x & ~(abs8(x) < 1e-20f)); }
 // riftRound4 in eight lanes.
 [[gnu::target("avx2")]] inline Eight round8(Eight x) {
     const Eight whole = Eight(_mm256_round_ps(__m256(x), _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC));

@@ -88,4 +88,21 @@ inline Four advance4(Four phase, Four increment) {
     return select4(phase >= 1.0f, zero, phase);
 }
 
+// The eight-lane loads, stores and flush the engines' frames made ahead share (each engine keeps
+// its own further eight-lane steps beside them).
+namespace eight {
+using Eight = float __attribute__((vector_size(32)));
+using EightInts = std::int32_t __attribute__((vector_size(32)));
+
+[[gnu::target("avx2")]] inline Eight load8(const float* p) {
+    Eight v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+[[gnu::target("avx2")]] inline void store8(float* p, Eight v) { std::memcpy(p, &v, sizeof v); }
+[[gnu::target("avx2")]] inline Eight abs8(Eight x) { return (Eight)((EightInts)x & 0x7fffffff); }
+// dsp::flush lane by lane, to the bit.
+[[gnu::target("avx2")]] inline Eight flush8(Eight x) { return (Eight)((EightInts)x & ~(abs8(x) < 1e-20f)); }
+}  // namespace eight
+
 }  // namespace kelvo::osc
