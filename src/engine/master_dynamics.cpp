@@ -104,6 +104,18 @@ void Compressor::madeUpFor(float c, float m, float threshold) {
     makeup = std::pow(10.0f, -0.45f * m * threshold / 20.0f);
 }
 
+// kneeGain is 1 for every `over` of -3 or less. An envelope e under this bound, 0.9 of the
+// envelope 3 dB under the knee's foot, has 20 log10(e) below threshold - 3 - 0.9 (20 log10 0.9 is
+// -0.915), and the float log10, the products and the difference each err by far less than the
+// 0.9 dB left: its level - threshold is under -3 and its gain 1 whatever the log says. NaN
+// compares false and takes the log.
+float Compressor::quietBelow(float c, float threshold) {
+    if (c == quietFor) return quiet;
+    quietFor = c;
+    quiet = static_cast<float>(0.9 * std::pow(10.0, (static_cast<double>(threshold) - 3.0) / 20.0));
+    return quiet;
+}
+
 float Compressor::frame(float& left, float& right, float amount) {
     if (!(amount > 0.0f)) return 1.0f;
     const float c = std::min(amount, 1.0f);
@@ -172,6 +184,9 @@ namespace {
 
 // The body of both encodings; made in line in each. `madeUpFor(c, m, threshold)` is the
 // compressor's own, handed in by its friend.
+// A level whose kneeGain is 1 at every threshold (-26 dB or more).
+constexpr float kQuietDecibels = -1000.0f;
+
 template <class MadeUp>
 [[gnu::always_inline]] inline void compressBody(Compressor& compressor, DcBlocker& dc, float* left, float* right,
                                                 const float* amounts, float* gains, const float* levels, float& level,
@@ -198,12 +213,13 @@ template <class MadeUp>
             constexpr bool held = decltype(heldTag)::value;
             float decibels[kPiece], made[kPiece];
             bool on[kPiece];
-            float c = -1, threshold = 0, m = 0;
+            float c = -1, threshold = 0, m = 0, quiet = 0;
             if constexpr (held) {
                 c = std::min(amount[0], 1.0f);
                 threshold = compressorThreshold(c);
                 m = compressorSlope(c);
                 madeUpFor(c, m, threshold);
+                quiet = compressor.quietBelow(c, threshold);
             }
             for (int k = 0; k < count; ++k) {
                 if constexpr (!held) {
@@ -215,8 +231,18 @@ template <class MadeUp>
                 env = dsp::flush(env * f + peak * (1.0f - f));
                 decibels[k] = std::max(env, 0.000001f);
             }
-            for (int k = 0; k < count; ++k)
-                if (held || on[k]) decibels[k] = 20.0f * std::log10(decibels[k]);
+            // A held amount's frames under its quiet level take no log: any level for them gains 1.
+            for (int k = 0; k < count; ++k) {
+                if constexpr (held) {
+                    if (decibels[k] < quiet) {
+                        decibels[k] = kQuietDecibels;
+                        continue;
+                    }
+                } else if (!on[k]) {
+                    continue;
+                }
+                decibels[k] = 20.0f * std::log10(decibels[k]);
+            }
             if constexpr (held) {
                 const float makeup = compressor.makeup;
                 for (int k = 0; k < count; ++k) {

@@ -32,6 +32,8 @@ struct Compressor {
     float releaseSeconds = -1;  // the time `release` was made for
     float makeupFor = -1;       // the amount `makeup` was made for
     float makeup = 1;
+    float quietFor = -1;  // the amount `quiet` was made for
+    float quiet = 0;      // envelopes under it gain 1 at that amount (quietBelow)
 
     // Construction: attack 10 ms, release 200 ms until the first refresh.
     void prepare(double rate);
@@ -41,6 +43,8 @@ struct Compressor {
     float frame(float& left, float& right, float amount);
     // frame over n frames in place, the amounts' terms made once per amount; gains: each g.
     void run(float* left, float* right, const float* amounts, float* gains, int n);
+    // An envelope under it gains 1 at amount 0 < c <= 1 and its threshold, whatever its log says.
+    float quietBelow(float c, float threshold);
 
 private:
     void madeUpFor(float amount, float slope, float threshold);

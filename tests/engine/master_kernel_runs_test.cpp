@@ -460,6 +460,71 @@ TEST(DynamicsRuns, CompressLevelAndBlockMatchesTheStagesInTurn) {
     }
 }
 
+// A held amount's compressor over levels that sweep slowly through the foot of its knee, from
+// 8 dB under it to 4 dB over and back: the envelopes just under the run's quiet bound skip the log,
+// those just over it and in the knee take it, and every frame's gain and samples match the frames'.
+class CompressorKneeFoot : public testing::TestWithParam<float> {};
+
+TEST_P(CompressorKneeFoot, HeldAmountMatchesFrameByFrame) {
+    const float amount = GetParam();
+    const float c = std::min(amount, 1.0f), threshold = compressorThreshold(c);
+    const float foot = std::pow(10.0f, (threshold - 3.0f) / 20.0f);
+    constexpr int kFrames = 24000;
+    std::vector<float> level(kFrames), amounts(kFrames, amount), target(kFrames, 0.8f);
+    for (int k = 0; k < kFrames; ++k) {
+        const float u = float(k < kFrames / 2 ? k : kFrames - k) / float(kFrames / 2);  // 0 .. 1 .. 0
+        level[k] = foot * std::pow(10.0f, (-8.0f + 12.0f * u) / 20.0f);
+    }
+    Compressor frameComp, runComp;
+    for (Compressor* c : {&frameComp, &runComp}) {
+        c->prepare(48000);
+        c->refresh(48000, 0.05f);
+    }
+    Compressor probe;
+    const float quiet = probe.quietBelow(c, threshold);
+    EXPECT_LT(quiet, foot);
+    DcBlocker frameDc, runDc;
+    float frameLevel = 1, runLevel = 1, frameLowest = 1, runLowest = 1;
+    std::vector<float> fl(kFrames), fr(kFrames), fg(kFrames);
+    int justUnder = 0, justOverReduced = 0;
+    for (int k = 0; k < kFrames; ++k) {
+        fl[k] = level[k];
+        fr[k] = -0.5f * level[k];
+        fg[k] = frameComp.frame(fl[k], fr[k], amount);
+        const float envelope = frameComp.envelope;
+        if (envelope < quiet && envelope > 0.8f * quiet) ++justUnder;
+        if (fg[k] < 1.0f && envelope < 1.1f * foot) ++justOverReduced;
+        frameLowest = std::min(frameLowest, fg[k]);
+        frameLevel += 0.003f * (target[k] - frameLevel);
+        fl[k] *= frameLevel * 1.25f;
+        fr[k] *= frameLevel * 1.25f;
+        frameDc.frame(fl[k], fr[k]);
+    }
+    EXPECT_GT(justUnder, 100) << "envelopes just under the quiet bound";
+    EXPECT_GT(justOverReduced, 100) << "reduced gains just over the knee's foot";
+    std::vector<float> rl(kFrames), rr(kFrames), rg(kFrames);
+    for (int k = 0; k < kFrames; ++k) {
+        rl[k] = level[k];
+        rr[k] = -0.5f * level[k];
+    }
+    for (int k = 0, step = 0; k < kFrames; ++step) {
+        const int n = std::min(1 + (step * 7) % 32, kFrames - k);
+        compressLevelAndBlock(runComp, runDc, rl.data() + k, rr.data() + k, amounts.data() + k, rg.data() + k,
+                              target.data() + k, runLevel, runLowest, n);
+        k += n;
+    }
+    for (int k = 0; k < kFrames; ++k) {
+        ASSERT_TRUE(same(rg[k], fg[k])) << "frame " << k;
+        ASSERT_TRUE(same(rl[k], fl[k])) << "frame " << k;
+        ASSERT_TRUE(same(rr[k], fr[k])) << "frame " << k;
+    }
+    EXPECT_TRUE(same(runLowest, frameLowest));
+    EXPECT_TRUE(same(runComp.envelope, frameComp.envelope));
+}
+
+// The lowest and highest thresholds, and between.
+INSTANTIATE_TEST_SUITE_P(Amounts, CompressorKneeFoot, testing::Values(0.001f, 0.25f, 0.6f, 1.0f, 1.5f));
+
 // The steady master EQ over runs of every length that puts its sections' wavefront out of step
 // (shorter than the cascade, as long, longer) against its frames, the state carried between runs:
 // a hot mix, silence where the states flush to 0, and tiny values.
