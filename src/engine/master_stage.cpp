@@ -574,10 +574,8 @@ void masterStageRun(EngineState& s, float* outLeft, float* outRight, int n) {
         // last frame leaves it. The performance values are read through their columns (below).
         // Their other values are the first frame's, read there by the fixed chain's run and
         // spread below for the frames that go one by one.
-        for (int k = 1; k < n; ++k) {
-            values[k].position = songPosition(s.transport, run.stepPhase[k]);
-            sends[k] = sends[0];
-        }
+        // The sends read sends[0] alone.
+        for (int k = 1; k < n; ++k) values[k].position = songPosition(s.transport, run.stepPhase[k]);
         s.transport.frames = run.frames[n - 1];
         s.transport.stepPhase = run.stepPhase[n - 1];
     }
@@ -622,7 +620,7 @@ void masterStageRun(EngineState& s, float* outLeft, float* outRight, int n) {
         }
     }
     float wetLeft[kRunFrames], wetRight[kRunFrames];
-    sendBusesRun(s, sendILeft, sendIRight, iiLeft, iiRight, sends, moving, wetLeft, wetRight, n);
+    sendBusesRun(s, sendILeft, sendIRight, iiLeft, iiRight, sends, !framesMove, moving, wetLeft, wetRight, n);
     // Only the master EQ's frames touch its state: it stays in locals over the run.
     dsp::MasterEqRunState eq;
     dsp::takeEqState(s.masterEq, eq);

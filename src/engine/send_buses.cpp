@@ -434,7 +434,7 @@ namespace {
 // frames, then the returns, the silent count and both peaks.
 template <class CoreRun>
 void settledBusRun(EngineState& s, int b, const float* inLeft, const float* inRight, const SendFrameValues* values,
-                   float* outLeft, float* outRight, int n, float outputScale, CoreRun&& coreRun) {
+                   bool held, float* outLeft, float* outRight, int n, float outputScale, CoreRun&& coreRun) {
     SendBus& bus = s.buses.buses[b];
     // The frames past the run cleared one by one: a run mostly has none, where clearing all three
     // arrays at once took string stores that are slow to start.
@@ -467,8 +467,9 @@ void settledBusRun(EngineState& s, int b, const float* inLeft, const float* inRi
         const dsp::Four oL = dsp::load4(outLeft + k) * scale, oR = dsp::load4(outRight + k) * scale;
         const dsp::FourInts quiet = (dsp::load4(x + k) < kSilence) & (maxOfMagnitudes(oL, oR) < kSilence);
         std::memcpy(silent + k, &quiet, sizeof quiet);
-        const dsp::Four ret = dsp::Four{values[k].ret[b], values[k + 1].ret[b], values[k + 2].ret[b],
-                                        values[k + 3].ret[b]} *
+        const dsp::Four ret = (held ? dsp::Four{} + values[0].ret[b]
+                                    : dsp::Four{values[k].ret[b], values[k + 1].ret[b], values[k + 2].ret[b],
+                                                values[k + 3].ret[b]}) *
                               fade;
         const dsp::Four left = oL * ret, right = oR * ret;
         dsp::store4(level + k, maxOfMagnitudes(left, right));
@@ -478,7 +479,7 @@ void settledBusRun(EngineState& s, int b, const float* inLeft, const float* inRi
     for (int k = n / 4 * 4; k < n; ++k) {
         float oL = outLeft[k] * outputScale, oR = outRight[k] * outputScale;
         silent[k] = x[k] < kSilence && std::max(std::fabs(oL), std::fabs(oR)) < kSilence ? -1 : 0;
-        const float ret = values[k].ret[b] * fade;
+        const float ret = values[held ? 0 : k].ret[b] * fade;
         oL *= ret;
         oR *= ret;
         level[k] = std::max(std::fabs(oL), std::fabs(oR));
@@ -510,7 +511,7 @@ bool settled(const EngineState& s, int b, int n) {
 }
 
 void busRun(EngineState& s, int b, const float* inLeft, const float* inRight, const SendFrameValues* values,
-            bool moving, float* outLeft, float* outRight, int n) {
+            bool held, bool moving, float* outLeft, float* outRight, int n) {
     SendBus& bus = s.buses.buses[b];
     if (!settled(s, b, n)) {
         for (int k = 0; k < n; ++k) {
@@ -529,13 +530,13 @@ void busRun(EngineState& s, int b, const float* inLeft, const float* inRight, co
     switch (FxType(bus.currentType)) {
         case FxType::DELAY: {
             DelayCore& core = *bus.delay;
-            settledBusRun(s, b, inLeft, inRight, values, outLeft, outRight, n, 1.0f,
+            settledBusRun(s, b, inLeft, inRight, values, held, outLeft, outRight, n, 1.0f,
                           [&](const float* l, const float* r, const float* x, float* oL, float* oR) {
                               core.run(l, r, oL, oR, n);
                               for (int k = 0; k < n; ++k) {
                                   oL[k] *= scale;
                                   oR[k] *= scale;
-                                  const float duck = values[k].duck[b];
+                                  const float duck = values[held ? 0 : k].duck[b];
                                   if (duck > 0) {
                                       const float c = x[k] > bus.duckLevel ? st.duckRise : st.duckFall;
                                       bus.duckLevel = dsp::flush(bus.duckLevel + c * (x[k] - bus.duckLevel));
@@ -555,22 +556,22 @@ void busRun(EngineState& s, int b, const float* inLeft, const float* inRight, co
             break;
         }
         case FxType::TAPE_ECHO:
-            settledBusRun(s, b, inLeft, inRight, values, outLeft, outRight, n, scale, framed(*bus.tape));
+            settledBusRun(s, b, inLeft, inRight, values, held, outLeft, outRight, n, scale, framed(*bus.tape));
             break;
         case FxType::HALL:
-            settledBusRun(s, b, inLeft, inRight, values, outLeft, outRight, n, scale,
+            settledBusRun(s, b, inLeft, inRight, values, held, outLeft, outRight, n, scale,
                           [&](const float* l, const float* r, const float*, float* oL, float* oR) {
                               bus.hall->run(l, r, oL, oR, n);
                           });
             break;
         case FxType::PLATE:
-            settledBusRun(s, b, inLeft, inRight, values, outLeft, outRight, n, scale, framed(*bus.plate));
+            settledBusRun(s, b, inLeft, inRight, values, held, outLeft, outRight, n, scale, framed(*bus.plate));
             break;
         case FxType::SHIMMER:
-            settledBusRun(s, b, inLeft, inRight, values, outLeft, outRight, n, scale, framed(*bus.shimmer));
+            settledBusRun(s, b, inLeft, inRight, values, held, outLeft, outRight, n, scale, framed(*bus.shimmer));
             break;
         case FxType::CHORUS:
-            settledBusRun(s, b, inLeft, inRight, values, outLeft, outRight, n, 1.0f,
+            settledBusRun(s, b, inLeft, inRight, values, held, outLeft, outRight, n, 1.0f,
                           [&](const float* l, const float* r, const float*, float* oL, float* oR) {
                               for (int k = 0; k < n; ++k) {
                                   oL[k] = l[k];
@@ -584,7 +585,7 @@ void busRun(EngineState& s, int b, const float* inLeft, const float* inRight, co
                           });
             break;
         default:
-            settledBusRun(s, b, inLeft, inRight, values, outLeft, outRight, n, 1.0f,
+            settledBusRun(s, b, inLeft, inRight, values, held, outLeft, outRight, n, 1.0f,
                           [](const float*, const float*, const float*, float*, float*) {});
             break;
     }
@@ -593,17 +594,25 @@ void busRun(EngineState& s, int b, const float* inLeft, const float* inRight, co
 }  // namespace
 
 void sendBusesRun(EngineState& s, const float* iLeft, const float* iRight, float* iiLeft, float* iiRight,
-                  const SendFrameValues* values, bool moving, float* wetLeft, float* wetRight, int n) {
+                  const SendFrameValues* values, bool held, bool moving, float* wetLeft, float* wetRight, int n) {
     float outILeft[kRunFrames], outIRight[kRunFrames], outIILeft[kRunFrames], outIIRight[kRunFrames];
-    busRun(s, 0, iLeft, iRight, values, moving, outILeft, outIRight, n);
-    for (int k = 0; k < n; ++k) {
-        const float chain = values[k].chain;
-        if (chain > 0) {
-            iiLeft[k] += chain * outILeft[k];
-            iiRight[k] += chain * outIRight[k];
+    busRun(s, 0, iLeft, iRight, values, held, moving, outILeft, outIRight, n);
+    if (held) {
+        if (const float chain = values[0].chain; chain > 0)
+            for (int k = 0; k < n; ++k) {
+                iiLeft[k] += chain * outILeft[k];
+                iiRight[k] += chain * outIRight[k];
+            }
+    } else {
+        for (int k = 0; k < n; ++k) {
+            const float chain = values[k].chain;
+            if (chain > 0) {
+                iiLeft[k] += chain * outILeft[k];
+                iiRight[k] += chain * outIRight[k];
+            }
         }
     }
-    busRun(s, 1, iiLeft, iiRight, values, moving, outIILeft, outIIRight, n);
+    busRun(s, 1, iiLeft, iiRight, values, held, moving, outIILeft, outIIRight, n);
     for (int k = 0; k < n; ++k) {
         float left = 0, right = 0;
         left += outILeft[k] + outIILeft[k];

@@ -84,8 +84,9 @@ void seeBusFrame(EngineState& s, int k);
 
 // Both buses over the n frames of a run, as sendBusesFrame frame by frame once the refresh of the
 // run's first frame is done: the send inputs (bus II's is added to), each frame's values, the
-// wet pair out. `moving`: the bus values move within the run.
+// wet pair out. `held`: every frame's values are values[0], the only one read. `moving`: the bus
+// values move within the run.
 void sendBusesRun(EngineState& s, const float* iLeft, const float* iRight, float* iiLeft, float* iiRight,
-                  const SendFrameValues* values, bool moving, float* wetLeft, float* wetRight, int n);
+                  const SendFrameValues* values, bool held, bool moving, float* wetLeft, float* wetRight, int n);
 
 }  // namespace kelvo
