@@ -564,6 +564,40 @@ TEST_P(MasterEqRuns, RunMatchesFrameByFrame) {
         EXPECT_EQ(std::bit_cast<std::uint64_t>(runEq.state[i]), std::bit_cast<std::uint64_t>(frameEq.state[i])) << i;
 }
 
+// The states start about the flush's bound (over, under, either sign, -0) and the input is silence,
+// then values about the bound, then silence: at every step some states fall under the bound and
+// flush to +0 while others stay, as the frames flush them.
+TEST_P(MasterEqRuns, StatesAboutTheFlushBoundMatchFrameByFrame) {
+    const int length = std::get<0>(GetParam());
+    const bool wide = std::get<1>(GetParam());
+    constexpr int kFrames = 3000;
+    std::vector<float> in(kFrames, 0.0f);
+    for (int k = 1000; k < 2000; ++k) in[k] = 1e-30f * float(k % 5 - 2);
+    const float gains[dsp::kMasterEqBands] = {6, -3, 2, 0, -12, 4, 0, 9, -6, 3};
+    dsp::RunningMasterEq frameEq, runEq;
+    dsp::loadMasterEq(frameEq, dsp::designMasterEq(gains, 48000), true);
+    dsp::loadMasterEq(runEq, dsp::designMasterEq(gains, 48000), true);
+    constexpr double kAbout[] = {3e-30, -2e-30, 1.01e-30, 0.99e-30, -0.5e-30, -0.0, 1e-31, 4e-29};
+    for (std::size_t i = 0; i < frameEq.state.size(); ++i)
+        frameEq.state[i] = runEq.state[i] = kAbout[i % std::size(kAbout)];
+    dsp::MasterEqRunState frameState, runState;
+    dsp::takeEqState(frameEq, frameState);
+    dsp::takeEqState(runEq, runState);
+    std::vector<float> fl(in), fr(in), rl(in), rr(in);
+    for (int k = 0; k < kFrames; ++k) fr[k] = rr[k] = -0.5f * in[k];
+    for (int k = 0; k < kFrames; ++k) dsp::masterEqRunFrame(frameEq, frameState, fl[k], fr[k]);
+    for (int k = 0; k < kFrames; k += length)
+        dsp::masterEqRun(runEq, runState, rl.data() + k, rr.data() + k, std::min(length, kFrames - k), wide);
+    for (int k = 0; k < kFrames; ++k) {
+        ASSERT_TRUE(same(rl[k], fl[k])) << "frame " << k;
+        ASSERT_TRUE(same(rr[k], fr[k])) << "frame " << k;
+    }
+    dsp::giveEqState(frameState, frameEq);
+    dsp::giveEqState(runState, runEq);
+    for (std::size_t i = 0; i < frameEq.state.size(); ++i)
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(runEq.state[i]), std::bit_cast<std::uint64_t>(frameEq.state[i])) << i;
+}
+
 INSTANTIATE_TEST_SUITE_P(Lengths, MasterEqRuns, testing::Combine(testing::Values(1, 2, 5, 8, 9, 10, 11, 19, 31, 32), testing::Bool()),
                          [](const testing::TestParamInfo<std::tuple<int, bool>>& info) {
                              return std::to_string(std::get<0>(info.param)) + (std::get<1>(info.param) ? "_wide" : "_narrow");
