@@ -300,6 +300,13 @@ bool none4(FourInts mask) { return _mm_movemask_ps(__m128(mask)) == 0; }
 constexpr Four kOnes = splat(1.0f), kMinusOnes = splat(-1.0f), kHalves = splat(0.5f), kFours = splat(4.0f);
 constexpr FourInts kMagnitude = splat(0x7fffffff), kSign = splat(std::int32_t(0x80000000));
 
+// The triangle 1 - 4|a - 0.5| from the saw's 2a - 1 (`rise`): 4|a - 0.5| is 2|2a - 1| to the bit,
+// each the one rounding of the same value scaled by a power of two, so the two waves share it.
+[[gnu::always_inline]] inline Four triangleOf(Four rise) {
+    const Four slope = (Four)((FourInts)rise & kMagnitude);
+    return kOnes - (slope + slope);
+}
+
 // The morph of pair 1 (triangle to saw) or 2 (saw to square) at four phases a in 0..1 with an
 // increment d in 0..0.08 and a finite blend, lane by lane keptMorph's steps for a wave it keeps:
 // every value is finite there, so `zero` gains the lanes where the wave is 0 (keptMorph takes
@@ -324,12 +331,13 @@ template <int Pair>
     }
     // Away from the edges (most frames) each correction is a 0, whose subtraction changes nothing.
     const bool smooth = __builtin_expect(none4(edges), 1);
-    Four saw = (a + a) + kMinusOnes;
+    const Four rise = (a + a) + kMinusOnes;
+    Four saw = rise;
     if (!smooth) saw = saw - blep4(a, d);
     saw = (Four)((FourInts)saw ^ kSign);
     Four wave;
     if constexpr (Pair == 1) {
-        const Four triangle = kOnes - kFours * (Four)((FourInts)centred & kMagnitude);
+        const Four triangle = triangleOf(rise);
         wave = triangle + blend * (saw - triangle);
     } else {
         Four square = (Four)((FourInts)kOnes | (kSign & ~(a < kHalves)));
@@ -497,12 +505,14 @@ template <int Pair>
         smooth = smooth && none8((later < d) | (later > far));
     }
     smooth = __builtin_expect(smooth, 1);
-    Eight saw = (a + a) + kMinusOnes8;
+    const Eight rise = (a + a) + kMinusOnes8;
+    Eight saw = rise;
     if (!smooth) saw = saw - blep8(a, d);
     saw = (Eight)((EightInts)saw ^ kSign8);
     Eight wave;
     if constexpr (Pair == 1) {
-        const Eight triangle = kOnes8 - kFours8 * (Eight)((EightInts)centred & kMagnitude8);
+        const Eight slope = (Eight)((EightInts)rise & kMagnitude8);
+        const Eight triangle = kOnes8 - (slope + slope);
         wave = triangle + blend * (saw - triangle);
     } else {
         Eight square = (Eight)((EightInts)kOnes8 | (kSign8 & ~(a < kHalves8)));
@@ -688,8 +698,9 @@ bool makeAhead(AnalogState& st, const AnalogSettings& settings, const Oscillator
     const Four a = (Four)_mm_castpd_ps(_mm_set1_pd(both));
     const Four d = dsp::load4(st.increments.data()), blend = dsp::load4(st.blends.data());
     // morph4's steps: -x is the flip of its sign, 2a - 1 is (a + a) + -1.
-    const Four triangle = kOnes - kFours * (Four)((FourInts)(a - kHalves) & kMagnitude);
-    const Four saw = (Four)((FourInts)((a + a) + kMinusOnes - blep4(a, d)) ^ kSign);
+    const Four rise = (a + a) + kMinusOnes;
+    const Four triangle = triangleOf(rise);
+    const Four saw = (Four)((FourInts)(rise - blep4(a, d)) ^ kSign);
     const Four wave = triangle + blend * (saw - triangle);
     if (__builtin_expect(!all4(finiteNonZero4(wave)), 0)) return false;
     const float wA = wave[0], wB = wave[1];
@@ -715,8 +726,10 @@ bool makeAhead(AnalogState& st, const AnalogSettings& settings, const Oscillator
         low = sn;
         high = 1.0f - 4.0f * std::fabs(a - 0.5f);
     } else if (i == 1) {
-        low = 1.0f - 4.0f * std::fabs(a - 0.5f);
-        high = -(2.0f * a - 1.0f - edgeBlep(a, d));
+        // The triangle from the saw's 2a - 1, as triangleOf makes it.
+        const float rise = 2.0f * a - 1.0f;
+        low = 1.0f - 2.0f * std::fabs(rise);
+        high = -(rise - edgeBlep(a, d));
     } else {
         low = -(2.0f * a - 1.0f - edgeBlep(a, d));
         high = (a < 0.5f ? 1.0f : -1.0f) + edgeBlep(a, d) - edgeBlep(osc::wrap(a - 0.5f), d);

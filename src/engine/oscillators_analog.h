@@ -179,7 +179,11 @@ inline float renderAnalog(AnalogState& state, const AnalogSettings& settings, co
                           const float* sine, float* phases, float& side) {
     float mid;
     if (takeAnalogAhead(state, settings, in, phases, side, mid)) return mid;
-    return renderAnalogUnmade(state, settings, in, sine, phases, side);
+    // The frame made out of line writes a local, so that the caller's side stays in a register.
+    float made;
+    mid = renderAnalogUnmade(state, settings, in, sine, phases, made);
+    side = made;
+    return mid;
 }
 
 // renderAnalog that also hands out, for a frame made ahead with its sines, osc::sineOfPhase at A's
@@ -201,8 +205,12 @@ inline float renderAnalog(AnalogState& state, const AnalogSettings& settings, co
         }
         return mid;
     }
-    return held ? renderAnalogHeld(state, settings, in, sine, phases, side)
-                : renderAnalogUnmade(state, settings, in, sine, phases, side);
+    // The frame made out of line writes a local, so that the caller's side stays in a register.
+    float made;
+    mid = held ? renderAnalogHeld(state, settings, in, sine, phases, made)
+               : renderAnalogUnmade(state, settings, in, sine, phases, made);
+    side = made;
+    return mid;
 }
 
 }  // namespace kelvo
