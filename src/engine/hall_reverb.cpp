@@ -150,55 +150,13 @@ using linerun::FourAddresses;
 using linerun::FourLongs;
 using linerun::loadUints;
 
-// A width's loads, stores and splats, told by a pointer to one of its vectors, so the run's generic
-// lambdas never take or give a vector of eight themselves.
-[[gnu::always_inline]] inline Four loadAs(const Four*, const float* p) { return load4(p); }
-[[gnu::always_inline]] inline void storeAs(float* p, Four v) { store4(p, v); }
-[[gnu::always_inline]] inline Four splatAs(const Four*, float x) { return splat(x); }
-[[gnu::always_inline]] inline Four clamped(Four v, float lo, float hi) { return between4(v, lo, hi); }
-
-// Eight frames a vector, for the run in the three-operand encoding, where the wide registers are:
-// each lane with the four-frame forms' arithmetic. Built for those registers, so they are inlined
-// only once the run's body is in code built for them too.
-using Eight = float __attribute__((vector_size(32)));
-using EightInts = std::int32_t __attribute__((vector_size(32)));
+// Eight frames a vector, for the run in the three-operand encoding: built for the wide registers,
+// so they are inlined only once the run's body is in code built for them too.
 #pragma GCC push_options
 #pragma GCC target("avx2")
-inline Eight load8(const float* p) {
-    Eight v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-// A store typed as floats, not memcpy's store of bytes: then it cannot alias the lines' sizes,
-// masks and pointers, which the run need not read again after it.
-using EightUnaligned = float __attribute__((vector_size(32), aligned(4)));
-inline void store8(float* p, Eight v) { *reinterpret_cast<EightUnaligned*>(p) = v; }
-inline Eight loadAs(const Eight*, const float* p) { return load8(p); }
-inline void storeAs(float* p, Eight v) { store8(p, v); }
-inline Eight splat8(float x) { return Eight{x, x, x, x, x, x, x, x}; }
-inline Eight splatAs(const Eight*, float x) { return splat8(x); }
 inline Eight joined(Four low, Four high) { return __builtin_shufflevector(low, high, 0, 1, 2, 3, 4, 5, 6, 7); }
 inline Four lowHalf(Eight v) { return __builtin_shufflevector(v, v, 0, 1, 2, 3); }
 inline Four highHalf(Eight v) { return __builtin_shufflevector(v, v, 4, 5, 6, 7); }
-// flush4 and between4 over eight lanes.
-inline Eight flush8(Eight x) {
-    const EightInts tiny = (Eight)((EightInts)x & 0x7fffffff) < 1e-20f;
-    return (Eight)((EightInts)x & ~tiny);
-}
-// As between4: minps hands back hi only where hi < v, maxps lo only where lo > the least.
-inline Eight clamped(Eight v, float lo, float hi) {
-    return Eight(_mm256_max_ps(__m256(splat8(lo)), _mm256_min_ps(__m256(splat8(hi)), __m256(v))));
-}
-// hermiteStretch and linearStretch for eight consecutive frames.
-inline Eight hermiteStretch(const float* base, Eight t) {
-    const Eight y2 = load8(base), y1 = load8(base + 1), y0 = load8(base + 2), ym1 = load8(base + 3);
-    return y0 + t * ((y1 - ym1) * 0.5f +
-                     t * (ym1 - 2.5f * y0 + 2.0f * y1 - 0.5f * y2 + t * (1.5f * (y0 - y1) + (y2 - ym1) * 0.5f)));
-}
-inline Eight linearStretch(const float* base, Eight t) {
-    const Eight y1 = load8(base), y0 = load8(base + 1);
-    return y0 + t * (y1 - y0);
-}
 // Eight rows of eight to eight columns.
 inline void transpose8(Eight* r) {
     Eight t[8], u[8];
@@ -236,73 +194,6 @@ inline void transposeEights(const From& from, To& to, int rowEnd, int colEnd) {
 // they are never reached.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpsabi"
-
-// The reads of frames [c, end) from one steady stretch starting at base, whole part fi, eight
-// frames a step (a last step of four where no more are left).
-template <bool kHermite, class Position, class Emit>
-[[gnu::always_inline]] inline void stretchRun(const float* base, float fi, int c, int end, Position&& position,
-                                              Emit&& emit) {
-    int k = c;
-    for (; k + 4 < end; k += 8, base += 8) {
-        Eight at;
-        position(k, at);
-        const Eight t = at - fi;
-        if constexpr (kHermite) emit(k, hermiteStretch(base, t));
-        else emit(k, linearStretch(base, t));
-    }
-    if (k < end) {
-        Four at;
-        position(k, at);
-        const Four t = at - fi;
-        if constexpr (kHermite) emit(k, hermiteStretch(base, t));
-        else emit(k, linearStretch(base, t));
-    }
-}
-
-// readFrames, where `wide` and every frame reads one steady stretch eight frames a step (a last
-// step of four where no more are left), else as readFrames. position(k, t) sets t and emit(k, taps)
-// takes it, either width.
-template <bool kHermite, class Position, class Emit>
-[[gnu::always_inline]] inline auto readRun(bool wide, const dsp::DelayLine& line, float top, std::uint32_t w, int c,
-                                           int end, ReadSpan range, Position&& position, Emit&& emit) {
-    if (wide) {
-        float fi = 0;
-        if (const float* base = steadyStretch<kHermite>(line, top, w, c, end, range, fi)) {
-            stretchRun<kHermite>(base, fi, c, end, position, emit);
-            return;
-        }
-    }
-    readFrames<kHermite>(
-        line, top, w, c, end, range,
-        [&](int k) {
-            Four at;
-            position(k, at);
-            return at;
-        },
-        emit);
-}
-
-// The frames [c, end) of a run flushed into one stretch of a line that does not wrap, from `to`
-// on, eight frames a store.
-[[gnu::always_inline]] inline void writeStretch(float* to, const float* values, int c, int end) {
-    int k = c;
-    for (; k + 8 <= end; k += 8, to += 8) store8(to, flush8(load8(values + k)));
-    for (; k + 4 <= end; k += 4, to += 4) store4(to, flush4(load4(values + k)));
-    for (; k < end; ++k, ++to) *to = dsp::flush(values[k]);
-}
-
-// writeFrames, eight frames a store where `wide`.
-[[gnu::always_inline]] inline void writeRun(bool wide, dsp::DelayLine& line, std::uint32_t w, const float* values,
-                                            int c, int end) {
-    if (wide) {
-        const std::uint32_t first = (w + std::uint32_t(c)) & line.mask;
-        if (first + std::uint32_t(end - c) <= line.size) {
-            writeStretch(line.data + first, values, c, end);
-            return;
-        }
-    }
-    writeFrames(line, w, values, c, end);
-}
 
 }  // namespace
 
@@ -952,15 +843,6 @@ void HallCore::frameReference(float inLeft, float inRight, float& outLeft, float
         transposeBlocks(diffByFrame, diffAt, eights, kPad, 0, 8);
     }
 
-    // Frames [c, end) a group at a time: eight frames where the run is wide and more than four
-    // are left, else four.
-    const auto groups = [wide](int c, int end, auto&& group) __attribute__((always_inline)) {
-        int k = c;
-        if (wide)
-            for (; k + 4 < end; k += 8) group(k, static_cast<const Eight*>(nullptr));
-        for (; k < end; k += 4) group(k, static_cast<const Four*>(nullptr));
-    };
-
     // Predelay: each frame writes, then reads.
     // The predelay's glide turns about, so its range is taken frame by frame.
     ReadSpan predelayRange{predelayAt[0], predelayAt[0]};
@@ -1121,7 +1003,7 @@ void HallCore::frameReference(float inLeft, float inRight, float& outLeft, float
                 // A held length reads each tap at one fraction the whole run.
                 alignas(16) float fraction[8];
                 for (int q = 0; q < 2; ++q) store4(fraction + 4 * q, least[q] - load4(whole + 4 * q));
-                groups(c, end, [&](int k, auto lanes) {
+                groups(wide, c, end, [&](int k, auto lanes) {
                     auto sum = splatAs(lanes, 0.0f);
                     for (int t = 0; t < 8; ++t)
                         sum = sum + kEarlyGains[t] * linearStretch(base[t] + (k - c), splatAs(lanes, fraction[t]));
@@ -1130,7 +1012,7 @@ void HallCore::frameReference(float inLeft, float inRight, float& outLeft, float
                 continue;
             }
             if (steady) {
-                groups(c, end, [&](int k, auto lanes) {
+                groups(wide, c, end, [&](int k, auto lanes) {
                     const auto at = loadAs(lanes, &earlyAt[k]);
                     auto sum = splatAs(lanes, 0.0f);
                     for (int t = 0; t < 8; ++t)
