@@ -138,7 +138,25 @@ struct SvfChain {
                 designFor(f, designs, count);
                 change = changeAfter(f);
             }
-            for (const int stop = std::min(end, change); f < stop; ++f) {
+            const int stop = std::min(end, change);
+            // Four frames a pass: their inputs in two loads and their outputs in two stores,
+            // each output one frame behind its input (in place, every input is loaded first).
+            for (; f + 4 <= stop; f += 4) {
+                const Four l = load4(inL + f), r = load4(inR + f);
+                const Four first = __builtin_shufflevector(l, r, 0, 4, 1, 5),
+                           last = __builtin_shufflevector(l, r, 2, 6, 3, 7);
+                tick(__builtin_shufflevector(first, hp, 0, 1, 4, 5));
+                const Four out0 = lp;
+                tick(__builtin_shufflevector(first, hp, 2, 3, 4, 5));
+                const Four out01 = __builtin_shufflevector(out0, lp, 2, 6, 3, 7);
+                tick(__builtin_shufflevector(last, hp, 0, 1, 4, 5));
+                const Four out2 = lp;
+                tick(__builtin_shufflevector(last, hp, 2, 3, 4, 5));
+                const Four out23 = __builtin_shufflevector(out2, lp, 2, 6, 3, 7);
+                store4(outL + f - 1, __builtin_shufflevector(out01, out23, 0, 1, 4, 5));
+                store4(outR + f - 1, __builtin_shufflevector(out01, out23, 2, 3, 6, 7));
+            }
+            for (; f < stop; ++f) {
                 tick(__builtin_shufflevector(Four{inL[f], inR[f], 0, 0}, hp, 0, 1, 4, 5));
                 outL[f - 1] = lp[2];
                 outR[f - 1] = lp[3];
