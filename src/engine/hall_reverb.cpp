@@ -292,12 +292,13 @@ void HallCore::setParams(const HallParams& p) {
     if (tick_.snapPending) update(true);
 }
 
-void HallCore::update(bool snap) { updateBody(snap); }
+void HallCore::update(bool snap) { updateBody(snap, false); }
 
-// The control step in the three-operand encoding, for the run that takes it: the same bits.
-void HallCore::updateEncoded(bool snap) { updateBody(snap); }
+// The control step in the three-operand encoding, for the run that takes it: the same bits, its
+// sines eight lines a vector.
+void HallCore::updateEncoded(bool snap) { updateBody(snap, true); }
 
-[[gnu::always_inline]] inline void HallCore::updateBody(bool snap) {
+[[gnu::always_inline]] inline void HallCore::updateBody(bool snap, bool wide) {
     const float w = snap ? 1.0f : smoothCoef_;
     sizeNow_ = approach(sizeNow_, target_.size, w);
     decayNow_ = approach(decayNow_, target_.decay, w);
@@ -361,20 +362,35 @@ void HallCore::updateEncoded(bool snap) { updateBody(snap); }
         for (int i = 0; i < 8; ++i) diffTarget_[i] = std::max(2.0f, kDiffuserMs[i] * root * rate_ / 1000.0f);
     }
 
-    // The sines four lines at a time; the random walks take the generator in line order.
+    // The sines four or eight lines at a time; the random walks take the generator in line order.
     float sines[kLines];
     const float sineStep = 16.0f * modRate_;
-    for (int q = 0; q < kLines / 4; ++q) {
-        const Four phase = dsp::wrap01x4(load4(&sinePhase_[4 * q]) + sineStep * load4(&lineRate_[4 * q]) / rate_);
-        store4(&sinePhase_[4 * q], phase);
-        store4(&sines[4 * q], dsp::psin4(phase));
+    if (wide) {
+        for (int p = 0; p < kLines / 8; ++p) {
+            const Eight phase =
+                dsp::wide::wrap01x8(load8(&sinePhase_[8 * p]) + sineStep * load8(&lineRate_[8 * p]) / rate_);
+            store8(&sinePhase_[8 * p], phase);
+            store8(&sines[8 * p], dsp::wide::psin8(phase));
+        }
+    } else {
+        for (int q = 0; q < kLines / 4; ++q) {
+            const Four phase = dsp::wrap01x4(load4(&sinePhase_[4 * q]) + sineStep * load4(&lineRate_[4 * q]) / rate_);
+            store4(&sinePhase_[4 * q], phase);
+            store4(&sines[4 * q], dsp::psin4(phase));
+        }
     }
-    // The random walks' phases and their smoothstep four lines at a time; only a phase that
+    // The random walks' phases and their smoothstep four or eight lines at a time; only a phase that
     // wraps draws, in line order.
-    const Four randomStep = splat(16.0f * 0.7f * modRate_);
-    for (int q = 0; q < kLines / 4; ++q)
-        store4(&randomPhase_[4 * q],
-               load4(&randomPhase_[4 * q]) + randomStep * (2.1f - load4(&lineRate_[4 * q])) / rate_);
+    const float randomStep = 16.0f * 0.7f * modRate_;
+    if (wide) {
+        for (int p = 0; p < kLines / 8; ++p)
+            store8(&randomPhase_[8 * p],
+                   load8(&randomPhase_[8 * p]) + splat8(randomStep) * (2.1f - load8(&lineRate_[8 * p])) / rate_);
+    } else {
+        for (int q = 0; q < kLines / 4; ++q)
+            store4(&randomPhase_[4 * q],
+                   load4(&randomPhase_[4 * q]) + splat(randomStep) * (2.1f - load4(&lineRate_[4 * q])) / rate_);
+    }
     bool wrapped = false;
     for (int q = 0; q < kLines / 4; ++q)
         wrapped = wrapped || _mm_movemask_ps(__m128(load4(&randomPhase_[4 * q]) >= 1.0f)) != 0;
@@ -385,10 +401,20 @@ void HallCore::updateEncoded(bool snap) { updateBody(snap); }
             randomNext_[k] = lineRandom_.bipolar();
         }
     float lengthTarget[kLines];
-    for (int q = 0; q < kLines / 4; ++q) {
-        const Four s = load4(&randomPhase_[4 * q]), previous = load4(&randomPrev_[4 * q]);
-        const Four r = previous + (load4(&randomNext_[4 * q]) - previous) * s * s * (3.0f - 2.0f * s);
-        store4(&lengthTarget[4 * q], load4(&base_[4 * q]) + depth_ * (1.0f + 0.6f * load4(&sines[4 * q]) + 0.4f * r));
+    if (wide) {
+        for (int p = 0; p < kLines / 8; ++p) {
+            const Eight s = load8(&randomPhase_[8 * p]), previous = load8(&randomPrev_[8 * p]);
+            const Eight r = previous + (load8(&randomNext_[8 * p]) - previous) * s * s * (3.0f - 2.0f * s);
+            store8(&lengthTarget[8 * p],
+                   load8(&base_[8 * p]) + depth_ * (1.0f + 0.6f * load8(&sines[8 * p]) + 0.4f * r));
+        }
+    } else {
+        for (int q = 0; q < kLines / 4; ++q) {
+            const Four s = load4(&randomPhase_[4 * q]), previous = load4(&randomPrev_[4 * q]);
+            const Four r = previous + (load4(&randomNext_[4 * q]) - previous) * s * s * (3.0f - 2.0f * s);
+            store4(&lengthTarget[4 * q],
+                   load4(&base_[4 * q]) + depth_ * (1.0f + 0.6f * load4(&sines[4 * q]) + 0.4f * r));
+        }
     }
 
     if (snap) {
