@@ -247,8 +247,9 @@ void DelayCore::chainFrame(float inLeft, float inRight, float& outLeft, float& o
             in[0][k] = dsp::sample(inLeft[k]);
             in[1][k] = dsp::sample(inRight[k]);
         }
-        // Zeros past the run, where a last group of four reaches.
-        for (; k < kPad; ++k) in[0][k] = in[1][k] = 0;
+        // Zeros past the run, where a last group reaches (at most three frames past it).
+        store4(&in[0][n], splat(0.0f));
+        store4(&in[1][n], splat(0.0f));
     }
     // The filters' designs of each segment between two control steps, from its first frame (one
     // whose designs have not moved adds none).
