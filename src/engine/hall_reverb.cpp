@@ -150,55 +150,13 @@ using linerun::FourAddresses;
 using linerun::FourLongs;
 using linerun::loadUints;
 
-// A width's loads, stores and splats, told by a pointer to one of its vectors, so the run's generic
-// lambdas never take or give a vector of eight themselves.
-[[gnu::always_inline]] inline Four loadAs(const Four*, const float* p) { return load4(p); }
-[[gnu::always_inline]] inline void storeAs(float* p, Four v) { store4(p, v); }
-[[gnu::always_inline]] inline Four splatAs(const Four*, float x) { return splat(x); }
-[[gnu::always_inline]] inline Four clamped(Four v, float lo, float hi) { return between4(v, lo, hi); }
-
-// Eight frames a vector, for the run in the three-operand encoding, where the wide registers are:
-// each lane with the four-frame forms' arithmetic. Built for those registers, so they are inlined
-// only once the run's body is in code built for them too.
-using Eight = float __attribute__((vector_size(32)));
-using EightInts = std::int32_t __attribute__((vector_size(32)));
+// Eight frames a vector, for the run in the three-operand encoding: built for the wide registers,
+// so they are inlined only once the run's body is in code built for them too.
 #pragma GCC push_options
 #pragma GCC target("avx2")
-inline Eight load8(const float* p) {
-    Eight v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-// A store typed as floats, not memcpy's store of bytes: then it cannot alias the lines' sizes,
-// masks and pointers, which the run need not read again after it.
-using EightUnaligned = float __attribute__((vector_size(32), aligned(4)));
-inline void store8(float* p, Eight v) { *reinterpret_cast<EightUnaligned*>(p) = v; }
-inline Eight loadAs(const Eight*, const float* p) { return load8(p); }
-inline void storeAs(float* p, Eight v) { store8(p, v); }
-inline Eight splat8(float x) { return Eight{x, x, x, x, x, x, x, x}; }
-inline Eight splatAs(const Eight*, float x) { return splat8(x); }
 inline Eight joined(Four low, Four high) { return __builtin_shufflevector(low, high, 0, 1, 2, 3, 4, 5, 6, 7); }
 inline Four lowHalf(Eight v) { return __builtin_shufflevector(v, v, 0, 1, 2, 3); }
 inline Four highHalf(Eight v) { return __builtin_shufflevector(v, v, 4, 5, 6, 7); }
-// flush4 and between4 over eight lanes.
-inline Eight flush8(Eight x) {
-    const EightInts tiny = (Eight)((EightInts)x & 0x7fffffff) < 1e-20f;
-    return (Eight)((EightInts)x & ~tiny);
-}
-// As between4: minps hands back hi only where hi < v, maxps lo only where lo > the least.
-inline Eight clamped(Eight v, float lo, float hi) {
-    return Eight(_mm256_max_ps(__m256(splat8(lo)), _mm256_min_ps(__m256(splat8(hi)), __m256(v))));
-}
-// hermiteStretch and linearStretch for eight consecutive frames.
-inline Eight hermiteStretch(const float* base, Eight t) {
-    const Eight y2 = load8(base), y1 = load8(base + 1), y0 = load8(base + 2), ym1 = load8(base + 3);
-    return y0 + t * ((y1 - ym1) * 0.5f +
-                     t * (ym1 - 2.5f * y0 + 2.0f * y1 - 0.5f * y2 + t * (1.5f * (y0 - y1) + (y2 - ym1) * 0.5f)));
-}
-inline Eight linearStretch(const float* base, Eight t) {
-    const Eight y1 = load8(base), y0 = load8(base + 1);
-    return y0 + t * (y1 - y0);
-}
 // Eight rows of eight to eight columns.
 inline void transpose8(Eight* r) {
     Eight t[8], u[8];
@@ -236,73 +194,6 @@ inline void transposeEights(const From& from, To& to, int rowEnd, int colEnd) {
 // they are never reached.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpsabi"
-
-// The reads of frames [c, end) from one steady stretch starting at base, whole part fi, eight
-// frames a step (a last step of four where no more are left).
-template <bool kHermite, class Position, class Emit>
-[[gnu::always_inline]] inline void stretchRun(const float* base, float fi, int c, int end, Position&& position,
-                                              Emit&& emit) {
-    int k = c;
-    for (; k + 4 < end; k += 8, base += 8) {
-        Eight at;
-        position(k, at);
-        const Eight t = at - fi;
-        if constexpr (kHermite) emit(k, hermiteStretch(base, t));
-        else emit(k, linearStretch(base, t));
-    }
-    if (k < end) {
-        Four at;
-        position(k, at);
-        const Four t = at - fi;
-        if constexpr (kHermite) emit(k, hermiteStretch(base, t));
-        else emit(k, linearStretch(base, t));
-    }
-}
-
-// readFrames, where `wide` and every frame reads one steady stretch eight frames a step (a last
-// step of four where no more are left), else as readFrames. position(k, t) sets t and emit(k, taps)
-// takes it, either width.
-template <bool kHermite, class Position, class Emit>
-[[gnu::always_inline]] inline auto readRun(bool wide, const dsp::DelayLine& line, float top, std::uint32_t w, int c,
-                                           int end, ReadSpan range, Position&& position, Emit&& emit) {
-    if (wide) {
-        float fi = 0;
-        if (const float* base = steadyStretch<kHermite>(line, top, w, c, end, range, fi)) {
-            stretchRun<kHermite>(base, fi, c, end, position, emit);
-            return;
-        }
-    }
-    readFrames<kHermite>(
-        line, top, w, c, end, range,
-        [&](int k) {
-            Four at;
-            position(k, at);
-            return at;
-        },
-        emit);
-}
-
-// The frames [c, end) of a run flushed into one stretch of a line that does not wrap, from `to`
-// on, eight frames a store.
-[[gnu::always_inline]] inline void writeStretch(float* to, const float* values, int c, int end) {
-    int k = c;
-    for (; k + 8 <= end; k += 8, to += 8) store8(to, flush8(load8(values + k)));
-    for (; k + 4 <= end; k += 4, to += 4) store4(to, flush4(load4(values + k)));
-    for (; k < end; ++k, ++to) *to = dsp::flush(values[k]);
-}
-
-// writeFrames, eight frames a store where `wide`.
-[[gnu::always_inline]] inline void writeRun(bool wide, dsp::DelayLine& line, std::uint32_t w, const float* values,
-                                            int c, int end) {
-    if (wide) {
-        const std::uint32_t first = (w + std::uint32_t(c)) & line.mask;
-        if (first + std::uint32_t(end - c) <= line.size) {
-            writeStretch(line.data + first, values, c, end);
-            return;
-        }
-    }
-    writeFrames(line, w, values, c, end);
-}
 
 }  // namespace
 
@@ -401,12 +292,13 @@ void HallCore::setParams(const HallParams& p) {
     if (tick_.snapPending) update(true);
 }
 
-void HallCore::update(bool snap) { updateBody(snap); }
+void HallCore::update(bool snap) { updateBody(snap, false); }
 
-// The control step in the three-operand encoding, for the run that takes it: the same bits.
-void HallCore::updateEncoded(bool snap) { updateBody(snap); }
+// The control step in the three-operand encoding, for the run that takes it: the same bits, its
+// sines eight lines a vector.
+void HallCore::updateEncoded(bool snap) { updateBody(snap, true); }
 
-[[gnu::always_inline]] inline void HallCore::updateBody(bool snap) {
+[[gnu::always_inline]] inline void HallCore::updateBody(bool snap, bool wide) {
     const float w = snap ? 1.0f : smoothCoef_;
     sizeNow_ = approach(sizeNow_, target_.size, w);
     decayNow_ = approach(decayNow_, target_.decay, w);
@@ -470,20 +362,35 @@ void HallCore::updateEncoded(bool snap) { updateBody(snap); }
         for (int i = 0; i < 8; ++i) diffTarget_[i] = std::max(2.0f, kDiffuserMs[i] * root * rate_ / 1000.0f);
     }
 
-    // The sines four lines at a time; the random walks take the generator in line order.
+    // The sines four or eight lines at a time; the random walks take the generator in line order.
     float sines[kLines];
     const float sineStep = 16.0f * modRate_;
-    for (int q = 0; q < kLines / 4; ++q) {
-        const Four phase = dsp::wrap01x4(load4(&sinePhase_[4 * q]) + sineStep * load4(&lineRate_[4 * q]) / rate_);
-        store4(&sinePhase_[4 * q], phase);
-        store4(&sines[4 * q], dsp::psin4(phase));
+    if (wide) {
+        for (int p = 0; p < kLines / 8; ++p) {
+            const Eight phase =
+                dsp::wide::wrap01x8(load8(&sinePhase_[8 * p]) + sineStep * load8(&lineRate_[8 * p]) / rate_);
+            store8(&sinePhase_[8 * p], phase);
+            store8(&sines[8 * p], dsp::wide::psin8(phase));
+        }
+    } else {
+        for (int q = 0; q < kLines / 4; ++q) {
+            const Four phase = dsp::wrap01x4(load4(&sinePhase_[4 * q]) + sineStep * load4(&lineRate_[4 * q]) / rate_);
+            store4(&sinePhase_[4 * q], phase);
+            store4(&sines[4 * q], dsp::psin4(phase));
+        }
     }
-    // The random walks' phases and their smoothstep four lines at a time; only a phase that
+    // The random walks' phases and their smoothstep four or eight lines at a time; only a phase that
     // wraps draws, in line order.
-    const Four randomStep = splat(16.0f * 0.7f * modRate_);
-    for (int q = 0; q < kLines / 4; ++q)
-        store4(&randomPhase_[4 * q],
-               load4(&randomPhase_[4 * q]) + randomStep * (2.1f - load4(&lineRate_[4 * q])) / rate_);
+    const float randomStep = 16.0f * 0.7f * modRate_;
+    if (wide) {
+        for (int p = 0; p < kLines / 8; ++p)
+            store8(&randomPhase_[8 * p],
+                   load8(&randomPhase_[8 * p]) + splat8(randomStep) * (2.1f - load8(&lineRate_[8 * p])) / rate_);
+    } else {
+        for (int q = 0; q < kLines / 4; ++q)
+            store4(&randomPhase_[4 * q],
+                   load4(&randomPhase_[4 * q]) + splat(randomStep) * (2.1f - load4(&lineRate_[4 * q])) / rate_);
+    }
     bool wrapped = false;
     for (int q = 0; q < kLines / 4; ++q)
         wrapped = wrapped || _mm_movemask_ps(__m128(load4(&randomPhase_[4 * q]) >= 1.0f)) != 0;
@@ -494,10 +401,20 @@ void HallCore::updateEncoded(bool snap) { updateBody(snap); }
             randomNext_[k] = lineRandom_.bipolar();
         }
     float lengthTarget[kLines];
-    for (int q = 0; q < kLines / 4; ++q) {
-        const Four s = load4(&randomPhase_[4 * q]), previous = load4(&randomPrev_[4 * q]);
-        const Four r = previous + (load4(&randomNext_[4 * q]) - previous) * s * s * (3.0f - 2.0f * s);
-        store4(&lengthTarget[4 * q], load4(&base_[4 * q]) + depth_ * (1.0f + 0.6f * load4(&sines[4 * q]) + 0.4f * r));
+    if (wide) {
+        for (int p = 0; p < kLines / 8; ++p) {
+            const Eight s = load8(&randomPhase_[8 * p]), previous = load8(&randomPrev_[8 * p]);
+            const Eight r = previous + (load8(&randomNext_[8 * p]) - previous) * s * s * (3.0f - 2.0f * s);
+            store8(&lengthTarget[8 * p],
+                   load8(&base_[8 * p]) + depth_ * (1.0f + 0.6f * load8(&sines[8 * p]) + 0.4f * r));
+        }
+    } else {
+        for (int q = 0; q < kLines / 4; ++q) {
+            const Four s = load4(&randomPhase_[4 * q]), previous = load4(&randomPrev_[4 * q]);
+            const Four r = previous + (load4(&randomNext_[4 * q]) - previous) * s * s * (3.0f - 2.0f * s);
+            store4(&lengthTarget[4 * q],
+                   load4(&base_[4 * q]) + depth_ * (1.0f + 0.6f * load4(&sines[4 * q]) + 0.4f * r));
+        }
     }
 
     if (snap) {
@@ -952,15 +869,6 @@ void HallCore::frameReference(float inLeft, float inRight, float& outLeft, float
         transposeBlocks(diffByFrame, diffAt, eights, kPad, 0, 8);
     }
 
-    // Frames [c, end) a group at a time: eight frames where the run is wide and more than four
-    // are left, else four.
-    const auto groups = [wide](int c, int end, auto&& group) __attribute__((always_inline)) {
-        int k = c;
-        if (wide)
-            for (; k + 4 < end; k += 8) group(k, static_cast<const Eight*>(nullptr));
-        for (; k < end; k += 4) group(k, static_cast<const Four*>(nullptr));
-    };
-
     // Predelay: each frame writes, then reads.
     // The predelay's glide turns about, so its range is taken frame by frame.
     ReadSpan predelayRange{predelayAt[0], predelayAt[0]};
@@ -1121,7 +1029,7 @@ void HallCore::frameReference(float inLeft, float inRight, float& outLeft, float
                 // A held length reads each tap at one fraction the whole run.
                 alignas(16) float fraction[8];
                 for (int q = 0; q < 2; ++q) store4(fraction + 4 * q, least[q] - load4(whole + 4 * q));
-                groups(c, end, [&](int k, auto lanes) {
+                groups(wide, c, end, [&](int k, auto lanes) {
                     auto sum = splatAs(lanes, 0.0f);
                     for (int t = 0; t < 8; ++t)
                         sum = sum + kEarlyGains[t] * linearStretch(base[t] + (k - c), splatAs(lanes, fraction[t]));
@@ -1130,7 +1038,7 @@ void HallCore::frameReference(float inLeft, float inRight, float& outLeft, float
                 continue;
             }
             if (steady) {
-                groups(c, end, [&](int k, auto lanes) {
+                groups(wide, c, end, [&](int k, auto lanes) {
                     const auto at = loadAs(lanes, &earlyAt[k]);
                     auto sum = splatAs(lanes, 0.0f);
                     for (int t = 0; t < 8; ++t)

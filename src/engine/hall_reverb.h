@@ -66,7 +66,7 @@ private:
     // Out of line: one copy of each, not one in each run's flattened body.
     [[gnu::noinline]] void update(bool snap);
     [[gnu::noinline, gnu::target("avx2")]] void updateEncoded(bool snap);
-    void updateBody(bool snap);
+    void updateBody(bool snap, bool wide);
     void glide();
     void runFrames(const float* inLeft, const float* inRight, float* outLeft, float* outRight, int frames, bool wide);
     [[gnu::flatten]] void runPlain(const float* inLeft, const float* inRight, float* outLeft, float* outRight,

@@ -10,6 +10,7 @@
 #include <limits>
 
 #include "engine/dsp.h"
+#include "engine/wide_sine.h"
 
 namespace kelvo::linerun {
 
@@ -137,7 +138,25 @@ struct SvfChain {
                 designFor(f, designs, count);
                 change = changeAfter(f);
             }
-            for (const int stop = std::min(end, change); f < stop; ++f) {
+            const int stop = std::min(end, change);
+            // Four frames a pass: their inputs in two loads and their outputs in two stores,
+            // each output one frame behind its input (in place, every input is loaded first).
+            for (; f + 4 <= stop; f += 4) {
+                const Four l = load4(inL + f), r = load4(inR + f);
+                const Four first = __builtin_shufflevector(l, r, 0, 4, 1, 5),
+                           last = __builtin_shufflevector(l, r, 2, 6, 3, 7);
+                tick(__builtin_shufflevector(first, hp, 0, 1, 4, 5));
+                const Four out0 = lp;
+                tick(__builtin_shufflevector(first, hp, 2, 3, 4, 5));
+                const Four out01 = __builtin_shufflevector(out0, lp, 2, 6, 3, 7);
+                tick(__builtin_shufflevector(last, hp, 0, 1, 4, 5));
+                const Four out2 = lp;
+                tick(__builtin_shufflevector(last, hp, 2, 3, 4, 5));
+                const Four out23 = __builtin_shufflevector(out2, lp, 2, 6, 3, 7);
+                store4(outL + f - 1, __builtin_shufflevector(out01, out23, 0, 1, 4, 5));
+                store4(outR + f - 1, __builtin_shufflevector(out01, out23, 2, 3, 6, 7));
+            }
+            for (; f < stop; ++f) {
                 tick(__builtin_shufflevector(Four{inL[f], inR[f], 0, 0}, hp, 0, 1, 4, 5));
                 outL[f - 1] = lp[2];
                 outR[f - 1] = lp[3];
@@ -258,6 +277,54 @@ void rangesAt(const int* marks, int count, Position&& position, ReadSpan* out) {
     return y0 + t * (y1 - y0);
 }
 
+// Eight frames a vector, for runs in the three-operand encoding, where the wide registers are:
+// each lane with the four-frame forms' arithmetic. Built for those registers, so they are inlined
+// only once a run's body is in code built for them too.
+using dsp::wide::Eight;
+using dsp::wide::EightInts;
+#pragma GCC push_options
+#pragma GCC target("avx2")
+inline Eight load8(const float* p) {
+    Eight v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+// A store typed as floats, not memcpy's store of bytes: then it cannot alias the lines' sizes,
+// masks and pointers, which a run need not read again after it.
+using EightUnaligned = float __attribute__((vector_size(32), aligned(4)));
+inline void store8(float* p, Eight v) { *reinterpret_cast<EightUnaligned*>(p) = v; }
+inline Eight splat8(float x) { return Eight{x, x, x, x, x, x, x, x}; }
+// flush4 and between4 over eight lanes.
+inline Eight flush8(Eight x) {
+    const EightInts tiny = (Eight)((EightInts)x & 0x7fffffff) < 1e-20f;
+    return (Eight)((EightInts)x & ~tiny);
+}
+// As between4: minps hands back hi only where hi < v, maxps lo only where lo > the least.
+inline Eight between8(Eight v, float lo, float hi) {
+    return Eight(_mm256_max_ps(__m256(splat8(lo)), _mm256_min_ps(__m256(splat8(hi)), __m256(v))));
+}
+// hermiteStretch and linearStretch for eight consecutive frames.
+inline Eight hermiteStretch(const float* base, Eight t) {
+    const Eight y2 = load8(base), y1 = load8(base + 1), y0 = load8(base + 2), ym1 = load8(base + 3);
+    return y0 + t * ((y1 - ym1) * 0.5f +
+                     t * (ym1 - 2.5f * y0 + 2.0f * y1 - 0.5f * y2 + t * (1.5f * (y0 - y1) + (y2 - ym1) * 0.5f)));
+}
+inline Eight linearStretch(const float* base, Eight t) {
+    const Eight y1 = load8(base), y0 = load8(base + 1);
+    return y0 + t * (y1 - y0);
+}
+// A width's loads, stores, splats and clamps, told by a pointer to one of its vectors, so a
+// run's generic lambdas never take or give a vector of eight themselves.
+inline Eight loadAs(const Eight*, const float* p) { return load8(p); }
+inline void storeAs(float* p, Eight v) { store8(p, v); }
+inline Eight splatAs(const Eight*, float x) { return splat8(x); }
+inline Eight clamped(Eight v, float lo, float hi) { return between8(v, lo, hi); }
+#pragma GCC pop_options
+[[gnu::always_inline]] inline Four loadAs(const Four*, const float* p) { return load4(p); }
+[[gnu::always_inline]] inline void storeAs(float* p, Four v) { store4(p, v); }
+[[gnu::always_inline]] inline Four splatAs(const Four*, float x) { return splat(x); }
+[[gnu::always_inline]] inline Four clamped(Four v, float lo, float hi) { return between4(v, lo, hi); }
+
 // When every position of the frames [c, end) of a run lies in range with one whole part (the
 // run's `range` tells), the clamps and whole parts are the same for all and the taps are plain
 // loads from one stretch of the line: where that stretch starts (the frame c group's oldest
@@ -360,5 +427,90 @@ inline int writeFirstChunk(const dsp::DelayLine& line, float top, ReadSpan range
     const std::int32_t most = std::int32_t(std::clamp(range.most, lo, top));
     return int(std::clamp<std::int64_t>(std::int64_t(line.size) - most - reach, 1, n));
 }
+
+// The wide forms below are called from plain code: in a three-operand run they are all
+// inlined, so no call passes a vector, and in a plain one they are never reached.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+// The reads of frames [c, end) from one steady stretch starting at base, whole part fi, eight
+// frames a step (a last step of four where no more are left).
+template <bool kHermite, class Position, class Emit>
+[[gnu::always_inline]] inline void stretchRun(const float* base, float fi, int c, int end, Position&& position,
+                                              Emit&& emit) {
+    int k = c;
+    for (; k + 4 < end; k += 8, base += 8) {
+        Eight at;
+        position(k, at);
+        const Eight t = at - fi;
+        if constexpr (kHermite) emit(k, hermiteStretch(base, t));
+        else emit(k, linearStretch(base, t));
+    }
+    if (k < end) {
+        Four at;
+        position(k, at);
+        const Four t = at - fi;
+        if constexpr (kHermite) emit(k, hermiteStretch(base, t));
+        else emit(k, linearStretch(base, t));
+    }
+}
+
+// readFrames, where `wide` and every frame reads one steady stretch eight frames a step (a last
+// step of four where no more are left), else as readFrames. position(k, t) sets t and emit(k, taps)
+// takes it, either width.
+template <bool kHermite, class Position, class Emit>
+[[gnu::always_inline]] inline auto readRun(bool wide, const dsp::DelayLine& line, float top, std::uint32_t w, int c,
+                                           int end, ReadSpan range, Position&& position, Emit&& emit) {
+    if (wide) {
+        float fi = 0;
+        if (const float* base = steadyStretch<kHermite>(line, top, w, c, end, range, fi)) {
+            stretchRun<kHermite>(base, fi, c, end, position, emit);
+            return;
+        }
+    }
+    readFrames<kHermite>(
+        line, top, w, c, end, range,
+        [&](int k) {
+            Four at;
+            position(k, at);
+            return at;
+        },
+        emit);
+}
+
+// Frames [c, end) a group at a time, group(k, lanes) with lanes a null pointer to the group's
+// vector type: eight frames where `wide` and more than four are left, else four (the last group
+// may reach up to three frames past end).
+template <class Group>
+[[gnu::always_inline]] inline void groups(bool wide, int c, int end, Group&& group) {
+    int k = c;
+    if (wide)
+        for (; k + 4 < end; k += 8) group(k, static_cast<const Eight*>(nullptr));
+    for (; k < end; k += 4) group(k, static_cast<const Four*>(nullptr));
+}
+
+// The frames [c, end) of a run flushed into one stretch of a line that does not wrap, from `to`
+// on, eight frames a store.
+[[gnu::always_inline]] inline void writeStretch(float* to, const float* values, int c, int end) {
+    int k = c;
+    for (; k + 8 <= end; k += 8, to += 8) store8(to, flush8(load8(values + k)));
+    for (; k + 4 <= end; k += 4, to += 4) store4(to, flush4(load4(values + k)));
+    for (; k < end; ++k, ++to) *to = dsp::flush(values[k]);
+}
+
+// writeFrames, eight frames a store where `wide`.
+[[gnu::always_inline]] inline void writeRun(bool wide, dsp::DelayLine& line, std::uint32_t w, const float* values,
+                                            int c, int end) {
+    if (wide) {
+        const std::uint32_t first = (w + std::uint32_t(c)) & line.mask;
+        if (first + std::uint32_t(end - c) <= line.size) {
+            writeStretch(line.data + first, values, c, end);
+            return;
+        }
+    }
+    writeFrames(line, w, values, c, end);
+}
+
+#pragma GCC diagnostic pop
 
 }  // namespace kelvo::linerun

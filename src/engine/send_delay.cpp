@@ -2,6 +2,7 @@
 #include "engine/send_delay.h"
 
 #include "engine/line_runs.h"
+#include "engine/wide_sine.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,6 +17,20 @@ float clampMaxTime(float seconds) { return dsp::bounded(seconds, 0.01f, 60.0f); 
 std::size_t lineLength(float rate, float maxTime) {
     return static_cast<std::size_t>(std::ceil((maxTime + 0.018 + 0.0025 + 0.00012) * rate)) + 24;
 }
+
+// psin4 and select4 by the width of their vectors; the eight-lane forms are inlined only into
+// code built for the wide registers.
+[[gnu::always_inline]] inline dsp::Four sines(dsp::Four p) { return dsp::psin4(p); }
+[[gnu::always_inline]] inline dsp::Four atLeastTwo(dsp::Four g) {
+    return dsp::select4(g < 2.0f, linerun::splat(2.0f), g);
+}
+#pragma GCC push_options
+#pragma GCC target("avx2")
+inline dsp::wide::Eight sines(dsp::wide::Eight p) { return dsp::wide::psin8(p); }
+inline dsp::wide::Eight atLeastTwo(dsp::wide::Eight g) {
+    return dsp::wide::select8(g < 2.0f, linerun::splat8(2.0f), g);
+}
+#pragma GCC pop_options
 
 }  // namespace
 
@@ -199,9 +214,13 @@ void DelayCore::chainFrame(float inLeft, float inRight, float& outLeft, float& o
     outRight = wetRight;
 }
 
-// The body of both encodings; made in line in each.
+// The body of both encodings, made in line in each; eight frames a step where `wide`. Its helpers
+// take the wide forms from plain code: in the three-operand run they are all inlined, so no call
+// passes a vector, and in the plain one they are never reached.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
 [[gnu::always_inline]] inline void DelayCore::runFrames(const float* inLeft, const float* inRight, float* outLeft,
-                                                        float* outRight, int n) {
+                                                        float* outRight, int n, bool wide) {
     using namespace linerun;
     // The lines are long out of cache by the next run (every core's lines pass in between): ask
     // now for the samples the run writes and, near where the last run's reads stood, reads, so
@@ -228,8 +247,9 @@ void DelayCore::chainFrame(float inLeft, float inRight, float& outLeft, float& o
             in[0][k] = dsp::sample(inLeft[k]);
             in[1][k] = dsp::sample(inRight[k]);
         }
-        // Zeros past the run, where a last group of four reaches.
-        for (; k < kPad; ++k) in[0][k] = in[1][k] = 0;
+        // Zeros past the run, where a last group reaches (at most three frames past it).
+        store4(&in[0][n], splat(0.0f));
+        store4(&in[1][n], splat(0.0f));
     }
     // The filters' designs of each segment between two control steps, from its first frame (one
     // whose designs have not moved adds none).
@@ -308,16 +328,14 @@ void DelayCore::chainFrame(float inLeft, float inRight, float& outLeft, float& o
         at[0][k] = at[0][n - 1];
         at[1][k] = at[1][n - 1];
     }
-    // The wow and flutter of four frames at once, and the read positions.
+    // The wow and flutter of a group of frames at once, and the read positions.
     const float wowDepth = rate_ * 0.0025f, flutterDepth = rate_ * 0.00012f;
-    for (int k = 0; k < padded; k += 4) {
-        const Four m = load4(&wow[k]) * (wowDepth * (0.35f * load4(&drift[k]) + 0.65f * dsp::psin4(load4(&wowPhase[k]))) +
-                                         flutterDepth * dsp::psin4(load4(&flutterPhase[k])));
-        for (int c = 0; c < 2; ++c) {
-            const Four g = load4(&at[c][k]) + m;
-            store4(&at[c][k], dsp::select4(g < 2.0f, splat(2.0f), g) - 1.0f);
-        }
-    }
+    groups(wide, 0, padded, [&](int k, auto lanes) {
+        const auto m = loadAs(lanes, &wow[k]) *
+                       (wowDepth * (0.35f * loadAs(lanes, &drift[k]) + 0.65f * sines(loadAs(lanes, &wowPhase[k]))) +
+                        flutterDepth * sines(loadAs(lanes, &flutterPhase[k])));
+        for (int c = 0; c < 2; ++c) storeAs(&at[c][k], atLeastTwo(loadAs(lanes, &at[c][k]) + m) - 1.0f);
+    });
 
     readBehind_[0] = at[0][n - 1];
     readBehind_[1] = at[1][n - 1];
@@ -344,27 +362,31 @@ void DelayCore::chainFrame(float inLeft, float inRight, float& outLeft, float& o
     for (int c = 0; c < n; c += m) {
         const int end = std::min(n, c + m);
         for (int side = 0; side < 2; ++side)
-            readFrames<true>(
-                *lines[side], lines[side]->maxPosition(), w[side], c, end, spans[side], [&](int k) { return load4(&at[side][k]); },
-                [&](int k, Four taps) { store4(&wet[side][k], taps); });
+            readRun<true>(
+                wide, *lines[side], lines[side]->maxPosition(), w[side], c, end, spans[side],
+                [&](int k, auto& g) { g = loadAs(&g, &at[side][k]); },
+                [&](int k, const auto& taps) { storeAs(&wet[side][k], taps); });
         filters.run(wet[0], wet[1], wet[0], wet[1], c, end, designs, segments);
         // Unity for small values, bounded by ±1/0.35 so high feedback settles instead of running away.
         constexpr float kDrive = 0.35f;
-        const auto clip = [](Four x) {
-            x = between4(x, -3.0f, 3.0f);
-            const Four x2 = x * x;
-            return x * (x2 + 27.0f) / (9.0f * x2 + 27.0f);
+        // In place: the run's generic lambdas never take or give a vector of eight themselves.
+        const auto clip = [](auto& x) {
+            x = clamped(x, -3.0f, 3.0f);
+            const auto x2 = x * x;
+            x = x * (x2 + 27.0f) / (9.0f * x2 + 27.0f);
         };
-        for (int k = c; k < end; k += 4) {
-            const Four p = load4(&pingPong[k]), q = 1.0f - p, f = load4(&feedback[k]);
-            const Four inL = load4(&in[0][k]), inR = load4(&in[1][k]);
-            const Four wetL = load4(&wet[0][k]), wetR = load4(&wet[1][k]);
-            const Four toLeft = inL * q + (inL + inR) * 0.5f * p + f * (q * wetL + p * wetR);
-            const Four toRight = inR * q + f * (p * wetL + q * wetR);
-            store4(&to[0][k], clip(kDrive * toLeft) / kDrive);
-            store4(&to[1][k], clip(kDrive * toRight) / kDrive);
-        }
-        for (int side = 0; side < 2; ++side) writeFrames(*lines[side], w[side], to[side], c, end);
+        groups(wide, c, end, [&](int k, auto lanes) {
+            const auto p = loadAs(lanes, &pingPong[k]), q = 1.0f - p, f = loadAs(lanes, &feedback[k]);
+            const auto inL = loadAs(lanes, &in[0][k]), inR = loadAs(lanes, &in[1][k]);
+            const auto wetL = loadAs(lanes, &wet[0][k]), wetR = loadAs(lanes, &wet[1][k]);
+            auto toLeft = kDrive * (inL * q + (inL + inR) * 0.5f * p + f * (q * wetL + p * wetR));
+            auto toRight = kDrive * (inR * q + f * (p * wetL + q * wetR));
+            clip(toLeft);
+            clip(toRight);
+            storeAs(&to[0][k], toLeft / kDrive);
+            storeAs(&to[1][k], toRight / kDrive);
+        });
+        for (int side = 0; side < 2; ++side) writeRun(wide, *lines[side], w[side], to[side], c, end);
     }
     filters.give(lowCutL_, lowCutR_, highCutL_, highCutR_);
     for (int side = 0; side < 2; ++side) lines[side]->writeIndex = (w[side] + std::uint32_t(n)) & lines[side]->mask;
@@ -392,14 +414,15 @@ void DelayCore::run(const float* inLeft, const float* inRight, float* outLeft, f
 }
 
 void DelayCore::runPlain(const float* inLeft, const float* inRight, float* outLeft, float* outRight, int n) {
-    runFrames(inLeft, inRight, outLeft, outRight, n);
+    runFrames(inLeft, inRight, outLeft, outRight, n, false);
 }
 
 // The same operations in the three-operand encoding (no fused multiply-adds: the target adds
 // none), so the same bits with fewer register copies and loads folded into the arithmetic.
 void DelayCore::runEncoded(const float* inLeft, const float* inRight, float* outLeft, float* outRight, int n) {
-    runFrames(inLeft, inRight, outLeft, outRight, n);
+    runFrames(inLeft, inRight, outLeft, outRight, n, true);
 }
+#pragma GCC diagnostic pop
 
 void DelayCore::render(const float* inLeft, const float* inRight, float* outLeft, float* outRight,
                        std::uint32_t frames) {

@@ -68,7 +68,7 @@ private:
     void snap();
     void updateCoefficients(float weight);
     void chainFrame(float inLeft, float inRight, float& outLeft, float& outRight, bool mayRest);
-    void runFrames(const float* inLeft, const float* inRight, float* outLeft, float* outRight, int frames);
+    void runFrames(const float* inLeft, const float* inRight, float* outLeft, float* outRight, int frames, bool wide);
     [[gnu::flatten]] void runPlain(const float* inLeft, const float* inRight, float* outLeft, float* outRight,
                                    int frames);
     [[gnu::target("avx2"), gnu::flatten]] void runEncoded(const float* inLeft, const float* inRight, float* outLeft,

@@ -42,6 +42,15 @@ inline Eight psin8(Eight p) {
     return sineFrom(p, __builtin_convertvector(__builtin_convertvector(p + 0.5f, EightInts), Eight));
 }
 
+// dsp::wrap01x4 over eight lanes, lane by lane the same result; not always_inline, as psin8.
+inline Eight wrap01x8(Eight p) {
+    const Eight truncated = __builtin_convertvector(__builtin_convertvector(p, EightInts), Eight);
+    const Eight one = Eight{} + 1.0f;
+    const Eight stepped = truncated - (Eight)((EightInts)one & (truncated > p));
+    const Eight whole = select8((Eight)((EightInts)p & 0x7fffffff) < 8388608.0f, stepped, p);
+    return select8(p >= 1.0f, p - whole, p);
+}
+
 #pragma GCC pop_options
 
 }  // namespace kelvo::dsp::wide

@@ -16,6 +16,7 @@
 #include "engine/hall_reverb.h"
 #include "engine/line_runs.h"
 #include "engine/send_delay.h"
+#include "engine/wide_sine.h"
 #include "fx_harness.h"
 #include "model/project.h"
 
@@ -281,6 +282,56 @@ INSTANTIATE_TEST_SUITE_P(Bounds, RunClamp,
                                          ClampCase{"hermite_reads", 1, 2043}, ClampCase{"saturator", -3, 3},
                                          ClampCase{"one_point", 5, 5}),
                          [](const testing::TestParamInfo<ClampCase>& info) { return std::string(info.param.name); });
+
+// The eight-lane wrap and sine of the hall's control steps against the four-lane ones, lane by
+// lane to the bit: phases that stay below one, that pass one by a step or by many, negative
+// ones, ones near and past 2^23 (where a float is whole), and NaN, infinities, signed zeros and
+// subnormals among them.
+struct WrapCase {
+    const char* name;
+    float lowest, highest;  // the phases drawn between these
+};
+
+void PrintTo(const WrapCase& c, std::ostream* os) { *os << c.name; }
+
+class RunWraps : public testing::TestWithParam<WrapCase> {};
+
+[[gnu::target("avx2")]] void wrapEight(const float* phases, float* wrapped, float* sines) {
+    dsp::wide::Eight p;
+    std::memcpy(&p, phases, sizeof p);
+    const dsp::wide::Eight w = dsp::wide::wrap01x8(p), s = dsp::wide::psin8(w);
+    std::memcpy(wrapped, &w, sizeof w);
+    std::memcpy(sines, &s, sizeof s);
+}
+
+TEST_P(RunWraps, EightLanesMatchFourLanes) {
+    if (!dsp::kAvx2) GTEST_SKIP() << "the processor has no wide registers";
+    const WrapCase& c = GetParam();
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    const float specials[] = {nan, inf, -inf, 0.0f, -0.0f, 1e-45f, -1e-45f, 1.0f, 0.99999994f, 8388607.5f, 8388608.0f};
+    dsp::Xorshift random{0x51ed270bu};
+    for (int trial = 0; trial < 20000; ++trial) {
+        alignas(32) float phases[8], wrapped[8], sines[8];
+        for (float& p : phases)
+            p = random.next() % 16 == 0 ? specials[random.next() % std::size(specials)]
+                                        : c.lowest + (c.highest - c.lowest) * random.uniform();
+        wrapEight(phases, wrapped, sines);
+        for (int half = 0; half < 2; ++half) {
+            const dsp::Four w = dsp::wrap01x4(dsp::load4(phases + 4 * half)), s = dsp::psin4(w);
+            for (int lane = 0; lane < 4; ++lane) {
+                const int j = 4 * half + lane;
+                ASSERT_TRUE(sameBits(wrapped[j], w[lane])) << phases[j] << ": " << wrapped[j] << " against " << w[lane];
+                ASSERT_TRUE(sameBits(sines[j], s[lane])) << phases[j] << ": " << sines[j] << " against " << s[lane];
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Phases, RunWraps,
+                         testing::Values(WrapCase{"below_one", 0, 1}, WrapCase{"one_step_past", 0.9f, 1.1f},
+                                         WrapCase{"many_past", 1, 4096}, WrapCase{"negative", -8, 0},
+                                         WrapCase{"near_whole_floats", 4e6f, 2e7f}),
+                         [](const testing::TestParamInfo<WrapCase>& info) { return std::string(info.param.name); });
 
 // The four-lane ranges against rangeAt lane by lane, to the bit: mark lists of every length with
 // ties, signed zeros, NaN (first and later) and infinities among the positions.
