@@ -359,8 +359,9 @@ using namespace osc::eight;
 
 // kAhead frames made at once, riftRest's steps for each in its order: the recursions (the tear
 // and its factors, the noise band, the phases, the crush's clock, the shard's position and the
-// mix) frame after frame, the rest four frames to the lanes. No event falls among them, the knob
-// factors and the rate are made, and the first frame is handed out.
+// mix) frame after frame, unrolled eight at a time so the loops' counting stays off their chains,
+// the rest four or eight frames to the lanes. No event falls among them, the knob factors and the
+// rate are made, and the first frame is handed out.
 [[gnu::target("avx2"), gnu::noinline]] float riftMakeAhead(RiftState& st, const OscillatorInput& raw,
                                                           const float* sineTable, std::uint32_t& noise, float& side) {
     using dsp::Four;
@@ -378,6 +379,7 @@ using namespace osc::eight;
     alignas(32) float factor[kAhead];
     float tear = st.tear;
     const float tearTarget = st.tearTarget, tearStep = st.tearStep;
+#pragma GCC unroll 8
     for (int j = 0; j < kAhead; ++j) {
         tear = tear + (tearTarget - tear) * tearStep;
         st.aheadTear[std::size_t(j)] = tear;
@@ -428,6 +430,7 @@ using namespace osc::eight;
     // among them), the flushes took nothing away and these are their values; else again with them.
     {
         float q1 = noiseFast, q2 = noiseSlow;
+#pragma GCC unroll 8
         for (int j = 0; j < kAhead; ++j) {
             q1 = q1 + (whites[j] - q1) * a[j];
             q2 = q2 + a18[j] * (q1 - q2);
@@ -449,6 +452,7 @@ using namespace osc::eight;
         noiseFast = fast[kAhead - 1];
         noiseSlow = slow[kAhead - 1];
     }
+#pragma GCC unroll 8
     for (int j = 0; j < kAhead; ++j) {
         carrierAt[j] = carrierPhase;
         modulatorAt[j] = modulatorPhase;
@@ -472,6 +476,7 @@ using namespace osc::eight;
         double position = st.shardPosition;
         // Unwrapped first: where every position stays inside the shard, none was wrapped (the + 0
         // turning a -0 into +0 as the wrap's does); else again with the wraps.
+#pragma GCC unroll 8
         for (int j = 0; j < kAhead; ++j) {
             position = (position + step) + 0.0;
             at[j] = position;
