@@ -375,16 +375,26 @@ using namespace osc::eight;
     const float rawHz = readAlone(raw.frequency);
     st.aheadHz = rawHz;
 
-    // The tears, then their factors.
+    // The tears, then their factors. A tear that one step leaves as it was, by its bits, has
+    // settled: each step after gives it again, so every frame takes it and the one factor for it.
     alignas(32) float factor[kAhead];
     float tear = st.tear;
     const float tearTarget = st.tearTarget, tearStep = st.tearStep;
+    if (dsp::sameBits(steppedTear(st, tear), tear)) {
+        st.aheadTear.fill(tear);
+        if (!factorMadeFor(st, tear)) {
+            st.factorTear = tear;
+            st.tearFactor = std::exp2(1.7f * tear);
+        }
+        std::fill_n(factor, kAhead, st.tearFactor);
+    } else {
 #pragma GCC unroll 8
-    for (int j = 0; j < kAhead; ++j) {
-        tear = tear + (tearTarget - tear) * tearStep;
-        st.aheadTear[std::size_t(j)] = tear;
+        for (int j = 0; j < kAhead; ++j) {
+            tear = tear + (tearTarget - tear) * tearStep;
+            st.aheadTear[std::size_t(j)] = tear;
+        }
+        riftAheadFactors(st, factor);
     }
-    riftAheadFactors(st, factor);
 
     // The increments and what follows them, eight frames to the lanes.
     using namespace riftlanes;
@@ -464,8 +474,16 @@ using namespace osc::eight;
             clock -= 1;
         }
         heldFrom[j] = from;
-        mixNow += (mixTarget - mixNow) * mixStep;
-        mix[j] = mixNow;
+    }
+    // The mix, settled as the tear may be.
+    if (dsp::sameBits(mixNow + (mixTarget - mixNow) * mixStep, mixNow)) {
+        std::fill_n(mix, kAhead, mixNow);
+    } else {
+#pragma GCC unroll 8
+        for (int j = 0; j < kAhead; ++j) {
+            mixNow += (mixTarget - mixNow) * mixStep;
+            mix[j] = mixNow;
+        }
     }
 
     // The shard's positions frame after frame, then its reads and windows four frames to the lanes.
