@@ -135,7 +135,9 @@ inline bool heldKnobs(const FmState& state, const OscillatorInput& in) {
     return _mm_testz_si128(moved, moved) != 0;
 }
 
-// The calls makeKnobs chooses among for the frames not handed out.
+// The calls makeKnobs chooses among for the frames not handed out. The encoded ones take the
+// three-operand encoding (no fused multiply-adds: the target adds none), so the same bits with
+// fewer register copies and the filter's reads folded into its products, in 128-bit vectors.
 [[gnu::noinline]] float fedPlain(FmState& state, const OscillatorInput& in, const float* sine, float* phases,
                                  float& side);
 [[gnu::noinline, gnu::target("avx2,prefer-vector-width=128")]] float fedEncoded(FmState& state,
@@ -854,15 +856,6 @@ template <bool Encoded>
 // as they came, the knobs tested there.
 float renderFmUnmadePlain(FmState& state, const OscillatorInput& in, const float* sine, float* phases, float& side) {
     return state.fedInUnits ? fedPlain(state, in, sine, phases, side) : unfedPlain(state, in, sine, phases, side);
-}
-
-// The same operations in the three-operand encoding (no fused multiply-adds: the target adds
-// none), so the same bits with fewer register copies and the filter's reads folded into its
-// products. 128-bit vectors, as the plain frame's.
-[[gnu::target("avx2,prefer-vector-width=128")]] float renderFmUnmadeEncoded(FmState& state, const OscillatorInput& in,
-                                                                            const float* sine, float* phases,
-                                                                            float& side) {
-    return state.unmade(state, in, sine, phases, side);
 }
 
 }  // namespace kelvo
