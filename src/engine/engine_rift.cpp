@@ -462,12 +462,32 @@ using namespace osc::eight;
         noiseFast = fast[kAhead - 1];
         noiseSlow = slow[kAhead - 1];
     }
+    // Each phase four frames at a time: its increments are above 0, so it never falls, and where
+    // it did not reach 1 after the fourth, none of the sums before did and each is riftAdvance's
+    // step; else the four are stepped again with its wraps.
+    const auto fourSteps = [](float phase, const float* step, float* at) {
+        float p = phase;
+        for (int q = 0; q < 4; ++q) {
+            at[q] = p;
+            p += step[q];
+        }
+        if (p >= 1.0f) [[unlikely]] {
+            p = phase;
+            for (int q = 0; q < 4; ++q) {
+                at[q] = p;
+                p = riftAdvance(p, step[q]);
+            }
+        }
+        return p;
+    };
+    static_assert(kAhead % 4 == 0);
+#pragma GCC unroll 2
+    for (int g = 0; g < kAhead; g += 4) {
+        carrierPhase = fourSteps(carrierPhase, inc + g, carrierAt + g);
+        modulatorPhase = fourSteps(modulatorPhase, modInc + g, modulatorAt + g);
+    }
 #pragma GCC unroll 8
     for (int j = 0; j < kAhead; ++j) {
-        carrierAt[j] = carrierPhase;
-        modulatorAt[j] = modulatorPhase;
-        carrierPhase = riftAdvance(carrierPhase, inc[j]);
-        modulatorPhase = riftAdvance(modulatorPhase, modInc[j]);
         clock += clockStep;
         if (clock >= 1) {
             from = j + 1;
