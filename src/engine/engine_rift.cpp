@@ -287,30 +287,6 @@ bool riftInputsHeld(const RiftState& st, const OscillatorInput& raw, float rawHz
     st.tearFactor = factor[RiftState::kAhead - 1];
 }
 
-// osc::lookup4's table read, the two neighbours of each lane gathered.
-[[gnu::target("avx2")]] inline dsp::Four riftLookup4(const float* table, dsp::Four wrapped) {
-    const dsp::Four x = wrapped * 2048.0f;
-    // x is in 0..2048 or NaN; the scalar's conversion and this 32-bit one then agree on the low
-    // eleven bits (NaN gives 0 in both).
-    const dsp::FourInts i = __builtin_convertvector(x, dsp::FourInts) & 2047;
-    const dsp::Four f = x - __builtin_convertvector(i, dsp::Four);
-    const dsp::Four a = dsp::Four(_mm_i32gather_ps(table, __m128i(i), 4));
-    const dsp::Four b = dsp::Four(_mm_i32gather_ps(table + 1, __m128i(i), 4));
-    return a + f * (b - a);
-}
-
-// osc::sineOfPhase4 with riftLookup4's read.
-[[gnu::target("avx2")]] inline dsp::Four riftSineOfPhase4(const float* table, dsp::Four phase) {
-    using dsp::FourInts;
-    const FourInts inside = (phase >= -1.0f) & (phase < 2.0f);
-    if (__builtin_expect(_mm_movemask_ps(__m128(inside)) == 0xf, 1)) {
-        const dsp::Four one = {1.0f, 1.0f, 1.0f, 1.0f};
-        const dsp::Four whole = (dsp::Four)(((FourInts)one & (phase >= 1.0f)) | ((FourInts)-one & (phase < 0.0f)));
-        return riftLookup4(table, (dsp::Four)((FourInts)(phase - whole) & 0x7fffffff));
-    }
-    return riftLookup4(table, (phase - osc::floor4(phase)) + 0.0f);
-}
-
 // Eight frames to the lanes, each lane the scalar steps to the bit (a unity build's other files
 // have their own eight-lane forms).
 namespace riftlanes {
@@ -330,9 +306,11 @@ using namespace osc::eight;
     const Eight one = (Eight)(((EightInts)x & std::int32_t(0x80000000u)) | 0x3f800000);
     return select8(abs8(x - whole) >= 0.5f, whole + one, whole);
 }
-// riftLookup4 in eight lanes.
+// osc::lookup4's table read in eight lanes, the two neighbours of each lane gathered.
 [[gnu::target("avx2")]] inline Eight lookup8(const float* table, Eight wrapped) {
     const Eight x = wrapped * 2048.0f;
+    // x is in 0..2048 or NaN; the scalar's conversion and this 32-bit one then agree on the low
+    // eleven bits (NaN gives 0 in both).
     const EightInts i = __builtin_convertvector(x, EightInts) & 2047;
     const Eight f = x - __builtin_convertvector(i, Eight);
     const Eight a = Eight(_mm256_i32gather_ps(table, __m256i(i), 4));
@@ -345,7 +323,11 @@ using namespace osc::eight;
     const Eight stepped = truncated - (Eight)((EightInts)splat8(1.0f) & (truncated > x));
     return select8(abs8(x) < 8388608.0f, stepped, x);
 }
-// riftSineOfPhase4 in eight lanes.
+// Two registers of four doubles rounded to eight floats, the first four lanes from `low`.
+[[gnu::target("avx2")]] inline Eight floats8(__m256d low, __m256d high) {
+    return Eight(_mm256_set_m128(_mm256_cvtpd_ps(high), _mm256_cvtpd_ps(low)));
+}
+// osc::sineOfPhase4 in eight lanes, with lookup8's read.
 [[gnu::target("avx2")]] inline Eight sineOfPhase8(const float* table, Eight phase) {
     const EightInts inside = (phase >= -1.0f) & (phase < 2.0f);
     if (__builtin_expect(_mm256_movemask_ps(__m256(inside)) == 0xff, 1)) {
@@ -359,8 +341,9 @@ using namespace osc::eight;
 
 // kAhead frames made at once, riftRest's steps for each in its order: the recursions (the tear
 // and its factors, the noise band, the phases, the crush's clock, the shard's position and the
-// mix) frame after frame, the rest four frames to the lanes. No event falls among them, the knob
-// factors and the rate are made, and the first frame is handed out.
+// mix) frame after frame, unrolled eight at a time so the loops' counting stays off their chains,
+// the rest four or eight frames to the lanes. No event falls among them, the knob factors and the
+// rate are made, and the first frame is handed out.
 [[gnu::target("avx2"), gnu::noinline]] float riftMakeAhead(RiftState& st, const OscillatorInput& raw,
                                                           const float* sineTable, std::uint32_t& noise, float& side) {
     using dsp::Four;
@@ -374,15 +357,26 @@ using namespace osc::eight;
     const float rawHz = readAlone(raw.frequency);
     st.aheadHz = rawHz;
 
-    // The tears, then their factors.
+    // The tears, then their factors. A tear that one step leaves as it was, by its bits, has
+    // settled: each step after gives it again, so every frame takes it and the one factor for it.
     alignas(32) float factor[kAhead];
     float tear = st.tear;
     const float tearTarget = st.tearTarget, tearStep = st.tearStep;
-    for (int j = 0; j < kAhead; ++j) {
-        tear = tear + (tearTarget - tear) * tearStep;
-        st.aheadTear[std::size_t(j)] = tear;
+    if (dsp::sameBits(steppedTear(st, tear), tear)) {
+        st.aheadTear.fill(tear);
+        if (!factorMadeFor(st, tear)) {
+            st.factorTear = tear;
+            st.tearFactor = std::exp2(1.7f * tear);
+        }
+        std::fill_n(factor, kAhead, st.tearFactor);
+    } else {
+#pragma GCC unroll 8
+        for (int j = 0; j < kAhead; ++j) {
+            tear = tear + (tearTarget - tear) * tearStep;
+            st.aheadTear[std::size_t(j)] = tear;
+        }
+        riftAheadFactors(st, factor);
     }
-    riftAheadFactors(st, factor);
 
     // The increments and what follows them, eight frames to the lanes.
     using namespace riftlanes;
@@ -428,6 +422,7 @@ using namespace osc::eight;
     // among them), the flushes took nothing away and these are their values; else again with them.
     {
         float q1 = noiseFast, q2 = noiseSlow;
+#pragma GCC unroll 8
         for (int j = 0; j < kAhead; ++j) {
             q1 = q1 + (whites[j] - q1) * a[j];
             q2 = q2 + a18[j] * (q1 - q2);
@@ -449,22 +444,51 @@ using namespace osc::eight;
         noiseFast = fast[kAhead - 1];
         noiseSlow = slow[kAhead - 1];
     }
+    // Each phase four frames at a time: its increments are above 0, so it never falls, and where
+    // it did not reach 1 after the fourth, none of the sums before did and each is riftAdvance's
+    // step; else the four are stepped again with its wraps.
+    const auto fourSteps = [](float phase, const float* step, float* at) {
+        float p = phase;
+        for (int q = 0; q < 4; ++q) {
+            at[q] = p;
+            p += step[q];
+        }
+        if (p >= 1.0f) [[unlikely]] {
+            p = phase;
+            for (int q = 0; q < 4; ++q) {
+                at[q] = p;
+                p = riftAdvance(p, step[q]);
+            }
+        }
+        return p;
+    };
+    static_assert(kAhead % 4 == 0);
+#pragma GCC unroll 2
+    for (int g = 0; g < kAhead; g += 4) {
+        carrierPhase = fourSteps(carrierPhase, inc + g, carrierAt + g);
+        modulatorPhase = fourSteps(modulatorPhase, modInc + g, modulatorAt + g);
+    }
+#pragma GCC unroll 8
     for (int j = 0; j < kAhead; ++j) {
-        carrierAt[j] = carrierPhase;
-        modulatorAt[j] = modulatorPhase;
-        carrierPhase = riftAdvance(carrierPhase, inc[j]);
-        modulatorPhase = riftAdvance(modulatorPhase, modInc[j]);
         clock += clockStep;
         if (clock >= 1) {
             from = j + 1;
             clock -= 1;
         }
         heldFrom[j] = from;
-        mixNow += (mixTarget - mixNow) * mixStep;
-        mix[j] = mixNow;
+    }
+    // The mix, settled as the tear may be.
+    if (dsp::sameBits(mixNow + (mixTarget - mixNow) * mixStep, mixNow)) {
+        std::fill_n(mix, kAhead, mixNow);
+    } else {
+#pragma GCC unroll 8
+        for (int j = 0; j < kAhead; ++j) {
+            mixNow += (mixTarget - mixNow) * mixStep;
+            mix[j] = mixNow;
+        }
     }
 
-    // The shard's positions frame after frame, then its reads and windows four frames to the lanes.
+    // The shard's positions frame after frame, then its reads and windows eight frames to the lanes.
     alignas(32) float shard[kAhead], window[kAhead];
     if (st.shardLength > 0) {
         alignas(32) double at[kAhead];
@@ -472,6 +496,7 @@ using namespace osc::eight;
         double position = st.shardPosition;
         // Unwrapped first: where every position stays inside the shard, none was wrapped (the + 0
         // turning a -0 into +0 as the wrap's does); else again with the wraps.
+#pragma GCC unroll 8
         for (int j = 0; j < kAhead; ++j) {
             position = (position + step) + 0.0;
             at[j] = position;
@@ -497,21 +522,24 @@ using namespace osc::eight;
         }
         st.shardPosition = position;
         const __m256d lengths = _mm256_set1_pd(length);
-        const __m128i last = _mm_set1_epi32(st.shardLength);
-        for (int g = 0; g < kAhead; g += 4) {
-            const __m256d p = _mm256_load_pd(at + g);
+        const __m256i last = _mm256_set1_epi32(st.shardLength);
+        // Eight frames to the lanes, their positions four to a register of doubles.
+        static_assert(kAhead % 8 == 0);
+        for (int g = 0; g < kAhead; g += 8) {
+            const __m256d p0 = _mm256_load_pd(at + g), p1 = _mm256_load_pd(at + g + 4);
             // shardRead: the whole part (within 0..2048), the fraction, the next sample or the first.
-            const __m128i whole = _mm256_cvttpd_epi32(p);
-            const Four t = Four(_mm256_cvtpd_ps(_mm256_sub_pd(p, _mm256_cvtepi32_pd(whole))));
-            const __m128i next = _mm_add_epi32(whole, _mm_set1_epi32(1));
-            const __m128i j = _mm_and_si128(next, _mm_cmpgt_epi32(last, next));
-            const Four low = Four(_mm_i32gather_ps(st.shard.data(), whole, 4));
-            const Four high = Four(_mm_i32gather_ps(st.shard.data(), j, 4));
-            dsp::store4(shard + g, low + t * (high - low));
+            const __m128i whole0 = _mm256_cvttpd_epi32(p0), whole1 = _mm256_cvttpd_epi32(p1);
+            const __m256i whole = _mm256_set_m128i(whole1, whole0);
+            const Eight t = floats8(_mm256_sub_pd(p0, _mm256_cvtepi32_pd(whole0)), _mm256_sub_pd(p1, _mm256_cvtepi32_pd(whole1)));
+            const __m256i next = _mm256_add_epi32(whole, _mm256_set1_epi32(1));
+            const __m256i j = _mm256_and_si256(next, _mm256_cmpgt_epi32(last, next));
+            const Eight low = Eight(_mm256_i32gather_ps(st.shard.data(), whole, 4));
+            const Eight high = Eight(_mm256_i32gather_ps(st.shard.data(), j, 4));
+            store8(shard + g, low + t * (high - low));
             // riftWindow: the table's phase position / length / 2.
-            const Four phase = Four(_mm256_cvtpd_ps(_mm256_mul_pd(_mm256_div_pd(p, lengths), _mm256_set1_pd(0.5))));
-            const Four sine = riftLookup4(sineTable, phase);
-            dsp::store4(window + g, (Four)((FourInts)sine & 0x7fffffff) * 0.72f + 0.28f);
+            const __m256d half = _mm256_set1_pd(0.5);
+            const Eight phase = floats8(_mm256_mul_pd(_mm256_div_pd(p0, lengths), half), _mm256_mul_pd(_mm256_div_pd(p1, lengths), half));
+            store8(window + g, abs8(lookup8(sineTable, phase)) * 0.72f + 0.28f);
         }
     } else {
         for (int j = 0; j < kAhead; ++j) {

@@ -71,7 +71,7 @@ struct RiftState {
     // each one's mid, side and tear, and the noise state before each and after the last.
     // `aheadNext` is the next to hand out (kAhead: none left). The state stands after the last
     // but for the tear, which each frame handed out sets, so the Telemetry reads the frame's.
-    static constexpr std::int32_t kAhead = 32;
+    static constexpr std::int32_t kAhead = 64;
     std::int32_t aheadNext = kAhead;
     std::array<float, kAhead> aheadMid{}, aheadSide{}, aheadTear{};
     std::array<std::uint32_t, kAhead + 1> aheadNoise{};

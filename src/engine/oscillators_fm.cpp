@@ -135,7 +135,9 @@ inline bool heldKnobs(const FmState& state, const OscillatorInput& in) {
     return _mm_testz_si128(moved, moved) != 0;
 }
 
-// The calls makeKnobs chooses among for the frames not handed out.
+// The calls makeKnobs chooses among for the frames not handed out. The encoded ones take the
+// three-operand encoding (no fused multiply-adds: the target adds none), so the same bits with
+// fewer register copies and the filter's reads folded into its products, in 128-bit vectors.
 [[gnu::noinline]] float fedPlain(FmState& state, const OscillatorInput& in, const float* sine, float* phases,
                                  float& side);
 [[gnu::noinline, gnu::target("avx2,prefer-vector-width=128")]] float fedEncoded(FmState& state,
@@ -149,18 +151,27 @@ inline bool heldKnobs(const FmState& state, const OscillatorInput& in) {
                                                                                   const float* sine, float* phases,
                                                                                   float& side);
 
-// The values made for moved knobs, b or Q. A moved ratio has the index limit made again.
+// The feedback and what follows it, for E4, Q and b, and the call for the frames not handed out.
+void makeFeedback(FmState& state, float e4, float Q, float b) {
+    state.feedback = 0.5f * 0.32f * e4 * std::min(Q, 1.0f) * b;
+    state.fedInUnits = std::fabs(state.feedback) >= 0x1p-20f && std::fabs(state.feedback) <= 0x1p20f;
+    state.unfed = !(state.feedback != 0);
+    state.unmade = state.fedInUnits ? (dsp::kAvx2 ? fedEncoded : fedPlain) : (dsp::kAvx2 ? unfedEncoded : unfedPlain);
+    state.feedback1024 = 1024.0f * state.feedback;
+}
+
+// The values made for moved knobs, b or Q. A moved ratio has the index limit made again; the
+// feedback is made again only where E4, Q or b moved, by their bits (the same bits make the same
+// feedback).
 void makeKnobs(FmState& state, const OscillatorInput& in) {
     const float e2 = in.engine[1], e3 = in.engine[2], e4 = in.engine[3];
     const float Q = in.velocityBrightness, b = in.brightness;
     const float ratio = 4.0f * e2 + 1.0f;
     if (!osc::same(ratio, state.ratio)) state.limitP = std::numeric_limits<float>::quiet_NaN();
     state.ratio = ratio;
-    state.feedback = 0.5f * 0.32f * e4 * std::min(Q, 1.0f) * b;
-    state.fedInUnits = std::fabs(state.feedback) >= 0x1p-20f && std::fabs(state.feedback) <= 0x1p20f;
-    state.unfed = !(state.feedback != 0);
-    state.unmade = state.fedInUnits ? (dsp::kAvx2 ? fedEncoded : fedPlain) : (dsp::kAvx2 ? unfedEncoded : unfedPlain);
-    state.feedback1024 = 1024.0f * state.feedback;
+    if (!(dsp::sameBits(e4, state.madeFor[3]) && dsp::sameBits(Q, state.madeFor[6]) &&
+          dsp::sameBits(b, state.madeFor[5])))
+        makeFeedback(state, e4, Q, b);
     state.sawLevel = 0.22f * e3;
     state.index = fmIndex(in);
     state.depthIndex = 0.24f * state.index;
@@ -177,6 +188,8 @@ FmState::FmState() {
     std::copy_n(madeFor.begin(), 4, unmade.engine.begin());
     unmade.brightness = madeFor[5];
     unmade.velocityBrightness = madeFor[6];
+    // madeFor's E4, Q and b are the ones read: the feedback is made here.
+    makeFeedback(*this, unmade.engine[3], unmade.velocityBrightness, unmade.brightness);
     makeKnobs(*this, unmade);
 }
 
@@ -843,15 +856,6 @@ template <bool Encoded>
 // as they came, the knobs tested there.
 float renderFmUnmadePlain(FmState& state, const OscillatorInput& in, const float* sine, float* phases, float& side) {
     return state.fedInUnits ? fedPlain(state, in, sine, phases, side) : unfedPlain(state, in, sine, phases, side);
-}
-
-// The same operations in the three-operand encoding (no fused multiply-adds: the target adds
-// none), so the same bits with fewer register copies and the filter's reads folded into its
-// products. 128-bit vectors, as the plain frame's.
-[[gnu::target("avx2,prefer-vector-width=128")]] float renderFmUnmadeEncoded(FmState& state, const OscillatorInput& in,
-                                                                            const float* sine, float* phases,
-                                                                            float& side) {
-    return state.unmade(state, in, sine, phases, side);
 }
 
 }  // namespace kelvo

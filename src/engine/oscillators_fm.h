@@ -155,8 +155,8 @@ inline std::array<float, 4> fmOutputs(const FmState& state) {
 float fmIndex(const OscillatorInput& in);
 
 // renderFm for a frame not handed out from those made ahead (which may make the next ones
-// ahead): in the three-operand encoding (only where dsp::kAvx2 says the processor has it) or not.
-float renderFmUnmadeEncoded(FmState& state, const OscillatorInput& in, const float* sine, float* phases, float& side);
+// ahead), not in the three-operand encoding; in it, wherever dsp::kAvx2 says the processor has
+// it, the frame goes to the state's `unmade`.
 float renderFmUnmadePlain(FmState& state, const OscillatorInput& in, const float* sine, float* phases, float& side);
 
 // The next frame made ahead into `m` and the phases (its modulator's outputs and the line's end
@@ -200,8 +200,8 @@ inline float renderFm(FmState& state, const OscillatorInput& in, const float* si
     float m;
     if (takeFmAhead(state, in, phases, m))
         return side = 0, m;
-    return dsp::kAvx2 ? renderFmUnmadeEncoded(state, in, sine, phases, side)
-                      : renderFmUnmadePlain(state, in, sine, phases, side);
+    // The call chosen with the knobs (and by dsp::kAvx2), reached with no call between.
+    return state.unmade(state, in, sine, phases, side);
 }
 // The same samples, taken in the three-operand encoding or not: `encoded` only where dsp::kAvx2
 // says the processor has it.
@@ -210,7 +210,7 @@ inline float renderFm(FmState& state, const OscillatorInput& in, const float* si
     float m;
     if (takeFmAhead(state, in, phases, m))
         return side = 0, m;
-    return encoded ? renderFmUnmadeEncoded(state, in, sine, phases, side)
+    return encoded ? state.unmade(state, in, sine, phases, side)
                    : renderFmUnmadePlain(state, in, sine, phases, side);
 }
 

@@ -642,13 +642,16 @@ INSTANTIATE_TEST_SUITE_P(Cases, MachineMadeAhead, ::testing::ValuesIn(kMachineAh
 // state and the Telemetry's tear after every frame. Each case moves what the frames were made for
 // partway through the ones made, draws from the voice's noise between frames or takes frames in
 // the plain encoding; a high TEAR brings events often, which no frames made ahead may hold, and a
-// new rate makes the smoothing steps again.
+// new rate makes the smoothing steps again. A low TEAR at the lowest rate lets the tear settle
+// (one step leaves its bits) between events, and a high pitch wraps the phases more than once
+// in four frames.
 struct RiftAhead {
     const char* name;
     std::array<float, 4> engine;
     // Sample i's input from the held one, and what comes before the sample: draws from the
     // voice's noise; returns whether the sample is taken in the plain encoding.
     std::function<bool(int i, OscillatorInput& in, std::uint32_t& noise)> before;
+    bool tearSettles = false;  // many frames are made with the tear settled
 };
 
 void PrintTo(const RiftAhead& c, std::ostream* os) { *os << c.name; }
@@ -685,6 +688,17 @@ const RiftAhead kRiftAhead[] = {
      }},
     {"PlainFramesBetween", {0.5f, 0.8f, 0.6f, 0.4f},
      [](int i, OscillatorInput&, std::uint32_t&) { return i % 53 == 7 || i % 211 == 100; }},
+    {"TearSettles", {0.5f, 0.1f, 0.6f, 0.4f},
+     [](int, OscillatorInput& in, std::uint32_t&) {
+         in.rate = 8000;
+         return false;
+     },
+     true},
+    {"HighPitch", {0.5f, 0.8f, 0.6f, 0.4f},
+     [](int, OscillatorInput& in, std::uint32_t&) {
+         in.frequency = 9000;
+         return false;
+     }},
 };
 
 class RiftMadeAhead : public ::testing::TestWithParam<RiftAhead> {};
@@ -695,6 +709,7 @@ TEST_P(RiftMadeAhead, GivesThePlainFramesBits) {
     auto plain = std::make_unique<RiftState>(), ahead = std::make_unique<RiftState>();
     std::uint32_t plainNoise = 99, aheadNoise = 99;
     int handedOut = 0;  // frames taken from a batch part-way through it
+    int settled = 0;    // frames made ahead with a tear one step leaves as it is
     for (int i = 0; i < 12000; ++i) {
         OscillatorInput in = inputAt(220, c.engine);
         // The same draws between frames for both (their states match after every frame).
@@ -710,10 +725,19 @@ TEST_P(RiftMadeAhead, GivesThePlainFramesBits) {
         ASSERT_EQ(std::bit_cast<std::uint32_t>(ahead->tear), std::bit_cast<std::uint32_t>(plain->tear))
             << "tear after sample " << i;
         ASSERT_EQ(ahead->events, plain->events) << "events after sample " << i;
-        if (ahead->aheadNext > 1 && ahead->aheadNext < RiftState::kAhead) ++handedOut;
+        if (ahead->aheadNext > 1 && ahead->aheadNext < RiftState::kAhead) {
+            ++handedOut;
+            const float tear = ahead->tear;
+            if (std::bit_cast<std::uint32_t>(tear + (ahead->tearTarget - tear) * ahead->tearStep) ==
+                std::bit_cast<std::uint32_t>(tear))
+                ++settled;
+        }
     }
     EXPECT_GT(plain->events, 1u);
     EXPECT_GT(handedOut, 1000);
+    if (c.tearSettles) {
+        EXPECT_GT(settled, 1000);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RiftMadeAhead, ::testing::ValuesIn(kRiftAhead),
