@@ -2897,33 +2897,37 @@ template <bool Wide, int W, bool Drifting = false>
             return;
         }
     }
-    const auto leave = [&](int i, int frame, bool ended) {
+    // The values the lanes hold, a row each, as the leaving lanes write them back: the rows are
+    // stored once for all the lanes leaving at a frame, where each lane's values read one by one
+    // cost a vector's copy each.
+    enum Held { kAmp, kPitch, kClick, kBlip, kTail, kPower, kRelease, kLastHz, kBody, kClickPhase, kS1, kS2, kBp, kLp,
+                kDcIn, kDcOut, kHeld };
+    struct HeldRows {
+        float value[kHeld][W];
+        std::uint32_t noise[W];
+        std::int32_t dueAt[W];
+    };
+    const auto leave = [&](int i, int frame, bool ended, const HeldRows& held) {
         DrumVoice& v = *d[i];
-        v.env[0] = laneAt(amp, i);
-        v.pitchEnv = laneAt(pitchEnv, i);
-        v.clickEnv = laneAt(clickEnv, i);
-        if constexpr (Drifting) {
-            v.blipEnv = blips[frame][i];
-            v.tailEnv = tails[frame][i];
-            v.power = powers[frame][i];
-        } else {
-            v.blipEnv = laneAt(blipEnv, i);
-            v.tailEnv = laneAt(tailEnv, i);
-            v.power = laneAt(power, i);
-        }
-        v.releaseLevel = laneAt(release, i);
-        v.lastHz = laneAt(lastHz, i);
-        v.phase[0] = laneAt(bodyPhase, i);
-        v.phase[1] = laneAt(clickPhase, i);
-        v.filter[0].s1 = laneAt(s1, i);
-        v.filter[0].s2 = laneAt(s2, i);
-        v.filter[0].bp = laneAt(bp, i);
-        v.filter[0].lp = laneAt(lp, i);
-        v.dcIn = laneAt(dcIn, i);
-        v.dcOut = laneAt(dcOut, i);
-        v.noise = laneAt(noise, i);
+        v.env[0] = held.value[kAmp][i];
+        v.pitchEnv = held.value[kPitch][i];
+        v.clickEnv = held.value[kClick][i];
+        v.blipEnv = held.value[kBlip][i];
+        v.tailEnv = held.value[kTail][i];
+        v.power = held.value[kPower][i];
+        v.releaseLevel = held.value[kRelease][i];
+        v.lastHz = held.value[kLastHz][i];
+        v.phase[0] = held.value[kBody][i];
+        v.phase[1] = held.value[kClickPhase][i];
+        v.filter[0].s1 = held.value[kS1][i];
+        v.filter[0].s2 = held.value[kS2][i];
+        v.filter[0].bp = held.value[kBp][i];
+        v.filter[0].lp = held.value[kLp][i];
+        v.dcIn = held.value[kDcIn][i];
+        v.dcOut = held.value[kDcOut][i];
+        v.noise = held.noise[i];
         v.counter += std::uint32_t(frame);
-        v.tick32 = laneAt(dueAt, i) - (frame - 1);
+        v.tick32 = held.dueAt[i] - (frame - 1);
         v.active = ((active >> i) & 1) != 0;
         if (ended) l[i]->mid[frame - 1] = l[i]->side[frame - 1] = 0;
         if (checked[i]) {
@@ -2949,6 +2953,9 @@ template <bool Wide, int W, bool Drifting = false>
         return next;
     };
     int limitAt = nextLimit();
+    // Whether any lane's click is still other than 0: one that reached 0 (by an end check's flush)
+    // stays there, and the frames skip its sine and its part of the output.
+    bool clicking = maskBits(clickEnv != 0.0f) != 0;
     // The lanes whose voices the frame before ended: they leave with the others, at the top of the
     // frame, so that the loop has one way out.
     int ended = 0;
@@ -2965,9 +2972,20 @@ template <bool Wide, int W, bool Drifting = false>
                 }
             rowsOut(mids, f, midsTo);
             rowsOut(sides, f, sidesTo);
+            Four rows[kHeld] = {amp,       pitchEnv,   clickEnv, blipEnv, tailEnv, power, release, lastHz,
+                                bodyPhase, clickPhase, s1,       s2,      bp,      lp,    dcIn,    dcOut};
+            if constexpr (Drifting) {
+                rows[kBlip] = blips[f];
+                rows[kTail] = tails[f];
+                rows[kPower] = powers[f];
+            }
+            HeldRows held;
+            std::memcpy(held.value, rows, sizeof held.value);
+            std::memcpy(held.noise, &noise, sizeof held.noise);
+            std::memcpy(held.dueAt, &dueAt, sizeof held.dueAt);
             for (int i = 0; i < count; ++i)
                 if (live[i] && f >= limit[i]) {
-                    leave(i, f, ((ended >> i) & 1) != 0);
+                    leave(i, f, ((ended >> i) & 1) != 0, held);
                     --left;
                 }
             if (left == 0) break;
@@ -2981,15 +2999,9 @@ template <bool Wide, int W, bool Drifting = false>
         bodyPhase = steppedLanes(bodyPhase, hz / rate);
         const Four clicked = clickPhase + clickInc;
         clickPhase = pick(clicked >= 1.0f, clicked - 1.0f, clicked);
-        if constexpr (W == 8) {
-            bodySine = sineLanes(bodySine);
-            click = sineLanes(click);
-        } else if constexpr (Wide) {
-            drum::psin4WithinBoth(bodySine, click);
-        } else {
-            bodySine = psin4Within(bodySine);
-            click = psin4Within(click);
-        }
+        if constexpr (W == 8) bodySine = sineLanes(bodySine);
+        else if constexpr (Wide) drum::psin4WithinBoth(bodySine, click);
+        else bodySine = psin4Within(bodySine);
         const Four body = softClipLanes(toneDrive * bodySine) * toneNormaliser;
         noise ^= noise << 13;
         noise ^= noise >> 17;
@@ -3000,8 +3012,16 @@ template <bool Wide, int W, bool Drifting = false>
         lp = s2 + a2 * s1 + a3 * t;
         s1 = flushLanes(2.0f * bp - s1);
         s2 = flushLanes(2.0f * lp - s2);
-        const Four band = bandK * bp;
-        Four out = amp * body + clickLevel * clickEnv * (1.4f * band + 0.6f * click);
+        // A click of 0 in every lane adds a 0 to amp * body, which leaves it as it is unless it is
+        // itself a 0 (-0 plus +0 is +0); the band and the click sine are finite, so the 0 is one.
+        const Four voiced = amp * body;
+        Four out = voiced;
+        if (clicking || maskBits(voiced == 0.0f) != 0) {
+            if constexpr (W == 8) click = sineLanes(click);
+            else if constexpr (!Wide) click = psin4Within(click);
+            const Four band = bandK * bp;
+            out = voiced + clickLevel * clickEnv * (1.4f * band + 0.6f * click);
+        }
         amp *= ampFactor;
         pitchEnv *= pitchFactor;
         clickEnv *= clickFactor;
@@ -3030,6 +3050,7 @@ template <bool Wide, int W, bool Drifting = false>
             dcOut = pick(due, flushLanes(dcOut), dcOut);
             s1 = pick(due, flushLanes(s1), s1);
             s2 = pick(due, flushLanes(s2), s2);
+            clicking = maskBits(clickEnv != 0.0f) != 0;
             const int dues = maskBits(due);
             for (int i = 0; i < count; ++i) {
                 if (!live[i] || ((dues >> i) & 1) == 0) continue;
