@@ -2765,7 +2765,9 @@ template <typename G>
 // Up to W KICK voices that fit, a voice a lane, frame after frame: each lane takes drumSample's
 // and the Pad frame's steps in their order for its voice. A voice leaves its lane at the frame its
 // Note's end falls on (the run kernel releases it there) or after the frame that ends it; its end
-// checks are taken in its lane, their loudness from its lane's values.
+// checks are taken in its lane, their loudness from its lane's values. A KICK's set-up leaves its
+// other envelopes, its sweep and its second and third filters at +0 and no step of it moves them,
+// so the checks' flush leaves them as they are and the lanes never touch them.
 // Lanes past `count` repeat the last voice and never leave. The eight-lane form is only ever inlined
 // into code built for the wider registers, so its vectors never cross a call.
 #pragma GCC diagnostic push
@@ -2836,7 +2838,7 @@ template <bool Wide, int W, bool Drifting = false>
         return next;
     };
     int nextDue = earliest();
-    bool live[W] = {}, checked[W] = {};
+    bool live[W] = {};
     // A bit a lane. dead: the live lanes whose voices an end check stopped; quietLanes: the live
     // lanes whose voices end where their level falls below the end.
     int active = ~0, dead = 0, quietLanes = 0;
@@ -2930,15 +2932,6 @@ template <bool Wide, int W, bool Drifting = false>
         v.tick32 = held.dueAt[i] - (frame - 1);
         v.active = ((active >> i) & 1) != 0;
         if (ended) l[i]->mid[frame - 1] = l[i]->side[frame - 1] = 0;
-        if (checked[i]) {
-            // The end checks' flush of the values the lanes do not hold, which no frame moves.
-            for (std::size_t j = 1; j < 4; ++j) v.env[j] = drum::flushed(v.env[j]);
-            v.sweepEnv = drum::flushed(v.sweepEnv);
-            for (std::size_t j = 1; j < 3; ++j) {
-                v.filter[j].s1 = drum::flushed(v.filter[j].s1);
-                v.filter[j].s2 = drum::flushed(v.filter[j].s2);
-            }
-        }
         l[i]->frame = frame;
         l[i]->ended = ended;
         live[i] = false;
@@ -3054,11 +3047,10 @@ template <bool Wide, int W, bool Drifting = false>
             const int dues = maskBits(due);
             for (int i = 0; i < count; ++i) {
                 if (!live[i] || ((dues >> i) & 1) == 0) continue;
-                checked[i] = true;
                 const DrumVoice& v = *d[i];
+                // The other envelopes' parts are +0s, which leave the loudness's test as it is.
                 float sum = v.clickWeight * laneAt(clickEnv, i);
                 sum += v.envWeight[0] * laneAt(amp, i);
-                for (std::size_t j = 1; j < 4; ++j) sum += v.envWeight[j] * drum::flushed(v.env[j]);
                 const float drive = v.driveGain > 1 ? v.driveGain * v.driveNormaliser : 1.0f;
                 const float loudness = v.fadeLevel * laneAt(release, i) * v.gain * sum * drive * 1.5f;
                 if (!(loudness >= kEndLevel)) {
