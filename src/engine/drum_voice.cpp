@@ -2743,14 +2743,6 @@ inline void rowsOut(const dsp::Four* rows, int frames, float* const* to) {
             if (to[i] != nullptr) to[i][k] = rows[k][i];
 }
 
-// Lane `i` of a vector, read from a copy: a vector indexed by a variable is kept in memory by the
-// compiler, and stored there at every frame that moves it.
-template <typename V>
-[[gnu::always_inline]] inline auto laneAt(V v, int i) {
-    std::remove_cvref_t<decltype(v[0])> each[sizeof(V) / sizeof(v[0])];
-    std::memcpy(each, &v, sizeof v);
-    return each[i];
-}
 // Each lane's voice's value, `get` of its lane.
 template <typename G>
 [[gnu::always_inline]] inline dsp::Four lanesOf(std::integral_constant<int, 4>, KickLane* const* l, G get) {
@@ -2800,6 +2792,9 @@ template <bool Wide, int W, bool Drifting = false>
     const FourInts drives = driveGain > 1.0f;
     const bool anyDrive = maskBits(drives) != 0;
     const Four dcFactor = KICK_LANES(v.dcFactor), gain = KICK_LANES(v.gain), fade = KICK_LANES(v.fadeLevel);
+    // The end check's weights and drive.
+    const Four clickWeight = KICK_LANES(v.clickWeight), ampWeight = KICK_LANES(v.envWeight[0]);
+    const Four endDrive = KICK_LANES(v.driveGain > 1 ? v.driveGain * v.driveNormaliser : 1.0f);
     const Four releaseFactor = KICK_LANES(v.releaseSet ? v.releaseFactor : 1.0f);
     const Four ampFactor = KICK_LANES(v.envFactor[0]), pitchFactor = KICK_LANES(v.pitchFactor);
     const Four clickFactor = KICK_LANES(v.clickFactor), blipFactor = KICK_LANES(v.blipFactor);
@@ -3044,19 +3039,15 @@ template <bool Wide, int W, bool Drifting = false>
             s1 = pick(due, flushLanes(s1), s1);
             s2 = pick(due, flushLanes(s2), s2);
             clicking = maskBits(clickEnv != 0.0f) != 0;
-            const int dues = maskBits(due);
-            for (int i = 0; i < count; ++i) {
-                if (!live[i] || ((dues >> i) & 1) == 0) continue;
-                const DrumVoice& v = *d[i];
-                // The other envelopes' parts are +0s, which leave the loudness's test as it is.
-                float sum = v.clickWeight * laneAt(clickEnv, i);
-                sum += v.envWeight[0] * laneAt(amp, i);
-                const float drive = v.driveGain > 1 ? v.driveGain * v.driveNormaliser : 1.0f;
-                const float loudness = v.fadeLevel * laneAt(release, i) * v.gain * sum * drive * 1.5f;
-                if (!(loudness >= kEndLevel)) {
-                    active &= ~(1 << i);
-                    dead |= 1 << i;
-                }
+            // heardAt's loudness in every lane, the other envelopes' parts left out: they are +0s,
+            // which leave its test as it is. NaN counts as silent.
+            const Four loudness = fade * release * gain * (clickWeight * clickEnv + ampWeight * amp) * endDrive * 1.5f;
+            for (int silent = maskBits(due & ~(loudness >= kEndLevel)) & ((1 << count) - 1); silent != 0;
+                 silent &= silent - 1) {
+                const int i = std::countr_zero(unsigned(silent));
+                if (!live[i]) continue;
+                active &= ~(1 << i);
+                dead |= 1 << i;
             }
         }
         const Four octaves = blipEnv * blipLevel + (1 - tailEnv) * tailDrift;
