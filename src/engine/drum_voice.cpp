@@ -3009,10 +3009,10 @@ template <bool Wide, int W, bool Drifting = false>
             else if constexpr (!Wide) click = psin4Within(click);
             const Four band = bandK * bp;
             out = voiced + clickLevel * clickEnv * (1.4f * band + 0.6f * click);
+            clickEnv *= clickFactor;  // a click of 0 stays 0 without its step
         }
         amp *= ampFactor;
         pitchEnv *= pitchFactor;
-        clickEnv *= clickFactor;
         // With the powers made ahead (Drifting), nothing reads the blip, the tail or the power here.
         blipEnv *= blipFactor;
         tailEnv *= tailFactor;
