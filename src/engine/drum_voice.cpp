@@ -2743,14 +2743,6 @@ inline void rowsOut(const dsp::Four* rows, int frames, float* const* to) {
             if (to[i] != nullptr) to[i][k] = rows[k][i];
 }
 
-// Lane `i` of a vector, read from a copy: a vector indexed by a variable is kept in memory by the
-// compiler, and stored there at every frame that moves it.
-template <typename V>
-[[gnu::always_inline]] inline auto laneAt(V v, int i) {
-    std::remove_cvref_t<decltype(v[0])> each[sizeof(V) / sizeof(v[0])];
-    std::memcpy(each, &v, sizeof v);
-    return each[i];
-}
 // Each lane's voice's value, `get` of its lane.
 template <typename G>
 [[gnu::always_inline]] inline dsp::Four lanesOf(std::integral_constant<int, 4>, KickLane* const* l, G get) {
@@ -2765,7 +2757,9 @@ template <typename G>
 // Up to W KICK voices that fit, a voice a lane, frame after frame: each lane takes drumSample's
 // and the Pad frame's steps in their order for its voice. A voice leaves its lane at the frame its
 // Note's end falls on (the run kernel releases it there) or after the frame that ends it; its end
-// checks are taken in its lane, their loudness from its lane's values.
+// checks are taken in its lane, their loudness from its lane's values. A KICK's set-up leaves its
+// other envelopes, its sweep and its second and third filters at +0 and no step of it moves them,
+// so the checks' flush leaves them as they are and the lanes never touch them.
 // Lanes past `count` repeat the last voice and never leave. The eight-lane form is only ever inlined
 // into code built for the wider registers, so its vectors never cross a call.
 #pragma GCC diagnostic push
@@ -2798,6 +2792,9 @@ template <bool Wide, int W, bool Drifting = false>
     const FourInts drives = driveGain > 1.0f;
     const bool anyDrive = maskBits(drives) != 0;
     const Four dcFactor = KICK_LANES(v.dcFactor), gain = KICK_LANES(v.gain), fade = KICK_LANES(v.fadeLevel);
+    // The end check's weights and drive.
+    const Four clickWeight = KICK_LANES(v.clickWeight), ampWeight = KICK_LANES(v.envWeight[0]);
+    const Four endDrive = KICK_LANES(v.driveGain > 1 ? v.driveGain * v.driveNormaliser : 1.0f);
     const Four releaseFactor = KICK_LANES(v.releaseSet ? v.releaseFactor : 1.0f);
     const Four ampFactor = KICK_LANES(v.envFactor[0]), pitchFactor = KICK_LANES(v.pitchFactor);
     const Four clickFactor = KICK_LANES(v.clickFactor), blipFactor = KICK_LANES(v.blipFactor);
@@ -2836,7 +2833,7 @@ template <bool Wide, int W, bool Drifting = false>
         return next;
     };
     int nextDue = earliest();
-    bool live[W] = {}, checked[W] = {};
+    bool live[W] = {};
     // A bit a lane. dead: the live lanes whose voices an end check stopped; quietLanes: the live
     // lanes whose voices end where their level falls below the end.
     int active = ~0, dead = 0, quietLanes = 0;
@@ -2897,44 +2894,39 @@ template <bool Wide, int W, bool Drifting = false>
             return;
         }
     }
-    const auto leave = [&](int i, int frame, bool ended) {
+    // The values the lanes hold, a row each, as the leaving lanes write them back: the rows are
+    // stored once for all the lanes leaving at a frame, where each lane's values read one by one
+    // cost a vector's copy each.
+    enum Held { kAmp, kPitch, kClick, kBlip, kTail, kPower, kRelease, kLastHz, kBody, kClickPhase, kS1, kS2, kBp, kLp,
+                kDcIn, kDcOut, kHeld };
+    struct HeldRows {
+        float value[kHeld][W];
+        std::uint32_t noise[W];
+        std::int32_t dueAt[W];
+    };
+    const auto leave = [&](int i, int frame, bool ended, const HeldRows& held) {
         DrumVoice& v = *d[i];
-        v.env[0] = laneAt(amp, i);
-        v.pitchEnv = laneAt(pitchEnv, i);
-        v.clickEnv = laneAt(clickEnv, i);
-        if constexpr (Drifting) {
-            v.blipEnv = blips[frame][i];
-            v.tailEnv = tails[frame][i];
-            v.power = powers[frame][i];
-        } else {
-            v.blipEnv = laneAt(blipEnv, i);
-            v.tailEnv = laneAt(tailEnv, i);
-            v.power = laneAt(power, i);
-        }
-        v.releaseLevel = laneAt(release, i);
-        v.lastHz = laneAt(lastHz, i);
-        v.phase[0] = laneAt(bodyPhase, i);
-        v.phase[1] = laneAt(clickPhase, i);
-        v.filter[0].s1 = laneAt(s1, i);
-        v.filter[0].s2 = laneAt(s2, i);
-        v.filter[0].bp = laneAt(bp, i);
-        v.filter[0].lp = laneAt(lp, i);
-        v.dcIn = laneAt(dcIn, i);
-        v.dcOut = laneAt(dcOut, i);
-        v.noise = laneAt(noise, i);
+        v.env[0] = held.value[kAmp][i];
+        v.pitchEnv = held.value[kPitch][i];
+        v.clickEnv = held.value[kClick][i];
+        v.blipEnv = held.value[kBlip][i];
+        v.tailEnv = held.value[kTail][i];
+        v.power = held.value[kPower][i];
+        v.releaseLevel = held.value[kRelease][i];
+        v.lastHz = held.value[kLastHz][i];
+        v.phase[0] = held.value[kBody][i];
+        v.phase[1] = held.value[kClickPhase][i];
+        v.filter[0].s1 = held.value[kS1][i];
+        v.filter[0].s2 = held.value[kS2][i];
+        v.filter[0].bp = held.value[kBp][i];
+        v.filter[0].lp = held.value[kLp][i];
+        v.dcIn = held.value[kDcIn][i];
+        v.dcOut = held.value[kDcOut][i];
+        v.noise = held.noise[i];
         v.counter += std::uint32_t(frame);
-        v.tick32 = laneAt(dueAt, i) - (frame - 1);
+        v.tick32 = held.dueAt[i] - (frame - 1);
         v.active = ((active >> i) & 1) != 0;
         if (ended) l[i]->mid[frame - 1] = l[i]->side[frame - 1] = 0;
-        if (checked[i]) {
-            // The end checks' flush of the values the lanes do not hold, which no frame moves.
-            for (std::size_t j = 1; j < 4; ++j) v.env[j] = drum::flushed(v.env[j]);
-            v.sweepEnv = drum::flushed(v.sweepEnv);
-            for (std::size_t j = 1; j < 3; ++j) {
-                v.filter[j].s1 = drum::flushed(v.filter[j].s1);
-                v.filter[j].s2 = drum::flushed(v.filter[j].s2);
-            }
-        }
         l[i]->frame = frame;
         l[i]->ended = ended;
         live[i] = false;
@@ -2949,6 +2941,9 @@ template <bool Wide, int W, bool Drifting = false>
         return next;
     };
     int limitAt = nextLimit();
+    // Whether any lane's click is still other than 0: one that reached 0 (by an end check's flush)
+    // stays there, and the frames skip its sine and its part of the output.
+    bool clicking = maskBits(clickEnv != 0.0f) != 0;
     // The lanes whose voices the frame before ended: they leave with the others, at the top of the
     // frame, so that the loop has one way out.
     int ended = 0;
@@ -2965,9 +2960,20 @@ template <bool Wide, int W, bool Drifting = false>
                 }
             rowsOut(mids, f, midsTo);
             rowsOut(sides, f, sidesTo);
+            Four rows[kHeld] = {amp,       pitchEnv,   clickEnv, blipEnv, tailEnv, power, release, lastHz,
+                                bodyPhase, clickPhase, s1,       s2,      bp,      lp,    dcIn,    dcOut};
+            if constexpr (Drifting) {
+                rows[kBlip] = blips[f];
+                rows[kTail] = tails[f];
+                rows[kPower] = powers[f];
+            }
+            HeldRows held;
+            std::memcpy(held.value, rows, sizeof held.value);
+            std::memcpy(held.noise, &noise, sizeof held.noise);
+            std::memcpy(held.dueAt, &dueAt, sizeof held.dueAt);
             for (int i = 0; i < count; ++i)
                 if (live[i] && f >= limit[i]) {
-                    leave(i, f, ((ended >> i) & 1) != 0);
+                    leave(i, f, ((ended >> i) & 1) != 0, held);
                     --left;
                 }
             if (left == 0) break;
@@ -2981,15 +2987,9 @@ template <bool Wide, int W, bool Drifting = false>
         bodyPhase = steppedLanes(bodyPhase, hz / rate);
         const Four clicked = clickPhase + clickInc;
         clickPhase = pick(clicked >= 1.0f, clicked - 1.0f, clicked);
-        if constexpr (W == 8) {
-            bodySine = sineLanes(bodySine);
-            click = sineLanes(click);
-        } else if constexpr (Wide) {
-            drum::psin4WithinBoth(bodySine, click);
-        } else {
-            bodySine = psin4Within(bodySine);
-            click = psin4Within(click);
-        }
+        if constexpr (W == 8) bodySine = sineLanes(bodySine);
+        else if constexpr (Wide) drum::psin4WithinBoth(bodySine, click);
+        else bodySine = psin4Within(bodySine);
         const Four body = softClipLanes(toneDrive * bodySine) * toneNormaliser;
         noise ^= noise << 13;
         noise ^= noise >> 17;
@@ -3000,11 +3000,19 @@ template <bool Wide, int W, bool Drifting = false>
         lp = s2 + a2 * s1 + a3 * t;
         s1 = flushLanes(2.0f * bp - s1);
         s2 = flushLanes(2.0f * lp - s2);
-        const Four band = bandK * bp;
-        Four out = amp * body + clickLevel * clickEnv * (1.4f * band + 0.6f * click);
+        // A click of 0 in every lane adds a 0 to amp * body, which leaves it as it is unless it is
+        // itself a 0 (-0 plus +0 is +0); the band and the click sine are finite, so the 0 is one.
+        const Four voiced = amp * body;
+        Four out = voiced;
+        if (clicking || maskBits(voiced == 0.0f) != 0) {
+            if constexpr (W == 8) click = sineLanes(click);
+            else if constexpr (!Wide) click = psin4Within(click);
+            const Four band = bandK * bp;
+            out = voiced + clickLevel * clickEnv * (1.4f * band + 0.6f * click);
+            clickEnv *= clickFactor;  // a click of 0 stays 0 without its step
+        }
         amp *= ampFactor;
         pitchEnv *= pitchFactor;
-        clickEnv *= clickFactor;
         // With the powers made ahead (Drifting), nothing reads the blip, the tail or the power here.
         blipEnv *= blipFactor;
         tailEnv *= tailFactor;
@@ -3030,20 +3038,16 @@ template <bool Wide, int W, bool Drifting = false>
             dcOut = pick(due, flushLanes(dcOut), dcOut);
             s1 = pick(due, flushLanes(s1), s1);
             s2 = pick(due, flushLanes(s2), s2);
-            const int dues = maskBits(due);
-            for (int i = 0; i < count; ++i) {
-                if (!live[i] || ((dues >> i) & 1) == 0) continue;
-                checked[i] = true;
-                const DrumVoice& v = *d[i];
-                float sum = v.clickWeight * laneAt(clickEnv, i);
-                sum += v.envWeight[0] * laneAt(amp, i);
-                for (std::size_t j = 1; j < 4; ++j) sum += v.envWeight[j] * drum::flushed(v.env[j]);
-                const float drive = v.driveGain > 1 ? v.driveGain * v.driveNormaliser : 1.0f;
-                const float loudness = v.fadeLevel * laneAt(release, i) * v.gain * sum * drive * 1.5f;
-                if (!(loudness >= kEndLevel)) {
-                    active &= ~(1 << i);
-                    dead |= 1 << i;
-                }
+            clicking = maskBits(clickEnv != 0.0f) != 0;
+            // heardAt's loudness in every lane, the other envelopes' parts left out: they are +0s,
+            // which leave its test as it is. NaN counts as silent.
+            const Four loudness = fade * release * gain * (clickWeight * clickEnv + ampWeight * amp) * endDrive * 1.5f;
+            for (int silent = maskBits(due & ~(loudness >= kEndLevel)) & ((1 << count) - 1); silent != 0;
+                 silent &= silent - 1) {
+                const int i = std::countr_zero(unsigned(silent));
+                if (!live[i]) continue;
+                active &= ~(1 << i);
+                dead |= 1 << i;
             }
         }
         const Four octaves = blipEnv * blipLevel + (1 - tailEnv) * tailDrift;
