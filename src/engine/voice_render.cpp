@@ -1456,6 +1456,145 @@ bool quietFrames(const Voice& v, const FrameCache& cache) {
            (Clean || (!(v.crossFade > 0) && !(v.clickLevel > 1e-4f)));
 }
 
+// A member's frame as its run made it, for a sibling whose run takes it (MemberTape): what the
+// member's frames make alike of the siblings' inputs (the following, the control update, the
+// envelopes, the engine values and the smoothings), which its own parts (its detune and place,
+// its phases, noise and filter memory) never reach.
+struct TapedFrame {
+    dsp::Four engine;              // the oscillator's engine values
+    float frequency, pitchFactor;  // the frequency's inputs but the member's ratio
+    float velocity;                // after its smoothing
+    float amp, gain, pan;          // the feed's envelope gain and LFO gain, the pan but the place
+    float noiseMix;                // at a frame with a control update
+    bool kept;                     // the engine values hold the bits of the frame before
+    bool frequencyKept;            // the frame made no frequency (its inputs held)
+};
+
+// A member's run of ANALOG without cross-fade or click as it made its frames, for a later sibling
+// in the pass: the siblings of one parent follow one trace, and one that starts the run with the
+// same bits as this one did in all but its own parts makes the same frames of them all.
+struct MemberTape {
+    const Voice* voice = nullptr;         // the member that made it
+    const FollowedFrame* seen = nullptr;  // the trace it followed
+    int first = -1, end = 0;              // its frames first .. end - 1; first -1: none taped
+    bool ended = false;                   // frame end - 1 ended the voice
+    bool last = false;                    // the member's frames ended with the run: it stands as the run left it
+    int sets = 0;                         // the run's coefficient sets, as its filter takes them
+    std::uint32_t changes = 0;
+    std::array<FilterCoefs, kFilterRunFrames / 16 + 2> coefs;
+    int sawAll = -1, sawEngines = -1;                // the last frames it saw whole and saw the engine values of
+    alignas(16) std::byte start[sizeof(VoiceCore)];  // the member as the run started
+    std::array<TapedFrame, kRunFrames> frames;
+};
+static_assert(std::is_trivially_copyable_v<VoiceCore>, "a member's state compares and copies as its bytes");
+
+// The bytes of a member that its siblings hold alike: all but its own parts (its serial, its
+// phases and noise, its filter memory, its place in the unison, its lead and outputs), and but
+// its control updates' records, which hold what any update from their inputs makes. Each span
+// ends where an own part starts.
+struct ByteSpan {
+    std::size_t from, to;
+};
+constexpr std::array<ByteSpan, 6> kAlike = {{
+    {0, offsetof(VoiceCore, serial)},
+    {offsetof(VoiceCore, parentSerial), offsetof(VoiceCore, phases)},
+    {offsetof(VoiceCore, cutoff), offsetof(VoiceCore, svfMid)},
+    {offsetof(VoiceCore, padFilters), offsetof(VoiceCore, controlMade)},
+    {offsetof(VoiceCore, clickLevel), offsetof(VoiceCore, unisonRatio)},
+    {offsetof(VoiceCore, crossFade), sizeof(VoiceCore)},
+}};
+static_assert(offsetof(VoiceCore, serial) + sizeof(VoiceCore::serial) == offsetof(VoiceCore, parentSerial) &&
+                  offsetof(VoiceCore, noise) + sizeof(VoiceCore::noise) == offsetof(VoiceCore, cutoff) &&
+                  offsetof(VoiceCore, ladderSideOut) + sizeof(float) == offsetof(VoiceCore, padFilters) &&
+                  offsetof(VoiceCore, controlSlot) + sizeof(VoiceCore::controlSlot) ==
+                      offsetof(VoiceCore, clickLevel) &&
+                  offsetof(VoiceCore, sideResidual) + sizeof(float) == offsetof(VoiceCore, crossFade),
+              "only the own parts and the records lie between the spans");
+// The records' bytes, which a sibling's copy takes as they are.
+constexpr ByteSpan kRecords = {offsetof(VoiceCore, controlMade), offsetof(VoiceCore, clickLevel)};
+
+const std::byte* bytesOf(const Voice& v) {
+    return reinterpret_cast<const std::byte*>(static_cast<const VoiceCore*>(&v));
+}
+
+// Whether the member holds the bits `start` held in all the spans its siblings hold alike.
+bool startsAlike(const Voice& v, const std::byte* start) {
+    const std::byte* at = bytesOf(v);
+    for (const ByteSpan& r : kAlike)
+        if (std::memcmp(at + r.from, start + r.from, r.to - r.from) != 0) return false;
+    return true;
+}
+
+// The sibling's state where the member's matches it, its records with it: all but the member's own parts.
+void takeAlike(Voice& v, const Voice& from) {
+    auto* to = reinterpret_cast<std::byte*>(static_cast<VoiceCore*>(&v));
+    const std::byte* at = bytesOf(from);
+    for (const ByteSpan& r : kAlike) std::memcpy(to + r.from, at + r.from, r.to - r.from);
+    std::memcpy(to + kRecords.from, at + kRecords.from, kRecords.to - kRecords.from);
+}
+
+// The kind's oscillator at a melodic frame, with the blend, the gain, OSC LEVEL, SUB and the noise
+// after it, into out.mid and out.side: false where the kind ends the voice. `Q` is the frame's
+// velocity weight; `hint`: the input holds the bits of the run's frame before, where the kind
+// takes the hint (ANALOG and ORGAN: a run's frames are all of its kind and Track; ORGAN's Q too).
+template <int Kind, bool Steady, int Plain>
+[[gnu::always_inline]] inline bool oscillatorFrame(EngineState& s, Voice& v, const FrameConsts& c, FrameCache& cache,
+                                                   FrameFeed& out, std::int32_t count, float Q, bool hint) {
+    const Track& t = c.t;
+    OscillatorInput& in = cache.in;
+    if (!Steady) {
+        in.velocityBrightness = Q;
+        in.velocity = v.velocity;
+    }
+
+    float phaseBefore = 0, sineBefore = 0;
+    float sideOut = 0;
+    bool finished = false, sineMade = false, whole = false;
+    float m = oscillate<Kind>(s, v, t, c.analog, in, sideOut, finished, phaseBefore, sineBefore, sineMade, whole, hint);
+    float sd = sideOut;
+
+    const KindRow* row = Kind >= 0 ? &kKinds[Kind] : kindRow(v.engineKind);
+    if (Q < 1 && !whole && row != nullptr && row->brightnessBlend) {
+        if (!sineMade) sineBefore = osc::sineOfPhase(s.sine.data(), phaseBefore);
+        m = Q * m + cache.blend * sineBefore;
+        sd *= Q;
+    }
+    // A run of one kind plays it at every frame.
+    const float gain =
+        Kind >= 0 ? kEngineGain[std::size_t(std::max(Kind, 0))] : (row != nullptr ? kEngineGain[v.engineKind] : 0.0f);
+    if (!whole) {
+        m *= gain;
+        sd *= gain;
+    }
+    if (finished) {
+        endVoice(v);
+        return false;
+    }
+    if (Plain < kBare && c.shaped) {
+        if (c.levelled) {
+            m *= t.oscLevel;
+            sd *= t.oscLevel;
+        }
+        if (c.sub) {
+            m += 0.6f * t.subLevel * osc::sineOfPhase(s.sine.data(), v.subPhase);
+            v.subPhase = osc::advance(v.subPhase, 0.5f * cache.P);
+        }
+    }
+    // A run (of one kind) holds whether the noise sounds from one control update to the next.
+    if constexpr (Kind == 0) {
+        if (cache.noise) {
+            if (!cache.noiseReady) drawNoiseAhead(v, cache, count);
+            m += cache.noiseAhead[std::size_t(count)];
+        }
+    } else if (Kind >= 0 ? cache.noise : v.noiseMix > 0) {
+        m += 0.5f * v.noiseMix * osc::white(v.noise);
+    }
+
+    out.mid = m;
+    out.side = sd;
+    return true;
+}
+
 // A melodic voice's frame after the unison member's following, up to its filter: false when the
 // voice ends at this frame. `Kind` >= 0: the voice plays that kind and its Track asks for no other.
 // `updated` tells that the control update ran and moved the filter's coefficients. `Steady`: the
@@ -1471,8 +1610,8 @@ bool quietFrames(const Voice& v, const FrameCache& cache) {
 // nor click (cleanRun), which tests neither.
 template <int Kind, bool Steady = false, bool Member = false, int Plain = 0, bool Clean = false>
 [[gnu::always_inline]] inline bool feedFrame(EngineState& s, Voice& v, const FrameConsts& c, FrameCache& cache,
-                                             FrameFeed& out, bool& updated, std::int32_t& count,
-                                             bool traceHeld = false, bool after = false, int due = -1) {
+                                             FrameFeed& out, bool& updated, std::int32_t& count, bool traceHeld = false,
+                                             bool after = false, int due = -1, TapedFrame* row = nullptr) {
     const Track& t = c.t;
 
     if (!Steady && !(Member && after) && (due < 0 ? releaseDue(s, v) : due != 0)) {
@@ -1488,6 +1627,7 @@ template <int Kind, bool Steady = false, bool Member = false, int Plain = 0, boo
         if (cache.run) updateRests<Kind>(s, v, cache);
         // The frames drawn ahead were the last update's: this frame draws what it reads now.
         if constexpr (Kind == 0) cache.noiseReady = false;
+        if (row != nullptr) row->noiseMix = v.noiseMix;
     } else {
         --count;
     }
@@ -1605,6 +1745,14 @@ template <int Kind, bool Steady = false, bool Member = false, int Plain = 0, boo
             std::memcpy(v.workingValues.data(), &e, sizeof e);
         }
     }
+    if (row != nullptr) {
+        row->kept = held;
+        std::memcpy(&row->engine, in.engine.data(), sizeof row->engine);
+        row->frequencyKept = traceHeld && cache.pitchRests;
+        row->frequency = v.frequency;
+        row->pitchFactor = v.pitchFactor;
+        row->velocity = v.velocity;
+    }
 
     // A member's following that moved nothing left its frequency, and a pitch factor at rest
     // leaves the frame's f the bits of the last frame's, whose inputs that frame made or found
@@ -1617,59 +1765,9 @@ template <int Kind, bool Steady = false, bool Member = false, int Plain = 0, boo
             held = false;
         }
     }
-    if (!Steady) {
-        in.velocityBrightness = Q;
-        in.velocity = v.velocity;
-    }
-
-    float phaseBefore = 0, sineBefore = 0;
-    float sideOut = 0;
-    bool finished = false, sineMade = false, whole = false;
-    // ANALOG and ORGAN take the hint: a run's frames are all of its kind and Track. ORGAN reads Q
-    // as well.
-    float m = oscillate<Kind>(s, v, t, c.analog, in, sideOut, finished, phaseBefore, sineBefore, sineMade, whole,
-                              held && (Kind == 0 || (qHeld && Kind == int(SynthKind::ORGAN))));
-    float sd = sideOut;
-
-    const KindRow* row = Kind >= 0 ? &kKinds[Kind] : kindRow(v.engineKind);
-    if (Q < 1 && !whole && row != nullptr && row->brightnessBlend) {
-        if (!sineMade) sineBefore = osc::sineOfPhase(s.sine.data(), phaseBefore);
-        m = Q * m + cache.blend * sineBefore;
-        sd *= Q;
-    }
-    // A run of one kind plays it at every frame.
-    const float gain = Kind >= 0 ? kEngineGain[std::size_t(std::max(Kind, 0))]
-                                 : (row != nullptr ? kEngineGain[v.engineKind] : 0.0f);
-    if (!whole) {
-        m *= gain;
-        sd *= gain;
-    }
-    if (finished) {
-        endVoice(v);
+    if (!oscillatorFrame<Kind, Steady, Plain>(s, v, c, cache, out, count, Q,
+                                              held && (Kind == 0 || (qHeld && Kind == int(SynthKind::ORGAN)))))
         return false;
-    }
-    if (Plain < kBare && c.shaped) {
-        if (c.levelled) {
-            m *= t.oscLevel;
-            sd *= t.oscLevel;
-        }
-        if (c.sub) {
-            m += 0.6f * t.subLevel * osc::sineOfPhase(s.sine.data(), v.subPhase);
-            v.subPhase = osc::advance(v.subPhase, 0.5f * cache.P);
-        }
-    }
-    // A run (of one kind) holds whether the noise sounds from one control update to the next.
-    if constexpr (Kind == 0) {
-        if (cache.noise) {
-            if (!cache.noiseReady) drawNoiseAhead(v, cache, count);
-            m += cache.noiseAhead[std::size_t(count)];
-        }
-    } else if (Kind >= 0 ? cache.noise : v.noiseMix > 0) {
-        m += 0.5f * v.noiseMix * osc::white(v.noise);
-    }
-
-    out.mid = m;
-    out.side = sd;
     out.amp = (kHoldsLevel ? level : v.level) * v.velocity * 0.43f;
     out.scale = 1;
     if (Plain < kHeld && c.scaled) {
@@ -1694,6 +1792,11 @@ template <int Kind, bool Steady = false, bool Member = false, int Plain = 0, boo
     }
     out.gain = v.gainSmooth[1];
     out.pan = v.panSmooth[1] + v.unisonPosition;
+    if (row != nullptr) {
+        row->amp = out.amp;
+        row->gain = out.gain;
+        row->pan = v.panSmooth[1];
+    }
 
     out.fade = 0;
     if (!Clean && !Steady && v.crossFade > 0) {
@@ -1821,7 +1924,8 @@ struct TrackShare {
 };
 static_assert(sizeof(TrackShare) <= PassShares::kBytes && alignof(TrackShare) <= 16);
 
-const TrackShare& sharedOf(const EngineState& s, PassShares& pass, int track) {
+// In line: each run's look-up costs it less so than a call.
+[[gnu::always_inline]] inline const TrackShare& sharedOf(const EngineState& s, PassShares& pass, int track) {
     auto* const at = reinterpret_cast<TrackShare*>(pass.track[track]);
     const std::uint32_t bit = std::uint32_t(1) << track;
     if ((pass.made & bit) == 0) {
@@ -1849,6 +1953,11 @@ struct RunFollow {
     const FollowedFrame* seen = nullptr;
     ParkedFilters* park = nullptr;
     bool after;
+    // A member's: `tape` takes its run where a later sibling may take it; `taken` holds an earlier
+    // sibling's run, which the member's takes where it starts alike.
+    MemberTape* tape = nullptr;
+    const MemberTape* taken = nullptr;
+    int* took = nullptr;  // counts the runs that take `taken`
 };
 
 // A run's FrameConsts from its track's, as frameConsts makes them: all but its parent, its Locks
@@ -1889,9 +1998,19 @@ constexpr bool kSeesAlone = Kind >= 0 && Kind != int(SynthKind::PERC) && Kind !=
 // Frames k .. n - 1 of one kind. A member stops before a frame that brings its parent's Locks:
 // they change what FrameConsts hold, so that frame goes on its own. `Plain`: plainRun found the
 // run so plain, and its frames test none of what that tells. `Clean`: cleanRun found it clean.
-template <int Kind, bool Member, int Plain = 0, bool Clean = false>
+// `Tapes`: a member's clean run of ANALOG keeps its frames in with.tape.
+template <int Kind, bool Member, int Plain = 0, bool Clean = false, bool Tapes = false>
 int melodicRun(EngineState& s, Voice& v, const RunFrameView& view, int k, int n, float* mid, float* side,
                const RunFollow& with) {
+    static_assert(!Tapes || (Member && Kind == 0 && Clean), "a tape holds a member's clean run of ANALOG");
+    MemberTape* const tape = Tapes ? with.tape : nullptr;
+    if constexpr (Tapes) {
+        std::memcpy(tape->start, bytesOf(v), sizeof tape->start);
+        tape->voice = &v;
+        tape->seen = with.seen;
+        tape->first = k;
+    }
+    [[maybe_unused]] int sawAll = -1, sawEngines = -1;
     FrameConsts c = sharedFrameConsts(v, *with.share, Member ? with.parent : nullptr);
     FrameCache cache;
     startRests<Kind>(s, v, Member ? with.parent : nullptr, cache);
@@ -2002,9 +2121,13 @@ int melodicRun(EngineState& s, Voice& v, const RunFrameView& view, int k, int n,
                     s.transport.stepPhase = stepPhases[k];
                 }
                 // The row found from k afresh: else the loop keeps a pointer of its own that steps with k.
-                if (Plain < kBare && engineValues) view.seeEngineValues(opaque(k));
+                if (Plain < kBare && engineValues) {
+                    view.seeEngineValues(opaque(k));
+                    if constexpr (Tapes) sawEngines = k;
+                }
             } else {
                 view.see(s, k);
+                if constexpr (Tapes) sawAll = k;
             }
         }
         if constexpr (Member)
@@ -2012,7 +2135,8 @@ int melodicRun(EngineState& s, Voice& v, const RunFrameView& view, int k, int n,
         bool updated = false;
         FrameFeed feed;
         const bool sounds = feedFrame<Kind, false, Member, Plain, Clean>(
-            s, v, c, cache, feed, updated, count, traceHeld, Plain >= kHeld ? Member : after, due);
+            s, v, c, cache, feed, updated, count, traceHeld, Plain >= kHeld ? Member : after, due,
+            Tapes ? &tape->frames[std::size_t(k)] : nullptr);
         if constexpr (!Member) {
             quiet = quietFrames<Clean>(v, cache);
             releasable = playing && !v.keyHeld && !v.released;
@@ -2050,6 +2174,15 @@ int melodicRun(EngineState& s, Voice& v, const RunFrameView& view, int k, int n,
     run.setChanges = changes;
     fillSets(run, changes);
     if constexpr (Clean) cleanFill(run);
+    if constexpr (Tapes) {
+        tape->end = k;
+        tape->ended = !v.active;
+        tape->sets = sets;
+        tape->changes = changes;
+        for (int i = 0; i <= sets; ++i) tape->coefs[std::size_t(i)] = run.coefs[std::size_t(i)];
+        tape->sawAll = sawAll;
+        tape->sawEngines = sawEngines;
+    }
     // A run that more frames of the voice follow filters now: they start from its filter memory.
     if (&run == &alone || (k < n && v.active)) {
         FilterRun* one = &run;
@@ -2059,11 +2192,141 @@ int melodicRun(EngineState& s, Voice& v, const RunFrameView& view, int k, int n,
     return k;
 }
 
+// A member's clean run of ANALOG from frame k taken from a sibling's `tape`, which starts there
+// from the same bits in all but the member's own parts: the member makes only what those reach,
+// its oscillators from the engine values and the frequency's inputs taped, its noise, and its
+// feed's pan; the rest of each frame's feed and the filter's sets are the sibling's, and the
+// member ends the run as the sibling stands after it, in all but its own parts. The sibling's run
+// saw the pass's frames as the member's would: its last sees are made again.
+template <int Plain>
+int takenRun(EngineState& s, Voice& v, const RunFrameView& view, int k, int n, float* mid, float* side,
+             const RunFollow& with, const MemberTape& tape) {
+    constexpr int Kind = 0;
+    // melodicRun's set-up, from the same bits.
+    FrameConsts c = sharedFrameConsts(v, *with.share, with.parent);
+    FrameCache cache;
+    startRests<Kind>(s, v, with.parent, cache);
+    startVelocity(c, v, cache);
+    if (cache.velocityHolds && !(cache.Q < 1)) c.analog.firstSines = false;
+    if (cache.velocityHolds) c.analog.finish = {1, cache.Q, cache.blend, kEngineGain[0]};
+    FilterRun alone;
+    FilterRun& run = with.park != nullptr ? with.park->take() : alone;
+    run.voice = &v;
+    run.mid = mid;
+    run.side = side;
+    run.first = run.fed = k;
+    run.ladder = c.filter == FilterType::LADDER;
+    run.filter = std::uint8_t(c.filter);
+    run.drive = c.drive;
+    run.velocityAmp = c.scaled;
+    for (int i = 0; i <= tape.sets; ++i) run.coefs[std::size_t(i)] = tape.coefs[std::size_t(i)];
+    const int first = k;
+    std::int32_t count = v.controlCount;
+    bool updates = false;
+    for (; k < tape.end; ++k) {
+        const TapedFrame& row = tape.frames[std::size_t(k)];
+        if (count < 1) {
+            updates = true;
+            count = 15;
+            v.noiseMix = row.noiseMix;
+            cache.noise = v.noiseMix > 0;
+            cache.noiseReady = false;
+        } else {
+            --count;
+        }
+        if (tape.ended && k == tape.end - 1) {
+            endVoice(v);
+            mid[k] = side[k] = 0;
+            ++k;
+            break;
+        }
+        if constexpr (Plain < kHeld) {
+            v.velocity = row.velocity;
+            if (!cache.velocityHolds && !osc::same(v.velocity, cache.brightVelocity))
+                brightnessWeights(cache, c.t, v.velocity);
+        }
+        std::memcpy(cache.in.engine.data(), &row.engine, sizeof row.engine);
+        bool held = row.kept;
+        if (!row.frequencyKept) {
+            v.frequency = row.frequency;
+            v.pitchFactor = row.pitchFactor;
+            const float f = v.unisonRatio * v.frequency * v.pitchFactor;
+            if (!osc::same(f, cache.f)) {
+                frequencyInputs<Kind>(cache, f, s.rate);
+                held = false;
+            }
+        }
+        FrameFeed feed;
+        oscillatorFrame<Kind, false, Plain>(s, v, c, cache, feed, count, cache.Q, held);
+        feed.amp = row.amp;
+        feed.scale = 1;
+        if (Plain < kHeld && c.scaled) {
+            if (!cache.velocityHolds && !osc::same(v.velocity, cache.velocity)) ampScale(cache, c.t, v.velocity);
+            feed.scale = cache.scale;
+        }
+        feed.gain = row.gain;
+        feed.pan = row.pan + v.unisonPosition;
+        putFeed<Plain, true>(run, k, feed);
+    }
+    takeAlike(v, *tape.voice);
+    // The lead the member's updates look up where it follows no parent (the sibling's run looked
+    // up the sibling's): nothing in the run moves the voices it reads.
+    if (updates && with.parent->serial != v.parentSerial) leadOf(s, v);
+    if (tape.sawAll >= 0) view.see(s, tape.sawAll);
+    if (tape.sawEngines > tape.sawAll) view.seeEngineValues(tape.sawEngines);
+    if (k > first) {
+        s.transport.frames = view.run.frames[std::size_t(k - 1)];
+        s.transport.stepPhase = view.run.stepPhase[std::size_t(k - 1)];
+    }
+    settleNoise(v, cache, count);
+    run.fed = k > first && !v.active ? k - 1 : k;
+    run.setChanges = tape.changes;
+    fillSets(run, tape.changes);
+    cleanFill(run);
+    if (&run == &alone || (k < n && v.active)) {
+        FilterRun* one = &run;
+        filterRuns(&one, 1);
+        if (&run != &alone) with.park->count--;
+    }
+    return k;
+}
+
+// Whether the member's run from frame k takes the sibling's run `tape` holds: one its frames
+// ended with, from that frame, following the same trace, from the same bits.
+// A Track without unison takes the member's updates through chordNote, which the member's own
+// frames alone look up: those make their own.
+bool takesTape(const Voice& v, int k, const RunFollow& with, const MemberTape& tape) {
+    return tape.last && tape.first == k && tape.voice != &v && tape.seen == with.seen &&
+           with.share->consts.t.unison > 1 && startsAlike(v, tape.start);
+}
+
+// A member's clean run of ANALOG, `Plain` as plainRun found it: taken from a sibling's tape where
+// it may be, else made, onto with.tape where that is set.
+template <int Plain>
+int cleanMemberRun(EngineState& s, Voice& v, const RunFrameView& view, int k, int n, float* mid, float* side,
+                   const RunFollow& with) {
+    if (with.taken != nullptr && takesTape(v, k, with, *with.taken)) {
+        ++*with.took;
+        return takenRun<Plain>(s, v, view, k, n, mid, side, with, *with.taken);
+    }
+    if (with.tape != nullptr) return melodicRun<0, true, Plain, true, true>(s, v, view, k, n, mid, side, with);
+    return melodicRun<0, true, Plain, true>(s, v, view, k, n, mid, side, with);
+}
+
 // A kind's run, plain or not. Not in line: the switch's cases are calls it jumps to.
 template <int Kind, bool Member>
 [[gnu::noinline]] int plainOrNot(EngineState& s, Voice& v, const RunFrameView& view, int k, int n, float* mid,
                                  float* side, const RunFollow& with) {
     const bool clean = cleanRun(v);
+    if constexpr (Member && Kind == 0) {
+        if (clean && (with.tape != nullptr || with.taken != nullptr)) {
+            switch (plainRun<Member>(s, v, view, with)) {
+                case kBare: return cleanMemberRun<kBare>(s, v, view, k, n, mid, side, with);
+                case kHeld: return cleanMemberRun<kHeld>(s, v, view, k, n, mid, side, with);
+                default: return cleanMemberRun<0>(s, v, view, k, n, mid, side, with);
+            }
+        }
+    }
     switch (plainRun<Member>(s, v, view, with)) {
         case kBare:
             return clean ? melodicRun<Kind, Member, kBare, true>(s, v, view, k, n, mid, side, with)
@@ -2281,8 +2544,11 @@ int renderVoiceRun(EngineState& s, Voice& v, int n, float* mid, float* side) {
 
 namespace {
 
-int memberRun(EngineState& s, Voice& v, int n, const Voice& parent, const FollowedFrame* seen, float* mid,
-              float* side, ParkedFilters* park, PassShares& pass, bool after) {
+// `tape`, `taken`, `took`: as RunFollow holds them (`took` set where `taken` is). The tape holds
+// the member's last run of its frames, if that run made it.
+int memberRun(EngineState& s, Voice& v, int n, const Voice& parent, const FollowedFrame* seen, float* mid, float* side,
+              ParkedFilters* park, PassShares& pass, bool after, MemberTape* tape = nullptr,
+              const MemberTape* taken = nullptr, int* took = nullptr) {
     RunFollow with;
     with.share = &sharedOf(s, pass, v.track & (kMaxTracks - 1));
     const RunFrameView& view = with.share->view;
@@ -2290,6 +2556,10 @@ int memberRun(EngineState& s, Voice& v, int n, const Voice& parent, const Follow
     with.seen = seen;
     with.park = park;
     with.after = after;
+    with.tape = tape;
+    with.taken = taken;
+    with.took = took;
+    if (tape != nullptr) tape->first = -1;
     int k = 0;
     while (k < n && v.active) {
         // A kind change or the parent's Locks arriving changes what the run's frames hold; a
@@ -2300,10 +2570,13 @@ int memberRun(EngineState& s, Voice& v, int n, const Voice& parent, const Follow
             view.see(s, k);
             memberFrame(s, v, parent, seen[k], mid[k], side[k]);
             ++k;
+            if (tape != nullptr) tape->first = -1;
             continue;
         }
+        if (tape != nullptr) tape->first = -1;
         k = kindRun(s, v, view, k, n, mid, side, with);
     }
+    if (tape != nullptr) tape->last = tape->first >= 0 && tape->end == k;
     return k;
 }
 
@@ -2315,19 +2588,62 @@ int renderMemberRun(EngineState& s, Voice& v, int n, const Voice& parent, const 
     return memberRun(s, v, n, parent, seen, mid, side, park, own, after);
 }
 
-void renderMemberRuns(EngineState& s, int n, MemberRun* runs, int count, ParkedFilters* park, PassShares* shares) {
+int renderMemberRuns(EngineState& s, int n, MemberRun* runs, int count, ParkedFilters* park, PassShares* shares) {
     // A track's shares are made at its first run, the others' left unset: a pass holds runs of few tracks.
     PassShares own;
     PassShares& pass = shares != nullptr ? *shares : own;
+    // The first run of a parent's members that follow one trace (those before the parent in the
+    // pool see it before its frames, those after it after them) tapes its frames where a later one
+    // of them may take them, up to kTapes such runs a pass. Left unset as the traces are: a run
+    // writes its tape before a later one reads it.
+    constexpr int kTapes = 8;
+    union Tapes {
+        Tapes() {}
+        std::array<MemberTape, kTapes> at;
+    } store;
+    // A group's members: one parent's serial, seen on one side of it.
+    std::array<std::uint64_t, kVoiceCount> groupOf;
+    std::array<std::int8_t, kVoiceCount> firstOf;         // by group: its first run
+    std::array<std::int8_t, kVoiceCount> tapeOf, takeOf;  // by run: the tape it makes, and takes
+    int groups = 0, tapes = 0;
+    // A lone run has no sibling to take from.
+    const int listed = count < 2 ? 0 : std::min(count, kVoiceCount);
+    for (int i = 0; i < listed; ++i) {
+        const MemberRun& r = runs[i];
+        tapeOf[std::size_t(i)] = takeOf[std::size_t(i)] = -1;
+        const std::uint64_t key = r.voice->parentSerial * 2 + (r.after ? 1 : 0);
+        int g = 0;
+        while (g < groups && groupOf[std::size_t(g)] != key) ++g;
+        if (g == groups) {
+            groupOf[std::size_t(g)] = key;
+            firstOf[std::size_t(g)] = std::int8_t(i);
+            ++groups;
+            continue;
+        }
+        const std::int8_t at = firstOf[std::size_t(g)];
+        if (tapeOf[std::size_t(at)] < 0 && tapes < kTapes) tapeOf[std::size_t(at)] = std::int8_t(tapes++);
+        takeOf[std::size_t(i)] = tapeOf[std::size_t(at)];
+    }
+    int takes = 0;
+    const auto tapeAt = [&](int i, const std::array<std::int8_t, kVoiceCount>& of) {
+        return i < listed && of[std::size_t(i)] >= 0 ? &store.at[std::size_t(of[std::size_t(i)])] : nullptr;
+    };
     for (int i = 0; i < count; ++i) {
         const MemberRun& r = runs[i];
         Voice& v = *r.voice;
+        MemberTape* const tape = tapeAt(i, tapeOf);
+        if (tape != nullptr) tape->last = false;
         if (v.track < 0 || v.track >= kMaxTracks) {
             *r.end = renderMemberRun(s, v, n, *r.parent, r.seen, r.mid, r.side, park, r.after);
             continue;
         }
-        *r.end = memberRun(s, v, n, *r.parent, r.seen, r.mid, r.side, park, pass, r.after);
+        const MemberTape* const taken = tapeAt(i, takeOf);
+        int took = 0;
+        *r.end = memberRun(s, v, n, *r.parent, r.seen, r.mid, r.side, park, pass, r.after, tape, taken,
+                           taken != nullptr ? &took : nullptr);
+        takes += took;
     }
+    return takes;
 }
 
 }  // namespace kelvo

@@ -90,8 +90,10 @@ struct MemberRun {
 };
 // renderMemberRun of each in turn, the same frames: the members of one track take what their runs
 // read alike of it (the track's view of the frames, what its Track holds) made once for them all.
-// With `shares` set, those of the pass's other runs.
-void renderMemberRuns(EngineState& s, int n, MemberRun* runs, int count, ParkedFilters* park = nullptr,
-                      PassShares* shares = nullptr);
+// With `shares` set, those of the pass's other runs. A member whose run starts with the same bits
+// as an earlier sibling's did (the members of one parent seen on one side of it), in all but its
+// own parts, takes that run's frames of them. Returns how many runs took a sibling's.
+int renderMemberRuns(EngineState& s, int n, MemberRun* runs, int count, ParkedFilters* park = nullptr,
+                     PassShares* shares = nullptr);
 
 }  // namespace kelvo

@@ -1650,5 +1650,287 @@ TEST(PassShares, ChordNotesAndMembersShareTheirTracksFactsAsFrameByFrame) {
     }
 }
 
+// The siblings of one parent follow one trace and are copies but for their own parts (their
+// detune and place, phases, noise and filter memory): a member whose run starts with the same bits
+// as its first sibling's did, in all but those, takes that run's frames of them (renderMemberRuns)
+// and makes only its own parts. The runs render the parent with its trace, then the members in pool
+// order as the render loop lists them; the reference renders every voice frame by frame. `moved`
+// acts before run 10 on both engines, on the parent and the members; `apart`: it sets a later
+// member apart from the first (its run there takes nothing), where the case's others take on.
+// `seenBefore`: member m sees the parent before its frames (it lies before the parent in the pool:
+// the reference renders it first), by bit m.
+struct SiblingCase {
+    std::string name;
+    std::function<void(Track&)> set;
+    std::function<void(EngineState&, Voice& parent, const std::vector<Voice*>& members)> moved = nullptr;
+    int unison = 3;
+    bool apart = false;
+    bool movingEngine = false;  // the engine values move each frame, as a Lane's would
+    unsigned seenBefore = 0;
+};
+
+void analogBase(Track& t) {
+    t.engine = std::uint8_t(SynthKind::ANALOG);
+    t.unisonDetune = 0.3f;
+    t.unisonSpread = 0.8f;
+}
+
+void expectSiblingsTake(const SiblingCase& c) {
+    SCOPED_TRACE(c.name);
+    auto song = test::songOf(64);
+    song->tracks[0].unison = std::uint8_t(c.unison);
+    song->tracks[0].release = 0.01f;
+    analogBase(song->tracks[0]);
+    c.set(song->tracks[0]);
+    Pair pair;
+    pair.submit(*song);
+    EngineState& sa = pair.frames->state();
+    EngineState& sb = pair.runs->state();
+    keyDown(sa, 0, 57, 100);
+    keyDown(sb, 0, 57, 100);
+    const std::vector<Voice*> a = activeVoices(sa, true), b = activeVoices(sb, true);
+    ASSERT_EQ(a.size(), std::size_t(c.unison - 1));
+    ASSERT_EQ(b.size(), a.size());
+    Voice& parentA = sa.voices[std::size_t(a[0]->parent)];
+    Voice& parentB = sb.voices[std::size_t(b[0]->parent)];
+
+    RunScratch& run = sb.run;
+    run.firstValue.fill(0);
+    run.lfoDrift = false;
+    if (c.movingEngine) {
+        for (int j = 0; j < 4; ++j) run.value[j] = &sb.playback[0].engine[j];
+        for (int t = 1; t <= kMaxTracks + 1; ++t) run.firstValue[t] = 4;
+    }
+    const auto seesBefore = [&](std::size_t m) { return ((c.seenBefore >> m) & 1) != 0; };
+    std::uint64_t frame = 1000;
+    int rendered = 0, takesBefore = 0, takesAfter = 0, takesAt = -1;
+    const auto sounding = [](const std::vector<Voice*>& all) {
+        for (const Voice* v : all)
+            if (v->active) return true;
+        return false;
+    };
+    for (int r = 0; r < 96 && (parentA.active || sounding(a)); ++r) {
+        const int n = kLengths[r % std::size(kLengths)];
+        if (r == 20) {
+            keyUp(sa, 0, 57);
+            keyUp(sb, 0, 57);
+        }
+        if (r == 10 && c.moved) {
+            c.moved(sa, parentA, a);
+            c.moved(sb, parentB, b);
+        }
+        for (int k = 0; k < n; ++k) {
+            run.frames[k] = frame + std::uint64_t(k);
+            run.stepPhase[k] = 0.01 * k;
+            for (int j = 0; j < 4; ++j) run.values[k][j] = 0.38f + 0.02f * float((r * 7 + k + 3 * j) % 13);
+        }
+        std::array<std::array<float, kRunFrames>, 4> midA{}, sideA{}, midB{}, sideB{};
+        for (int k = 0; k < n; ++k) {
+            sa.transport.frames = run.frames[k];
+            sa.transport.stepPhase = run.stepPhase[k];
+            if (c.movingEngine)
+                for (int j = 0; j < 4; ++j) sa.playback[0].engine[j] = run.values[k][j];
+            for (std::size_t m = 0; m < a.size(); ++m)
+                if (seesBefore(m)) renderVoice(sa, *a[m], midA[m + 1][k], sideA[m + 1][k]);
+            renderVoice(sa, parentA, midA[0][k], sideA[0][k]);
+            for (std::size_t m = 0; m < a.size(); ++m)
+                if (!seesBefore(m)) renderVoice(sa, *a[m], midA[m + 1][k], sideA[m + 1][k]);
+        }
+        FollowTrace trace;
+        renderVoiceRun(sb, parentB, n, midB[0].data(), sideB[0].data(), &trace);
+        std::array<kelvo::MemberRun, 3> list;
+        std::array<int, 3> ends{};
+        int count = 0;
+        for (std::size_t m = 0; m < b.size(); ++m) {
+            if (!b[m]->active) continue;
+            const bool after = !seesBefore(m);
+            list[std::size_t(count++)] = kelvo::MemberRun{
+                b[m],     &parentB, trace.data() + (after ? 1 : 0), midB[m + 1].data(), sideB[m + 1].data(),
+                &ends[m], after};
+        }
+        const int takes = renderMemberRuns(sb, n, list.data(), count);
+        if (r < 10) takesBefore += takes;
+        else if (r == 10) takesAt = takes;
+        else takesAfter += takes;
+        for (std::size_t m = 0; m <= b.size(); ++m) {
+            for (int k = 0; k < n; ++k) {
+                ASSERT_TRUE(sameBits(midA[m][k], midB[m][k]) && sameBits(sideA[m][k], sideB[m][k]))
+                    << "voice " << m << " run " << r << " frame " << k << ": " << midA[m][k] << " " << midB[m][k];
+            }
+        }
+        rendered += n;
+        frame += std::uint64_t(n);
+    }
+    EXPECT_GT(rendered, 300);
+    EXPECT_FALSE(sounding(a)) << "the members end within the runs";
+    // The runs between the cross-fade's end and the move: the later members take there.
+    const bool together = c.unison > 2 && (c.seenBefore == 0 || c.seenBefore == (1u << (c.unison - 1)) - 1);
+    if (together) {
+        EXPECT_GT(takesBefore, 0);
+    } else {
+        EXPECT_EQ(takesBefore, 0) << "members seen on both sides of the parent take nothing of each other";
+    }
+    if (c.apart) {
+        EXPECT_EQ(takesAt, 0) << "the member set apart makes its own";
+    } else if (together) {
+        EXPECT_GT(takesAt + takesAfter, 0);
+    }
+    // Each member ends in the state frame by frame leaves, but its records: a member that took them
+    // from its sibling holds what the sibling made, which is what any update made at those frames
+    // from those inputs.
+    constexpr std::size_t kRecords = offsetof(VoiceCore, controlMade), kAfter = offsetof(VoiceCore, controlSlot);
+    for (std::size_t m = 0; m < a.size(); ++m) {
+        const auto* x = reinterpret_cast<const unsigned char*>(static_cast<const VoiceCore*>(a[m]));
+        const auto* y = reinterpret_cast<const unsigned char*>(static_cast<const VoiceCore*>(b[m]));
+        EXPECT_EQ(std::memcmp(x, y, kRecords), 0) << "member " << m << " ends in the same state";
+        EXPECT_EQ(std::memcmp(x + kAfter, y + kAfter, sizeof(VoiceCore) - kAfter), 0)
+            << "member " << m << " ends in the same state";
+        for (std::size_t slot = 0; slot < 2; ++slot) {
+            const VoiceCore::ControlMade& u = a[m]->controlMade[slot];
+            const VoiceCore::ControlMade& w = b[m]->controlMade[slot];
+            EXPECT_TRUE(u.frame == w.frame && u.lfoRan == w.lfoRan && sameBits(u.octaves, w.octaves) &&
+                        sameBits(u.octaveFactor, w.octaveFactor) && sameBits(u.cutoff, w.cutoff) &&
+                        sameBits(u.tangent, w.tangent) && std::memcmp(&u.params, &w.params, sizeof u.params) == 0)
+                << "member " << m << " record " << slot;
+            for (std::size_t which = 0; which < 2; ++which) {
+                if (u.lfoRan[which] == 0) continue;
+                EXPECT_TRUE(sameBits(u.lfoValue[which], w.lfoValue[which]) &&
+                            std::memcmp(&u.lfoPhase[which], &w.lfoPhase[which], sizeof(double)) == 0)
+                    << "member " << m << " record " << slot << " LFO " << which;
+            }
+        }
+    }
+}
+
+// A Note of the same pitch and velocity whose Lock moves the cutoff, on the parent: its Locks reach
+// the members at the frame they arrive, inside a run.
+void cutoffLocked(EngineState& s, Voice& parent, const std::vector<Voice*>&) {
+    Note note;
+    note.pitch = 57;
+    note.velocity = 100;
+    note.locks[0] = {.target = std::uint8_t(voiceTarget::kCutoff + 1), .value = 20000};
+    applyLocks(s, parent, 0, note);
+}
+
+const std::vector<SiblingCase>& siblingCases() {
+    static const std::vector<SiblingCase> all = {
+        {"cutoff_lfo", cutoffLfo},
+        {"filter_envelope_key_and_brightness", filterEnvelopeAndKey},
+        {"velocity_amp",
+         [](Track& t) {
+             cutoffLfo(t);
+             t.velocityAmp = 0.5f;
+         }},
+        {"osc_level_and_sub",
+         [](Track& t) {
+             cutoffLfo(t);
+             t.oscLevel = 0.7f;
+             t.subLevel = 0.4f;
+         }},
+        // Each member draws its own noise.
+        {"noise",
+         [](Track& t) {
+             cutoffLfo(t);
+             t.noiseMix = 0.3f;
+         }},
+        // The pitch moves at every update and smooths between them: each member's frequency is its own.
+        {"pitch_lfo",
+         [](Track& t) {
+             t.lfoDepth = 0.5f;
+             t.lfoTarget = std::uint8_t(LfoTarget::PITCH);
+             t.lfoRate = 7.0f;
+         }},
+        // The gain and the pan smooth at every frame; each member's place is its own.
+        {"amp_and_pan_lfos",
+         [](Track& t) {
+             t.lfoDepth = 0.5f;
+             t.lfoTarget = std::uint8_t(LfoTarget::AMP);
+             t.lfo2Depth = 0.6f;
+             t.lfo2Target = std::uint8_t(LfoTarget::PAN);
+             t.lfo2Rate = 5.0f;
+         }},
+        {"engine_lfo_and_timbre_lift",
+         [](Track& t) {
+             t.lfoDepth = 0.6f;
+             t.lfoTarget = std::uint8_t(LfoTarget::ENGINE2);
+             t.timbreAmount = 0.5f;
+             t.timbreTarget = 0;
+         }},
+        {"moving_engine_values", cutoffLfo, nullptr, 3, false, true},
+        {"svf_with_drive",
+         [](Track& t) {
+             cutoffLfo(t);
+             t.filterType = std::uint8_t(FilterType::LOWPASS);
+             t.filterDrive = 0.6f;
+         }},
+        {"sync_mode",
+         [](Track& t) {
+             cutoffLfo(t);
+             t.analogMode = std::uint8_t(AnalogMode::SYNC);
+         }},
+        // Two later members take the first's frames.
+        {"unison_four", filterEnvelopeAndKey, nullptr, 4},
+        // A pitch envelope on every member moves the pitch at each update.
+        {"pitch_envelope", cutoffLfo,
+         [](EngineState&, Voice&, const std::vector<Voice*>& m) {
+             for (Voice* v : m) {
+                 v->pitchEnvAmount = 5.0f;
+                 v->pitchEnvTime = 0.01f;
+             }
+         }},
+        // The parent's slot plays another note: the members release on their own, the later ones
+        // taking the first's updates; where the release ends them all inside a run, they end at one frame.
+        {"parent_gone", cutoffLfo, [](EngineState& s, Voice& p, const std::vector<Voice*>&) { parentGone(s, p, p); }},
+        {"note_ends", cutoffLfo, [](EngineState& s, Voice& p, const std::vector<Voice*>& m) { noteEnds(s, p, *m[0]); }},
+        {"velocity_to_a_new_target", cutoffLfo,
+         [](EngineState&, Voice& p, const std::vector<Voice*>&) { p.targetVelocity = 0.35f; }},
+        {"parent_glides_with_key_track", filterEnvelopeAndKey,
+         [](EngineState&, Voice& p, const std::vector<Voice*>&) {
+             p.glideFrequency = p.frequency;
+             p.glideRatio = 1.001;
+             p.glideSamples = 300;
+         }},
+        {"locks_arrive_inside_a_run", cutoffLfo, cutoffLocked},
+        {"engine_value_locked", cutoffLfo,
+         [](EngineState& s, Voice& parent, const std::vector<Voice*>&) {
+             Note note;
+             note.pitch = 57;
+             note.velocity = 100;
+             note.locks[0] = {.target = std::uint8_t(int(automation::TrackTarget::ENGINE2) + 1), .value = 60000};
+             applyLocks(s, parent, 0, note);
+         }},
+        // All the members before the parent in the pool take from the first as those after it do;
+        // one on each side of it follows another view of the trace, and takes nothing of the other.
+        {"members_before_the_parent", cutoffLfo, nullptr, 4, false, false, 7},
+        {"members_on_both_sides", cutoffLfo, nullptr, 3, false, false, 1},
+        // Each below sets the second member apart from the first: it makes its own run.
+        {"second_cutoff_moved", cutoffLfo,
+         [](EngineState&, Voice&, const std::vector<Voice*>& m) { m[1]->cutoff *= 0.5f; }, 3, true},
+        {"first_level_moved", cutoffLfo,
+         [](EngineState&, Voice&, const std::vector<Voice*>& m) { m[0]->level *= 0.5f; }, 3, true},
+        {"second_engine_values_moved",
+         [](Track& t) {
+             t.lfoDepth = 0.6f;
+             t.lfoTarget = std::uint8_t(LfoTarget::ENGINE1);
+         },
+         [](EngineState&, Voice&, const std::vector<Voice*>& m) { m[1]->engineValues[2] = 0.9f; }, 3, true},
+        {"second_stolen", cutoffLfo, [](EngineState&, Voice&, const std::vector<Voice*>& m) { m[1]->stolen = true; }, 3,
+         true},
+        // Of four, the third is set apart: the second takes on, the third makes its own.
+        {"third_of_four_released", cutoffLfo,
+         [](EngineState& s, Voice&, const std::vector<Voice*>& m) { voiceRelease(s, *m[2]); }, 4},
+    };
+    return all;
+}
+
+struct SiblingsTake : ::testing::TestWithParam<int> {};
+
+TEST_P(SiblingsTake, TheirFirstsFramesAsFrameByFrame) { expectSiblingsTake(siblingCases()[std::size_t(GetParam())]); }
+
+INSTANTIATE_TEST_SUITE_P(Cases, SiblingsTake, ::testing::Range(0, int(siblingCases().size())),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return siblingCases()[std::size_t(info.param)].name;
+                         });
+
 }  // namespace voice_run_test
 }  // namespace kelvo
