@@ -480,6 +480,7 @@ void renderRun(EngineState& s, float* left, float* right, std::uint32_t i, int n
     runMaster(s, left, right, i, n);
     // The state the last frame's control pass left is the state the run ends in.
     seeWholeFrame(s, n - 1);
+    if (s.modulation.normalizedTracks != 0) modulationRunEnd(s);
     finishFrame(s, publishInterval);
 }
 
