@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <emmintrin.h>
 #include <immintrin.h>
@@ -457,6 +458,58 @@ void commonSteps(EngineState& s, bool full) {
     }
 }
 
+// The Project's fields the maps, lists and summaries read, as ModulationInputs keeps them.
+template <class Lfo>
+void eachLfo(const Track& track, Lfo&& lfo) {
+    lfo(0, track.lfoSync, track.lfoRate);
+    lfo(1, track.lfo2Sync, track.lfo2Rate);
+}
+
+// The inputs are as the last making took them, and the touches as its copy left them (which the
+// copy would leave unchanged), its EQ flags too: making the maps again would change nothing.
+bool sameInputs(const EngineState& s) {
+    const ModulationInputs& in = s.modulation.inputs;
+    const Project& p = s.project();
+    if (in.project != &p || in.automation != s.automationPlayback || !dsp::sameBits(in.bpm, p.bpm)) return false;
+    if (in.sendType[0] != p.sends[0].type || in.sendType[1] != p.sends[1].type) return false;
+    if (std::memcmp(in.lanes.data(), p.lanes.data(), sizeof in.lanes) != 0) return false;
+    bool same = true;
+    for (int k = 0; k < kMaxTracks; ++k) {
+        eachLfo(p.tracks[k], [&](int lfo, std::uint8_t sync, float rate) {
+            same = same && in.lfoSync[k][lfo] == sync && dsp::sameBits(in.lfoRate[k][lfo], rate);
+        });
+        if (!same || in.macroCount[k] != planOf(s, k).macroCount) return false;
+    }
+    for (int k = 0; k < kMaxTracks; ++k) {
+        const TrackPlayback& pb = s.playback[k];
+        if (std::memcmp(pb.touch.data(), s.touches.track[k].data(), sizeof pb.touch) != 0 ||
+            std::memcmp(pb.macroTouch.data(), s.touches.macro[k].data(), sizeof pb.macroTouch) != 0)
+            return false;
+        for (int c = 0; c < 4; ++c)
+            if (pb.engineTouched[c] != present(pb.touch[c])) return false;
+    }
+    const BusPlayback& bus = s.busPlayback;
+    return std::memcmp(bus.touch.data(), s.touches.bus.data(), sizeof bus.touch) == 0 &&
+           bus.eqWasAutomated == bus.eqAutomated;
+}
+
+void takeInputs(EngineState& s) {
+    ModulationInputs& in = s.modulation.inputs;
+    const Project& p = s.project();
+    in.project = &p;
+    in.automation = s.automationPlayback;
+    in.bpm = p.bpm;
+    in.sendType = {p.sends[0].type, p.sends[1].type};
+    in.lanes = p.lanes;
+    for (int k = 0; k < kMaxTracks; ++k) {
+        eachLfo(p.tracks[k], [&](int lfo, std::uint8_t sync, float rate) {
+            in.lfoSync[k][lfo] = sync;
+            in.lfoRate[k][lfo] = rate;
+        });
+        in.macroCount[k] = planOf(s, k).macroCount;
+    }
+}
+
 bool macroRefreshWanted(const EngineState& s, int k) {
     const ModulationState& m = s.modulation;
     const macros::Plan& plan = planOf(s, k);
@@ -514,15 +567,18 @@ void refreshEngineControls(EngineState& s, int k) {
 
 void evaluateModulation(EngineState& s) {
     ModulationState& m = s.modulation;
-    lfoBases(s);
-    copyTouches(s);
-    LaneBits laneBits;
-    buildTrackMaps(s, laneBits);
-    buildPerformanceMap(s);
-    trackSummaries(s, laneBits);
-    buildBusMap(s);
-    busSummaries(s);
-    buildLists(s, laneBits);
+    if (!sameInputs(s)) {
+        takeInputs(s);
+        lfoBases(s);
+        copyTouches(s);
+        LaneBits laneBits;
+        buildTrackMaps(s, laneBits);
+        buildPerformanceMap(s);
+        trackSummaries(s, laneBits);
+        buildBusMap(s);
+        busSummaries(s);
+        buildLists(s, laneBits);
+    }
     const double position = playhead(s);
     m.lastEvaluation = position;
     m.lastMacroRefresh = position;
@@ -872,6 +928,7 @@ void lfoPhaseDrift(EngineState& s, std::uint32_t tracks) {
 void modulationProjectTaken(EngineState& s) {
     ModulationState& m = s.modulation;
     m.copyMade.fill(false);
+    m.inputs.project = nullptr;
     // The maps name the old Project's lanes; the full evaluation of this call rebuilds them.
     for (auto& map : m.trackLane) map.fill(-1);
     for (auto& map : m.macroLane) map.fill(-1);

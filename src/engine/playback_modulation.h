@@ -102,6 +102,19 @@ struct RunLane {
     std::int16_t engine = 0;  // ENGINE: the effective value's index
 };
 
+// What the lane maps, lists and summaries were last made from: an evaluation that finds these
+// and the touches as it left them makes them the same again, so it keeps them.
+struct ModulationInputs {
+    const Project* project = nullptr;  // null: none made since the Project was taken
+    bool automation = false;
+    float bpm = 0;
+    std::array<std::uint8_t, 2> sendType{};
+    std::array<AutomationLane, kLaneCount> lanes{};
+    std::array<std::array<std::uint8_t, 2>, kMaxTracks> lfoSync{};
+    std::array<std::array<float, 2>, kMaxTracks> lfoRate{};
+    std::array<std::int32_t, kMaxTracks> macroCount{};
+};
+
 // The maps, lists and flags the evaluation rebuilds; the values themselves live in
 // EngineState::playback and busPlayback. Render thread only.
 struct ModulationState {
@@ -130,6 +143,7 @@ struct ModulationState {
     bool anyMacroRefresh = false;
 
     std::array<std::array<double, 2>, kMaxTracks> lfoBase{};  // LFO 1 and 2 rates of the Project, cycles/s
+    ModulationInputs inputs{};
 
     // The call's Lanes for modulationRun, each moving value taken once; false: the runs go frame by frame.
     std::array<RunLane, kLaneCount> runLanes{};
