@@ -795,6 +795,7 @@ TEST_P(RunPasses, GiveEachFrameWhatItsOwnPassGives) {
             at[std::size_t(k)] = playheadOf(b);
             modulationFrame(b);
             if (k == 0) {
+                for (int j = 0; j < moving; ++j) b.run.values[0][std::size_t(j)] = *b.run.value[std::size_t(j)];
                 runs.place(position);
                 modulationFrame(a);
                 continue;
@@ -802,9 +803,8 @@ TEST_P(RunPasses, GiveEachFrameWhatItsOwnPassGives) {
             std::array<float, kMovingValues>& want = b.run.values[std::size_t(k)];
             for (int j = 0; j < moving; ++j) want[std::size_t(j)] = *b.run.value[std::size_t(j)];
         }
-        // Frame 0's values as the render loop takes them before the run.
+        // Frame 0's values as the render loop takes them before the run (the frame pass's above).
         for (int j = 0; j < moving; ++j) a.run.values[0][std::size_t(j)] = *a.run.value[std::size_t(j)];
-        for (int j = 0; j < moving; ++j) b.run.values[0][std::size_t(j)] = *b.run.value[std::size_t(j)];
         ASSERT_TRUE(modulationRun(a, at.data(), n)) << "run " << run;
         if (a.modulation.normalizedTracks != 0) ++normalized;
         for (int k = 0; k < n; ++k)
