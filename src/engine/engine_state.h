@@ -110,6 +110,17 @@ struct CallValues {
     double evenStepFrames = 6000;
     double oddStepFrames = 6000;
     float tickDecay = 0;
+
+    // Each track's last Track values of the conversions through pow, cos, sin and exp, and what
+    // they gave: a value that holds between calls costs none of them. Bit k of `madeTracks`:
+    // track k's are made.
+    struct Made {
+        float trim = 0, pan = 0, decay = 0, release = 0;
+        float trimGain = 1, left = 0, right = 0, decayFactor = 0, releaseFactor = 0;
+    };
+    std::array<Made, kMaxTracks> made{};
+    std::uint32_t madeTracks = 0;
+    double tickRate = 0;  // the rate tickDecay was made for, 0 before
 };
 
 // Per-frame sums, cleared at the start of every frame.

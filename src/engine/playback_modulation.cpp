@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <emmintrin.h>
 #include <immintrin.h>
@@ -35,6 +36,17 @@ bool lanePlays(const AutomationLane& lane) { return lane.enabled && lane.target 
 double playhead(const EngineState& s) { return playheadPosition(s.transport); }
 
 const macros::Plan& planOf(const EngineState& s, int track) { return s.plans[s.activeSlot][track]; }
+
+// Each track target's conversion of its Lanes' values into units, made once.
+const std::array<UnitsConversion, kTrackTargets>& trackUnits() {
+    static const auto table = [] {
+        std::array<UnitsConversion, kTrackTargets> out;
+        for (int t = 0; t < kTrackTargets; ++t)
+            out[std::size_t(t)] = unitsConversion(automation::targetInfo(t), t == automation::kPitchTarget);
+        return out;
+    }();
+    return table;
+}
 
 // The Lane's value at `at` (1/16 Step) by a search from its cursor, which keeps the last point at
 // or before it; a stretch between two points is kept as the Lane's segment.
@@ -313,8 +325,7 @@ void buildLists(EngineState& s, const LaneBits& laneBits) {
                                              .slot = m.trackLane[k][t],
                                              .lastNormalized = kNaN,
                                              .lastValue = kNaN,
-                                             .units = unitsConversion(automation::targetInfo(t),
-                                                                      t == automation::kPitchTarget)};
+                                             .units = trackUnits()[std::size_t(t)]};
         }
         m.listCount[k] = std::uint8_t(n);
         if (n > 0) m.listedTracks |= std::uint32_t(1) << k;
@@ -447,6 +458,58 @@ void commonSteps(EngineState& s, bool full) {
     }
 }
 
+// The Project's fields the maps, lists and summaries read, as ModulationInputs keeps them.
+template <class Lfo>
+void eachLfo(const Track& track, Lfo&& lfo) {
+    lfo(0, track.lfoSync, track.lfoRate);
+    lfo(1, track.lfo2Sync, track.lfo2Rate);
+}
+
+// The inputs are as the last making took them, and the touches as its copy left them (which the
+// copy would leave unchanged), its EQ flags too: making the maps again would change nothing.
+bool sameInputs(const EngineState& s) {
+    const ModulationInputs& in = s.modulation.inputs;
+    const Project& p = s.project();
+    if (in.project != &p || in.automation != s.automationPlayback || !dsp::sameBits(in.bpm, p.bpm)) return false;
+    if (in.sendType[0] != p.sends[0].type || in.sendType[1] != p.sends[1].type) return false;
+    if (std::memcmp(in.lanes.data(), p.lanes.data(), sizeof in.lanes) != 0) return false;
+    bool same = true;
+    for (int k = 0; k < kMaxTracks; ++k) {
+        eachLfo(p.tracks[k], [&](int lfo, std::uint8_t sync, float rate) {
+            same = same && in.lfoSync[k][lfo] == sync && dsp::sameBits(in.lfoRate[k][lfo], rate);
+        });
+        if (!same || in.macroCount[k] != planOf(s, k).macroCount) return false;
+    }
+    for (int k = 0; k < kMaxTracks; ++k) {
+        const TrackPlayback& pb = s.playback[k];
+        if (std::memcmp(pb.touch.data(), s.touches.track[k].data(), sizeof pb.touch) != 0 ||
+            std::memcmp(pb.macroTouch.data(), s.touches.macro[k].data(), sizeof pb.macroTouch) != 0)
+            return false;
+        for (int c = 0; c < 4; ++c)
+            if (pb.engineTouched[c] != present(pb.touch[c])) return false;
+    }
+    const BusPlayback& bus = s.busPlayback;
+    return std::memcmp(bus.touch.data(), s.touches.bus.data(), sizeof bus.touch) == 0 &&
+           bus.eqWasAutomated == bus.eqAutomated;
+}
+
+void takeInputs(EngineState& s) {
+    ModulationInputs& in = s.modulation.inputs;
+    const Project& p = s.project();
+    in.project = &p;
+    in.automation = s.automationPlayback;
+    in.bpm = p.bpm;
+    in.sendType = {p.sends[0].type, p.sends[1].type};
+    in.lanes = p.lanes;
+    for (int k = 0; k < kMaxTracks; ++k) {
+        eachLfo(p.tracks[k], [&](int lfo, std::uint8_t sync, float rate) {
+            in.lfoSync[k][lfo] = sync;
+            in.lfoRate[k][lfo] = rate;
+        });
+        in.macroCount[k] = planOf(s, k).macroCount;
+    }
+}
+
 bool macroRefreshWanted(const EngineState& s, int k) {
     const ModulationState& m = s.modulation;
     const macros::Plan& plan = planOf(s, k);
@@ -477,6 +540,7 @@ void constructModulation(ModulationState& m) {
     // Not a position, so the first pass evaluates whatever the playhead says.
     m.lastEvaluation = kNaN;
     m.lastMacroRefresh = kNaN;
+    trackUnits();  // made here, off the render thread
 }
 
 UnitsConversion unitsConversion(const param::Info* row, bool pitch) {
@@ -503,15 +567,18 @@ void refreshEngineControls(EngineState& s, int k) {
 
 void evaluateModulation(EngineState& s) {
     ModulationState& m = s.modulation;
-    lfoBases(s);
-    copyTouches(s);
-    LaneBits laneBits;
-    buildTrackMaps(s, laneBits);
-    buildPerformanceMap(s);
-    trackSummaries(s, laneBits);
-    buildBusMap(s);
-    busSummaries(s);
-    buildLists(s, laneBits);
+    if (!sameInputs(s)) {
+        takeInputs(s);
+        lfoBases(s);
+        copyTouches(s);
+        LaneBits laneBits;
+        buildTrackMaps(s, laneBits);
+        buildPerformanceMap(s);
+        trackSummaries(s, laneBits);
+        buildBusMap(s);
+        busSummaries(s);
+        buildLists(s, laneBits);
+    }
     const double position = playhead(s);
     m.lastEvaluation = position;
     m.lastMacroRefresh = position;
@@ -639,7 +706,46 @@ void unitsRun(Entry& e, const float* lane, int n, bool held, std::size_t j,
     e.lastValue = converted;
 }
 
+// unitsRun for a run that keeps the Lane's values 0..1, frame 0's too: the entry's cache as the
+// walk leaves it, its one conversion the last frame's.
+void normalizedRun(TrackLaneEntry& e, const float* lane, int n, std::size_t j,
+                   std::array<std::array<float, kMovingValues>, kRunFrames>& values) {
+    values[0][j] = e.lastNormalized;
+    float normalized = e.lastNormalized;
+    bool moved = false;
+    for (int k = 1; k < n; ++k) {
+        values[k][j] = lane[k];
+        if (!(lane[k] == normalized)) {
+            normalized = lane[k];
+            moved = true;
+        }
+    }
+    if (moved) {
+        e.lastNormalized = normalized;
+        e.lastValue = convertUnits(e.units, normalized);
+    }
+}
+
 }  // namespace
+
+void modulationRunEnd(EngineState& s) {
+    ModulationState& m = s.modulation;
+    for (std::uint32_t tracks = m.normalizedTracks; tracks != 0; tracks &= tracks - 1) {
+        const int k = std::countr_zero(tracks);
+        TrackPlayback& pb = s.playback[k];
+        for (int i = 0; i < m.listCount[k]; ++i) {
+            const TrackLaneEntry& e = m.lists[k][i];
+            if ((pb.normalizedMask & bit(e.target)) != 0) pb.automation[e.target] = e.lastValue;
+        }
+        pb.normalizedMask = 0;
+    }
+    m.normalizedTracks = 0;
+}
+
+float trackLaneUnits(int target, float normalized) {
+    if (target < 0 || target >= kTrackTargets) return kNaN;
+    return convertUnits(trackUnits()[std::size_t(target)], normalized);
+}
 
 void planModulationRuns(EngineState& s) {
     ModulationState& m = s.modulation;
@@ -679,6 +785,10 @@ void planModulationRuns(EngineState& s) {
             const TrackLaneEntry& e = m.lists[k][i];
             RunLane lane{.kind = RunLane::Kind::TRACK, .track = std::uint8_t(k), .index = std::uint8_t(i)};
             lane.touched = (m.touchMask[k] & bit(e.target)) != 0;
+            // A power curve's conversion costs most, and a voice-level target is read only at the
+            // voices' control updates: the run leaves it to them.
+            lane.normalized = !lane.touched && e.units.form == UnitsConversion::Form::POWER &&
+                              (kVoiceLevelTargets & bit(e.target)) != 0;
             lane.lane = std::int16_t(k * kLanesPerOwner + e.slot);
             lane.value = std::int16_t(take(&pb.automation[e.target]));
             if (!add(lane)) return;
@@ -754,6 +864,14 @@ bool modulationRun(EngineState& s, const double* position, int n) {
             case RunLane::Kind::TRACK: {
                 const bool held = laneRun(s, job.lane, at, n, 0.5f, lane);
                 TrackLaneEntry& e = m.lists[job.track][job.index];
+                // Frame 0's value is its Lane value's conversion, as the entry keeps them.
+                if (job.normalized && std::bit_cast<std::uint32_t>(values[0][j]) ==
+                                          std::bit_cast<std::uint32_t>(e.lastValue)) {
+                    normalizedRun(e, lane, n, j, values);
+                    s.playback[job.track].normalizedMask |= bit(e.target);
+                    m.normalizedTracks |= std::uint32_t(1) << job.track;
+                    break;
+                }
                 unitsRun(e, lane, n, held, j, values);
                 // Readers that look only at the automation value see the touch as well.
                 if (job.touched) {
@@ -810,6 +928,7 @@ void lfoPhaseDrift(EngineState& s, std::uint32_t tracks) {
 void modulationProjectTaken(EngineState& s) {
     ModulationState& m = s.modulation;
     m.copyMade.fill(false);
+    m.inputs.project = nullptr;
     // The maps name the old Project's lanes; the full evaluation of this call rebuilds them.
     for (auto& map : m.trackLane) map.fill(-1);
     for (auto& map : m.macroLane) map.fill(-1);
@@ -843,7 +962,7 @@ float trackPlaybackValue(const EngineState& s, int track, int target) {
     if ((pb.macroMask & b) != 0) return pb.macroValue[target];
     if (present(pb.touch[target])) return pb.touch[target];
     if (present(pb.lock[target])) return pb.lock[target];
-    return pb.automation[target];
+    return automationValue(pb, target);
 }
 
 float trackValue(const EngineState& s, int track, int target, float field) {

@@ -96,9 +96,23 @@ struct RunLane {
     std::uint8_t track = 0;
     std::uint8_t index = 0;   // ENGINE: the control; TRACK, BUS: the list entry; PERFORMANCE: the effect
     bool touched = false;     // TRACK: the touch stands over the Lane's value
+    bool normalized = false;  // TRACK: the run keeps the Lane's 0..1 values, the voices convert them
     std::int16_t lane = -1;   // -1: an ENGINE control with automation off reads no Lane
     std::int16_t value = 0;   // the value's index among the run's moving values
     std::int16_t engine = 0;  // ENGINE: the effective value's index
+};
+
+// What the lane maps, lists and summaries were last made from: an evaluation that finds these
+// and the touches as it left them makes them the same again, so it keeps them.
+struct ModulationInputs {
+    const Project* project = nullptr;  // null: none made since the Project was taken
+    bool automation = false;
+    float bpm = 0;
+    std::array<std::uint8_t, 2> sendType{};
+    std::array<AutomationLane, kLaneCount> lanes{};
+    std::array<std::array<std::uint8_t, 2>, kMaxTracks> lfoSync{};
+    std::array<std::array<float, 2>, kMaxTracks> lfoRate{};
+    std::array<std::int32_t, kMaxTracks> macroCount{};
 };
 
 // The maps, lists and flags the evaluation rebuilds; the values themselves live in
@@ -129,12 +143,14 @@ struct ModulationState {
     bool anyMacroRefresh = false;
 
     std::array<std::array<double, 2>, kMaxTracks> lfoBase{};  // LFO 1 and 2 rates of the Project, cycles/s
+    ModulationInputs inputs{};
 
     // The call's Lanes for modulationRun, each moving value taken once; false: the runs go frame by frame.
     std::array<RunLane, kLaneCount> runLanes{};
     std::int32_t runLaneCount = 0;
     bool runPlanned = false;
     bool runAutomation = false;  // the automation switch the plan was made with
+    std::uint32_t normalizedTracks = 0;  // bit k: the run left some normalizedMask bit on track k
 
     double lastEvaluation = 0;    // playhead position in Steps; NaN before the first evaluation
     double lastMacroRefresh = 0;  // playhead position in Steps; NaN before the first refresh
@@ -172,6 +188,9 @@ void planModulationRuns(EngineState& s);
 // as the last frame leaves them. The values themselves are left to the caller. False, with
 // nothing done, unless the plan holds and every frame moves the playhead on.
 bool modulationRun(EngineState& s, const double* position, int n);
+// After the run's stages have seen its last frame: the values the run kept 0..1 into their
+// units, as the frame pass leaves them; the normalizedMask bits cleared.
+void modulationRunEnd(EngineState& s);
 void lfoPhaseDrift(EngineState& s);                       // keeps modulated LFO rates continuous
 // Tracks (bit k) some of whose LFO rates move, by the Macros' and playback masks; the drift of
 // just those, the masks unchanged since.

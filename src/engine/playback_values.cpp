@@ -23,6 +23,7 @@ void clearPlayback(TrackPlayback& p) {
     p.engineTouched.fill(false);
     p.playbackMask = 0;
     p.lockMask = 0;
+    p.normalizedMask = 0;
     p.macroLock.fill(kNaN);
     p.macroLocked.fill(kNaN);
     p.entryOffset.fill(0);

@@ -25,6 +25,9 @@ struct TrackPlayback {
     // Bit t: target t has a lane (whether or not automation plays) or, for t = 4..45, a touch.
     std::uint64_t playbackMask = 0;
     std::uint64_t lockMask = 0;                   // bit t: `lock` holds a value for t
+    // Bit t: over a run's frames `automation[t]` holds the Lane's value 0..1, which only the
+    // voices read (at their control updates): they convert it where they read it.
+    std::uint64_t normalizedMask = 0;
     std::array<float, kMaxMacros> macroLock{};    // track-wide Macro Lock values, Macro units
     std::array<float, kMaxMacros> macroLocked{};  // each Macro's value with the Macro Locks
     // Per Macro plan entry, the summed travel with the track-wide Macro Locks (perceptual units).
@@ -44,6 +47,14 @@ struct BusPlayback {
     // Band gains (dB) of the last automated master EQ design; 1e9 asks the next refresh to redesign.
     std::array<float, 10> lastEqGains{};
 };
+
+// Track target t's Lane value 0..1 in the target's units, as the modulation converts it.
+float trackLaneUnits(int target, float normalized);
+// The automation value of track target t in its units.
+inline float automationValue(const TrackPlayback& pb, int t) {
+    const float v = pb.automation[t];
+    return ((pb.normalizedMask >> t) & 1) != 0 ? trackLaneUnits(t, v) : v;
+}
 
 // Every value absent, engine controls at 0: the state after construction and a new Project.
 void clearPlayback(TrackPlayback& p);

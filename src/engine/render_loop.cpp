@@ -37,15 +37,37 @@ void prepareCall(EngineState& s) {
         const Track& tr = s.playingTrack(track);
         const bool audition = t.auditionRunning && t.auditionTrack == track;
         const bool silenced = tr.mute || (anySolo && !tr.solo);
+        // The conversions again only where their Track value changed (by its bits: the same bits
+        // give the same result).
+        CallValues::Made& made = call.made[std::size_t(track)];
+        const bool fresh = (call.madeTracks & (std::uint32_t(1) << track)) == 0;
+        call.madeTracks |= std::uint32_t(1) << track;
+        if (fresh || !dsp::sameBits(made.trim, tr.trim)) {
+            made.trim = tr.trim;
+            made.trimGain = std::pow(10.0f, tr.trim / 20.0f);
+        }
+        if (fresh || !dsp::sameBits(made.pan, tr.pan)) {
+            made.pan = tr.pan;
+            const double angle = (tr.pan + 1.0) * M_PI / 4.0;
+            made.left = float(std::cos(angle));
+            made.right = float(std::sin(angle));
+        }
+        if (fresh || !dsp::sameBits(made.decay, tr.timbreDecay)) {
+            made.decay = tr.timbreDecay;
+            made.decayFactor = float(std::exp(-1.0 / (s.rate * tr.timbreDecay)));
+        }
+        if (fresh || !dsp::sameBits(made.release, tr.timbreRelease)) {
+            made.release = tr.timbreRelease;
+            made.releaseFactor = float(std::exp(-7.0 / (s.rate * tr.timbreRelease)));
+        }
         if (track >= count || (silenced && !audition)) call.blockGain[track] = 0;
-        else call.blockGain[track] = tr.trim == 0 ? tr.level : tr.level * std::pow(10.0f, tr.trim / 20.0f);
-        const double angle = (tr.pan + 1.0) * M_PI / 4.0;
-        call.panLeft[track] = float(std::cos(angle));
-        call.panRight[track] = float(std::sin(angle));
+        else call.blockGain[track] = tr.trim == 0 ? tr.level : tr.level * made.trimGain;
+        call.panLeft[track] = made.left;
+        call.panRight[track] = made.right;
         // A zero attack would divide by zero; it means an instant attack.
         call.timbreAttackStep[track] = tr.timbreAttack > 0 ? float(1.0 / (s.rate * tr.timbreAttack)) : 1.0f;
-        call.timbreDecayFactor[track] = float(std::exp(-1.0 / (s.rate * tr.timbreDecay)));
-        call.timbreReleaseFactor[track] = float(std::exp(-7.0 / (s.rate * tr.timbreRelease)));
+        call.timbreDecayFactor[track] = made.decayFactor;
+        call.timbreReleaseFactor[track] = made.releaseFactor;
     }
     prepareTrackStrips(s);
     call.secondsPerStep = 60.0 / p.bpm / 4.0;
@@ -53,7 +75,10 @@ void prepareCall(EngineState& s) {
     const double stepFramesStraight = s.rate * 60.0 / p.bpm / 4.0;
     call.evenStepFrames = 2.0 * p.swing * stepFramesStraight;
     call.oddStepFrames = 2.0 * (1.0 - p.swing) * stepFramesStraight;
-    call.tickDecay = float(std::exp(-1.0 / (s.rate * 0.0015)));
+    if (call.tickRate != s.rate) {
+        call.tickRate = s.rate;
+        call.tickDecay = float(std::exp(-1.0 / (s.rate * 0.0015)));
+    }
 }
 
 // The playback values the modulation moves each frame this call, by address: they are the only
@@ -480,6 +505,7 @@ void renderRun(EngineState& s, float* left, float* right, std::uint32_t i, int n
     runMaster(s, left, right, i, n);
     // The state the last frame's control pass left is the state the run ends in.
     seeWholeFrame(s, n - 1);
+    if (s.modulation.normalizedTracks != 0) modulationRunEnd(s);
     finishFrame(s, publishInterval);
 }
 

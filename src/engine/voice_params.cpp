@@ -20,7 +20,7 @@ using dsp::present;
 float trackSources(const TrackPlayback& pb, int target) {
     if (present(pb.touch[target])) return pb.touch[target];
     if (present(pb.lock[target])) return pb.lock[target];
-    return pb.automation[target];
+    return automationValue(pb, target);
 }
 
 bool macroLocked(const EngineState& s, const Voice& v, int target) {

@@ -42,7 +42,7 @@ inline float unlockedParamFor(const TrackPlayback& pb, std::uint64_t macros, int
     if (((macros >> target) & 1) && !std::isnan(pb.macroValue[target])) value = pb.macroValue[target];
     else if (!std::isnan(pb.touch[target])) value = pb.touch[target];
     else if (!std::isnan(pb.lock[target])) value = pb.lock[target];
-    else value = pb.automation[target];
+    else value = automationValue(pb, target);
     return !std::isnan(value) ? value : base;
 }
 // ENGINE 1..4 (k = 0..3) for the voice, 0..1.

@@ -743,7 +743,17 @@ struct RunPassCase {
     void (*setUp)(Project&);
     std::vector<std::pair<int, float>> touches = {};  // track 0's targets
     bool automation = true;
+    bool normalized = false;  // some Lane's run values stay 0..1 for the voices to convert
 };
+
+// A run's value j as its readers take it: a Lane's 0..1 value kept for the voices in its units.
+float runValueRead(const EngineState& s, int j, float value) {
+    for (const TrackPlayback& pb : s.playback) {
+        const std::ptrdiff_t t = s.run.value[std::size_t(j)] - pb.automation.data();
+        if (t >= 0 && t < kTrackTargets && ((pb.normalizedMask >> t) & 1) != 0) return trackLaneUnits(int(t), value);
+    }
+    return value;
+}
 
 // Lane `lane` on `target` with a point every 1/16 Step over Steps 0..4: ramps, rests, holds.
 void denseLane(Project& p, int lane, int target, int seed) {
@@ -774,7 +784,7 @@ TEST_P(RunPasses, GiveEachFrameWhatItsOwnPassGives) {
     const int moving = a.run.firstValue[kMaxTracks + 1];
     ASSERT_GT(moving, 0);
     double position = 0.1;
-    int checked = 0;
+    int checked = 0, normalized = 0;
     for (int run = 0; position < 4.5; ++run) {
         const int n = 2 + run % (kRunFrames - 1);
         const double step = (1 + run % 5) / 6000.0 * 3;
@@ -785,6 +795,7 @@ TEST_P(RunPasses, GiveEachFrameWhatItsOwnPassGives) {
             at[std::size_t(k)] = playheadOf(b);
             modulationFrame(b);
             if (k == 0) {
+                for (int j = 0; j < moving; ++j) b.run.values[0][std::size_t(j)] = *b.run.value[std::size_t(j)];
                 runs.place(position);
                 modulationFrame(a);
                 continue;
@@ -792,14 +803,23 @@ TEST_P(RunPasses, GiveEachFrameWhatItsOwnPassGives) {
             std::array<float, kMovingValues>& want = b.run.values[std::size_t(k)];
             for (int j = 0; j < moving; ++j) want[std::size_t(j)] = *b.run.value[std::size_t(j)];
         }
+        // Frame 0's values as the render loop takes them before the run (the frame pass's above).
+        for (int j = 0; j < moving; ++j) a.run.values[0][std::size_t(j)] = *a.run.value[std::size_t(j)];
         ASSERT_TRUE(modulationRun(a, at.data(), n)) << "run " << run;
-        for (int k = 1; k < n; ++k)
-            for (int j = 0; j < moving; ++j)
-                ASSERT_TRUE(sameValue(a.run.values[std::size_t(k)][std::size_t(j)], b.run.values[std::size_t(k)][std::size_t(j)]))
-                    << "run " << run << ", frame " << k << ", value " << j << ": " << a.run.values[std::size_t(k)][std::size_t(j)]
-                    << " against " << b.run.values[std::size_t(k)][std::size_t(j)];
+        if (a.modulation.normalizedTracks != 0) ++normalized;
+        for (int k = 0; k < n; ++k)
+            for (int j = 0; j < moving; ++j) {
+                const float got = runValueRead(a, j, a.run.values[std::size_t(k)][std::size_t(j)]);
+                ASSERT_TRUE(sameValue(got, b.run.values[std::size_t(k)][std::size_t(j)]))
+                    << "run " << run << ", frame " << k << ", value " << j << ": " << got << " against "
+                    << b.run.values[std::size_t(k)][std::size_t(j)];
+            }
         // The state the frame by frame pass leaves, the values as the render loop puts them back.
         for (int j = 0; j < moving; ++j) *a.run.value[std::size_t(j)] = a.run.values[std::size_t(n - 1)][std::size_t(j)];
+        modulationRunEnd(a);
+        for (int j = 0; j < moving; ++j)
+            ASSERT_TRUE(sameValue(*a.run.value[std::size_t(j)], *b.run.value[std::size_t(j)])) << "run " << run << ", value " << j;
+        ASSERT_EQ(a.playback[0].normalizedMask, 0u);
         ASSERT_EQ(a.laneCursors, b.laneCursors) << "run " << run;
         ASSERT_EQ(a.modulation.lastEvaluation, b.modulation.lastEvaluation);
         for (int lane = 0; lane < kLaneCount; ++lane) {
@@ -819,6 +839,8 @@ TEST_P(RunPasses, GiveEachFrameWhatItsOwnPassGives) {
         checked += n - 1;
     }
     EXPECT_GT(checked, 1000);
+    if (c.normalized) EXPECT_GT(normalized, 10) << "the voices' power-curve Lane stays 0..1 over the runs";
+    else EXPECT_EQ(normalized, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -834,7 +856,10 @@ INSTANTIATE_TEST_SUITE_P(
                         denseLane(p, 144, automation::kFirstMasterTarget, 5);
                         denseLane(p, 152, 0, 6);
                         p.lanes[152].target = std::uint8_t(int(PerformanceEffect::LOWPASS) + 1);
-                    }},
+                    },
+                    {},
+                    true,
+                    true},
         RunPassCase{"touches_over_lanes",
                     [](Project& p) {
                         denseLane(p, 0, kCutoff, 1);
@@ -852,7 +877,10 @@ INSTANTIATE_TEST_SUITE_P(
                         laneOf(p, 1, int(automation::TrackTarget::CRUSH_BITS), {0.5, 2, 3}, {0.7, NAN, 0.2});
                         laneOf(p, 2, int(automation::TrackTarget::PAN), {1.5, 3.5, 4}, {0.25, NAN, 0});
                         laneOf(p, 144, automation::kFirstMasterTarget, {1, 3}, {0.4, NAN});
-                    }},
+                    },
+                    {},
+                    true,
+                    true},
         RunPassCase{"long_ramps",
                     [](Project& p) {
                         // Segments that outlast whole runs: every frame of most runs on one ramp,
@@ -861,7 +889,22 @@ INSTANTIATE_TEST_SUITE_P(
                         laneOf(p, 1, int(automation::TrackTarget::PAN), {0.2, 2, 4.5}, {0.9, 0.1, 0.6});
                         laneOf(p, 2, kEngine1, {0, 3, 4.5}, {0.2, 1, 0});
                         laneOf(p, 144, automation::kFirstMasterTarget, {0, 4.5}, {0.7, 0.3});
-                    }},
+                    },
+                    {},
+                    true,
+                    true},
+        RunPassCase{"voice_power_lanes",
+                    [](Project& p) {
+                        // DECAY, ATTACK and RELEASE, power curves only the voices read, beside
+                        // the cutoff under a touch, which plays its units.
+                        denseLane(p, 0, int(automation::TrackTarget::DECAY), 1);
+                        laneOf(p, 1, int(automation::TrackTarget::ATTACK), {0, 2, 4.5}, {0.1, 0.8, 0.3});
+                        laneOf(p, 2, int(automation::TrackTarget::RELEASE), {1, 1.5, 3, 4}, {0.6, NAN, 0.2, 0.2});
+                        denseLane(p, 3, kCutoff, 2);
+                    },
+                    {{kCutoff, 0.7f}},
+                    true,
+                    true},
         RunPassCase{"automation_off",
                     [](Project& p) {
                         denseLane(p, 0, 2, 3);  // ENGINE3
@@ -1004,6 +1047,126 @@ TEST_P(TargetSummaries, MarkEachTouchAndClearEachFreeValue) {
 
 INSTANTIATE_TEST_SUITE_P(Switch, TargetSummaries, testing::Values(true, false),
                          [](const testing::TestParamInfo<bool>& info) { return info.param ? "on" : "off"; });
+
+// --- Kept maps ----------------------------------------------------------------------------------
+
+// Appends the bytes of `x` (trivially copyable, no padding read: arrays of one type each).
+template <class T>
+void bytesOf(std::vector<unsigned char>& out, const T& x) {
+    const auto* p = reinterpret_cast<const unsigned char*>(&x);
+    out.insert(out.end(), p, p + sizeof x);
+}
+
+// What an evaluation leaves of the maps, lists, summaries and playback values, byte for byte.
+std::vector<unsigned char> evaluationOf(const EngineState& s) {
+    const ModulationState& m = s.modulation;
+    std::vector<unsigned char> out;
+    bytesOf(out, m.trackLane);
+    bytesOf(out, m.macroLane);
+    for (const BusLaneRef& ref : m.busLane) bytesOf(out, std::array<std::int8_t, 2>{ref.owner, ref.slot});
+    bytesOf(out, m.performanceLane);
+    bytesOf(out, m.performanceList);
+    bytesOf(out, std::array<std::int32_t, 2>{m.performanceListCount, m.busListCount});
+    bytesOf(out, m.listCount);
+    bytesOf(out, m.listedTracks);
+    for (int k = 0; k < kMaxTracks; ++k)
+        for (int i = 0; i < m.listCount[k]; ++i) {
+            const TrackLaneEntry& e = m.lists[k][std::size_t(i)];
+            bytesOf(out, std::array<std::int8_t, 3>{e.target, e.slot, std::int8_t(e.units.form)});
+            bytesOf(out, std::array<float, 6>{e.lastNormalized, e.lastValue, e.units.min, e.units.span, e.units.max,
+                                              e.units.ratio});
+        }
+    for (int i = 0; i < m.busListCount; ++i) {
+        const BusLaneEntry& e = m.busList[std::size_t(i)];
+        bytesOf(out, std::array<std::uint8_t, 3>{e.index, e.lane, std::uint8_t(e.units.form)});
+        bytesOf(out, std::array<float, 6>{e.lastNormalized, e.lastValue, e.units.min, e.units.span, e.units.max,
+                                          e.units.ratio});
+    }
+    bytesOf(out, m.touchMask);
+    bytesOf(out, m.engineDriven);
+    bytesOf(out, m.engineLaneMask);
+    bytesOf(out, std::array<std::uint32_t, 3>{m.drivenTracks, m.engineLaneTracks, m.anyMacroRefresh ? 1u : 0u});
+    bytesOf(out, m.engineBaseline);
+    bytesOf(out, m.macroRefresh);
+    bytesOf(out, m.lfoBase);
+    bytesOf(out, std::array<bool, 4>{m.trackLanes, m.performanceLanes, m.touched, m.busDriven});
+    for (const TrackPlayback& pb : s.playback) {
+        bytesOf(out, pb.touch);
+        bytesOf(out, pb.automation);
+        bytesOf(out, pb.macroValue);
+        bytesOf(out, pb.macroTouch);
+        bytesOf(out, pb.engine);
+        bytesOf(out, pb.engineTouched);
+        bytesOf(out, std::array<std::uint64_t, 2>{pb.playbackMask, pb.macroMask});
+    }
+    const BusPlayback& bus = s.busPlayback;
+    bytesOf(out, bus.automation);
+    bytesOf(out, bus.touch);
+    bytesOf(out, bus.performance);
+    bytesOf(out, std::array<bool, 2>{bus.eqAutomated, bus.eqWasAutomated});
+    bytesOf(out, bus.lastEqGains);
+    return out;
+}
+
+// One change between two render calls, made on the state as a command or an edit in place would.
+struct InputChange {
+    const char* name;
+    void (*change)(EngineState&);
+};
+
+Project& playing(EngineState& s) { return s.projects[s.activeSlot]; }
+
+class KeptEvaluations : public testing::TestWithParam<InputChange> {};
+
+// An evaluation that finds its inputs as it made the maps keeps them: it must leave what making
+// them again leaves, whatever changed in between.
+TEST_P(KeptEvaluations, LeaveWhatMakingTheMapsAgainLeaves) {
+    auto p = test::songOf(64);
+    laneOf(*p, 0, kCutoff, {0, 4}, {0.1, 0.9});
+    laneOf(*p, 1, 1, {0, 3}, {0.2, 0.6});  // ENGINE2
+    laneOf(*p, 2, kLfoRateTarget, {0, 4}, {0.3, 0.7});
+    laneOf(*p, 8, kLevel, {0, 2}, {0.5, 0.8});
+    laneOf(*p, 144, automation::kFirstMasterTarget, {0, 4}, {0.4, 0.9});
+    laneOf(*p, 152, 0, {0, 4}, {0.2, 0.6});
+    p->lanes[152].target = std::uint8_t(int(PerformanceEffect::LOWPASS) + 1);
+    p->tracks[1].lfoSync = 3;
+    Rig rig(*p);
+    ASSERT_TRUE(rig.engine->setTouch(1, kDrive, 0.4f, true));
+    rig.evaluateAt(1.0);
+    EngineState& s = rig.s();
+    GetParam().change(s);
+    rig.place(1.25);
+    evaluateModulation(s);
+    const std::vector<unsigned char> kept = evaluationOf(s);
+    s.modulation.inputs.project = nullptr;  // made again
+    evaluateModulation(s);
+    EXPECT_TRUE(kept == evaluationOf(s));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, KeptEvaluations,
+    testing::Values(InputChange{"nothing", [](EngineState&) {}},
+                    InputChange{"lane_target", [](EngineState& s) { playing(s).lanes[0].target = kDrive + 1; }},
+                    InputChange{"lane_off", [](EngineState& s) { playing(s).lanes[8].enabled = false; }},
+                    InputChange{"lane_emptied", [](EngineState& s) { playing(s).lanes[144].count = 0; }},
+                    InputChange{"new_lane",
+                                [](EngineState& s) {
+                                    playing(s).lanes[3] = playing(s).lanes[0];
+                                    playing(s).lanes[3].target = std::uint8_t(int(automation::TrackTarget::DECAY) + 1);
+                                }},
+                    InputChange{"track_touch", [](EngineState& s) { s.touches.track[0][kLevel] = 0.3f; }},
+                    InputChange{"touch_released", [](EngineState& s) { s.touches.track[1][kDrive] = NAN; }},
+                    InputChange{"engine_touch", [](EngineState& s) { s.touches.track[0][1] = 0.8f; }},
+                    InputChange{"macro_touch", [](EngineState& s) { s.touches.macro[0][0] = 0.5f; }},
+                    InputChange{"bus_touch", [](EngineState& s) { s.touches.bus[74 - 64] = 3; }},
+                    InputChange{"copied_touch_changed", [](EngineState& s) { s.playback[2].touch[kCutoff] = 900; }},
+                    InputChange{"switch_off", [](EngineState& s) { s.automationPlayback = false; }},
+                    InputChange{"lfo_rate", [](EngineState& s) { playing(s).tracks[0].lfoRate = 7; }},
+                    InputChange{"lfo2_sync", [](EngineState& s) { playing(s).tracks[0].lfo2Sync = 2; }},
+                    InputChange{"tempo", [](EngineState& s) { playing(s).bpm = 97; }},
+                    InputChange{"send_type", [](EngineState& s) { playing(s).sends[0].type = 2; }},
+                    InputChange{"eq_flag", [](EngineState& s) { s.busPlayback.eqWasAutomated = !s.busPlayback.eqAutomated; }}),
+    [](const testing::TestParamInfo<InputChange>& info) { return std::string(info.param.name); });
 
 }  // namespace playback_modulation_test
 }  // namespace kelvo

@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "engine/engine.h"
@@ -96,6 +99,69 @@ TEST(RenderLoop, PerCallTrackGainsAndPan) {
     render.drain();
     EXPECT_FLOAT_EQ(call.blockGain[1], song->tracks[1].level);
 }
+
+// The per-call conversions kept from the call before must give what the plain formulas give.
+struct CallChange {
+    const char* name;
+    void (*change)(Track&);
+};
+
+class KeptCallValues : public testing::TestWithParam<CallChange> {};
+
+TEST_P(KeptCallValues, MatchThePlainFormulasBitForBit) {
+    auto engine = std::make_unique<Engine>(48000);
+    Renderer render(*engine);
+    auto song = test::songOf(16);
+    song->trackCount = 2;
+    song->tracks[0].trim = 3;
+    song->tracks[1].pan = 0.25f;
+    ASSERT_TRUE(engine->submitProject(*song));
+    render.drain();
+    EngineState& s = engine->state();
+    const auto bits = [](float x) {
+        std::uint32_t b;
+        std::memcpy(&b, &x, sizeof b);
+        return b;
+    };
+    for (int call = 0; call < 3; ++call) {
+        // Edited in place between the calls, as nothing but the Project's taking would do: the
+        // first call after takes the change, the next keeps it.
+        if (call == 1)
+            for (Track& t : s.projects[s.activeSlot].tracks) GetParam().change(t);
+        render.drain();
+        const CallValues& v = s.call;
+        for (int k = 0; k < 2; ++k) {
+            const Track& t = s.playingTrack(k);
+            const float gain = t.trim == 0 ? t.level : t.level * std::pow(10.0f, t.trim / 20.0f);
+            const double angle = (t.pan + 1.0) * M_PI / 4.0;
+            EXPECT_EQ(bits(v.blockGain[k]), bits(gain)) << call << " " << k;
+            EXPECT_EQ(bits(v.panLeft[k]), bits(float(std::cos(angle)))) << call << " " << k;
+            EXPECT_EQ(bits(v.panRight[k]), bits(float(std::sin(angle)))) << call << " " << k;
+            EXPECT_EQ(bits(v.timbreDecayFactor[k]), bits(float(std::exp(-1.0 / (s.rate * t.timbreDecay)))))
+                << call << " " << k;
+            EXPECT_EQ(bits(v.timbreReleaseFactor[k]), bits(float(std::exp(-7.0 / (s.rate * t.timbreRelease)))))
+                << call << " " << k;
+        }
+        EXPECT_EQ(bits(v.tickDecay), bits(float(std::exp(-1.0 / (s.rate * 0.0015)))));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, KeptCallValues,
+    testing::Values(CallChange{"nothing", [](Track&) {}}, CallChange{"trim", [](Track& t) { t.trim = -4.5f; }},
+                    CallChange{"trim_to_zero", [](Track& t) { t.trim = 0; }},
+                    CallChange{"negative_zero_trim", [](Track& t) { t.trim = -0.0f; }},
+                    CallChange{"pan", [](Track& t) { t.pan = -0.6f; }},
+                    CallChange{"nan_pan", [](Track& t) { t.pan = std::numeric_limits<float>::quiet_NaN(); }},
+                    CallChange{"timbre_decay", [](Track& t) { t.timbreDecay = 0.7f; }},
+                    CallChange{"timbre_release", [](Track& t) { t.timbreRelease = 2.5f; }},
+                    CallChange{"all", [](Track& t) {
+                                   t.trim = 1;
+                                   t.pan = 0.9f;
+                                   t.timbreDecay = 0.05f;
+                                   t.timbreRelease = 0.01f;
+                               }}),
+    [](const testing::TestParamInfo<CallChange>& info) { return std::string(info.param.name); });
 
 // Everything the render thread does for the callers' commands, with the rings, the triple buffer and
 // the Project hand-over, must run without touching the heap.

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -18,6 +19,7 @@
 #include "engine/limiter.h"
 #include "engine/performance_effects.h"
 #include "engine/playback_modulation.h"
+#include "engine/track_params.h"
 #include "engine/voices.h"
 #include "engine_harness.h"
 #include "fx_harness.h"
@@ -567,6 +569,30 @@ void denseLanes(Project& p) {
     p.lanes[152].target = std::uint8_t(int(PerformanceEffect::LOWPASS) + 1);
 }
 
+// Lanes with a power curve on targets only the voices read (the runs keep their values 0..1 for
+// the voices' control updates to convert): DECAY, ATTACK and RELEASE of the melodic track, the
+// cutoff dense, and DECAY of the drums.
+constexpr std::array<automation::TrackTarget, 4> kVoicePowerTargets = {
+    automation::TrackTarget::DECAY, automation::TrackTarget::ATTACK, automation::TrackTarget::RELEASE,
+    automation::TrackTarget::CUTOFF};
+
+void voicePowerLanes(Project& p) {
+    p.tracks[0].sustain = 0.3f;
+    lane(p, 0, trackTarget(automation::TrackTarget::DECAY), {0, 4, 9, 10}, {0.9, 0.1, 0.6, 0.6});
+    lane(p, 1, trackTarget(automation::TrackTarget::ATTACK), {0, 6, 10}, {0.0, 0.5, 0.2});
+    lane(p, 2, trackTarget(automation::TrackTarget::RELEASE), {0, 3, 10}, {0.3, 1.0, 0.0});
+    denseLane(p, 3, trackTarget(automation::TrackTarget::CUTOFF), 2);
+    lane(p, 8, trackTarget(automation::TrackTarget::DECAY), {0, 5, 10}, {0.2, 0.95, 0.4});
+}
+
+TEST(PowerLanes, AreOnTargetsOnlyTheVoicesReadWithAPowerCurve) {
+    for (const automation::TrackTarget t : kVoicePowerTargets) {
+        const int target = trackTarget(t);
+        EXPECT_EQ(unitsConversion(automation::targetInfo(target), false).form, UnitsConversion::Form::POWER) << target;
+        EXPECT_NE(kVoiceLevelTargets & (std::uint64_t(1) << target), 0u) << target;
+    }
+}
+
 struct RunRender {
     Stereo audio;
     Telemetry last{};
@@ -723,7 +749,17 @@ INSTANTIATE_TEST_SUITE_P(
                     e.setTouch(0, trackTarget(automation::TrackTarget::CUTOFF), 0.4f, true);
                 }},
         // The switch off: only the ENGINE controls' values stay among the moving ones.
-        RunCase{"automation_off", denseLanes, [](Engine& e) { e.setAutomationPlayback(false); }}),
+        RunCase{"automation_off", denseLanes, [](Engine& e) { e.setAutomationPlayback(false); }},
+        // Power-curve Lanes the voices alone read, kept 0..1 over the runs.
+        RunCase{"voice_power_lanes", voicePowerLanes},
+        // The same under unison, whose members take their parent's update, with a touch over the
+        // DECAY Lane (which then plays its units).
+        RunCase{"voice_power_lanes_unison",
+                [](Project& p) {
+                    voicePowerLanes(p);
+                    p.tracks[0].unison = 3;
+                },
+                [](Engine& e) { e.setTouch(0, trackTarget(automation::TrackTarget::DECAY), 0.3f, true); }}),
     [](const testing::TestParamInfo<RunCase>& info) { return std::string(info.param.name); });
 
 // --- Unison members and Pad voices over a run --------------------------------------------------
