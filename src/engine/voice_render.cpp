@@ -1970,6 +1970,19 @@ FrameConsts sharedFrameConsts(const Voice& v, const TrackShare& share, const Voi
     return c;
 }
 
+// A run's filter feed from frame k into mid and side, as the run's FrameConsts set its filter.
+FilterRun& openFilterRun(FilterRun& run, Voice& v, const FrameConsts& c, float* mid, float* side, int k) {
+    run.voice = &v;
+    run.mid = mid;
+    run.side = side;
+    run.first = run.fed = k;
+    run.ladder = c.filter == FilterType::LADDER;
+    run.filter = std::uint8_t(c.filter);
+    run.drive = c.drive;
+    run.velocityAmp = c.scaled;
+    return run;
+}
+
 // How plain a run of one kind is, as most are: `kHeld`, no VELOCITY AMP, the velocity held over the
 // run (startVelocity), no engine value a Lock's, and a member following its parent after the
 // parent's frame; `kBare`, that and no OSC LEVEL nor SUB and no moving engine value. Made from what
@@ -2021,15 +2034,7 @@ int melodicRun(EngineState& s, Voice& v, const RunFrameView& view, int k, int n,
     // With the velocity held, ANALOG's frames made ahead take its row's blend and the gain themselves.
     if (Kind == 0 && cache.velocityHolds) c.analog.finish = {1, cache.Q, cache.blend, kEngineGain[0]};
     FilterRun alone;
-    FilterRun& run = with.park != nullptr ? with.park->take() : alone;
-    run.voice = &v;
-    run.mid = mid;
-    run.side = side;
-    run.first = run.fed = k;
-    run.ladder = c.filter == FilterType::LADDER;
-    run.filter = std::uint8_t(c.filter);
-    run.drive = c.drive;
-    run.velocityAmp = c.scaled;
+    FilterRun& run = openFilterRun(with.park != nullptr ? with.park->take() : alone, v, c, mid, side, k);
     run.coefs[0] = filterCoefsOf(v);
     int sets = 0;
     std::uint32_t changes = 0;
@@ -2210,15 +2215,7 @@ int takenRun(EngineState& s, Voice& v, const RunFrameView& view, int k, int n, f
     if (cache.velocityHolds && !(cache.Q < 1)) c.analog.firstSines = false;
     if (cache.velocityHolds) c.analog.finish = {1, cache.Q, cache.blend, kEngineGain[0]};
     FilterRun alone;
-    FilterRun& run = with.park != nullptr ? with.park->take() : alone;
-    run.voice = &v;
-    run.mid = mid;
-    run.side = side;
-    run.first = run.fed = k;
-    run.ladder = c.filter == FilterType::LADDER;
-    run.filter = std::uint8_t(c.filter);
-    run.drive = c.drive;
-    run.velocityAmp = c.scaled;
+    FilterRun& run = openFilterRun(with.park != nullptr ? with.park->take() : alone, v, c, mid, side, k);
     for (int i = 0; i <= tape.sets; ++i) run.coefs[std::size_t(i)] = tape.coefs[std::size_t(i)];
     const int first = k;
     std::int32_t count = v.controlCount;
