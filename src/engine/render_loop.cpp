@@ -38,28 +38,24 @@ void prepareCall(EngineState& s) {
         const bool audition = t.auditionRunning && t.auditionTrack == track;
         const bool silenced = tr.mute || (anySolo && !tr.solo);
         // The conversions again only where their Track value changed (by its bits: the same bits
-        // give the same result).
+        // give the same result; the rate holds for the state's life).
         CallValues::Made& made = call.made[std::size_t(track)];
         const bool fresh = (call.madeTracks & (std::uint32_t(1) << track)) == 0;
         call.madeTracks |= std::uint32_t(1) << track;
-        if (fresh || !dsp::sameBits(made.trim, tr.trim)) {
-            made.trim = tr.trim;
-            made.trimGain = std::pow(10.0f, tr.trim / 20.0f);
-        }
-        if (fresh || !dsp::sameBits(made.pan, tr.pan)) {
-            made.pan = tr.pan;
+        const auto moved = [fresh](float& kept, float now) {
+            if (!fresh && dsp::sameBits(kept, now)) return false;
+            kept = now;
+            return true;
+        };
+        if (moved(made.trim, tr.trim)) made.trimGain = std::pow(10.0f, tr.trim / 20.0f);
+        if (moved(made.pan, tr.pan)) {
             const double angle = (tr.pan + 1.0) * M_PI / 4.0;
             made.left = float(std::cos(angle));
             made.right = float(std::sin(angle));
         }
-        if (fresh || !dsp::sameBits(made.decay, tr.timbreDecay)) {
-            made.decay = tr.timbreDecay;
-            made.decayFactor = float(std::exp(-1.0 / (s.rate * tr.timbreDecay)));
-        }
-        if (fresh || !dsp::sameBits(made.release, tr.timbreRelease)) {
-            made.release = tr.timbreRelease;
+        if (moved(made.decay, tr.timbreDecay)) made.decayFactor = float(std::exp(-1.0 / (s.rate * tr.timbreDecay)));
+        if (moved(made.release, tr.timbreRelease))
             made.releaseFactor = float(std::exp(-7.0 / (s.rate * tr.timbreRelease)));
-        }
         if (track >= count || (silenced && !audition)) call.blockGain[track] = 0;
         else call.blockGain[track] = tr.trim == 0 ? tr.level : tr.level * made.trimGain;
         call.panLeft[track] = made.left;

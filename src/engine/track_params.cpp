@@ -40,7 +40,7 @@ float macroBase(EngineState& s, int k, int target, float stored) {
     } else if (target >= 4 && target < kTrackTargets) {
         if (present(pb.touch[target])) base = pb.touch[target];
         else if (present(pb.lock[target])) base = pb.lock[target];
-        else if (present(automationValue(pb, target))) base = automationValue(pb, target);
+        else base = automationValue(pb, target);
     }
     return present(base) ? base : stored;
 }
