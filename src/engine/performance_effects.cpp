@@ -82,6 +82,43 @@ struct PairLanes {
     }
 };
 
+// A steady WASHOUT run's frames (see Washout::run): the highpass ticks frame by frame, and the
+// dry pair takes the one gain four frames at a time. The lists are distinct, so the order of the
+// two loops cannot show.
+[[gnu::always_inline]] inline void steadyWashBody(PairLanes& lanes, float gain, float* dryLeft, float* dryRight,
+                                                  float* wetLeft, float* wetRight, int n) {
+    // The filters in a local: the stores to the frames could alias the caller's.
+    PairLanes f = lanes;
+    for (int k = 0; k < n; ++k) {
+        f.tick(dsp::Four{wetLeft[k], wetRight[k], 0, 0});
+        wetLeft[k] = f.hp[0];
+        wetRight[k] = f.hp[1];
+    }
+    lanes = f;
+    const dsp::Four g = dsp::Four{} + gain;
+    int k = 0;
+    for (; k + 4 <= n; k += 4) {
+        dsp::store4(dryLeft + k, dsp::load4(dryLeft + k) * g);
+        dsp::store4(dryRight + k, dsp::load4(dryRight + k) * g);
+    }
+    for (; k < n; ++k) {
+        dryLeft[k] *= gain;
+        dryRight[k] *= gain;
+    }
+}
+
+// The same operations in the three-operand encoding (no fused multiply-adds: the target adds
+// none), so the same bits with fewer register copies.
+[[gnu::target("avx2"), gnu::flatten]] void steadyWashEncoded(PairLanes& lanes, float gain, float* dryLeft,
+                                                             float* dryRight, float* wetLeft, float* wetRight, int n) {
+    steadyWashBody(lanes, gain, dryLeft, dryRight, wetLeft, wetRight, n);
+}
+
+void steadyWashPlain(PairLanes& lanes, float gain, float* dryLeft, float* dryRight, float* wetLeft, float* wetRight,
+                     int n) {
+    steadyWashBody(lanes, gain, dryLeft, dryRight, wetLeft, wetRight, n);
+}
+
 }  // namespace
 
 void NoiseRiser::prepare(float sampleRate) {
@@ -143,6 +180,11 @@ void Washout::frame(bool hasLane, float value, bool redesign, float& dryLeft, fl
 
 void Washout::run(bool hasLane, const float* values, std::uint32_t first, float* dryLeft, float* dryRight,
                   float* wetLeft, float* wetRight, int n) {
+    run(hasLane, values, first, dryLeft, dryRight, wetLeft, wetRight, n, dsp::kAvx2);
+}
+
+void Washout::run(bool hasLane, const float* values, std::uint32_t first, float* dryLeft, float* dryRight,
+                  float* wetLeft, float* wetRight, int n, bool encoded) {
     PairLanes lanes(wetHighpass);
     // A Lane holding one value the fade and the design were made for, with the dry gain settled
     // where the next step leaves it: every frame of the run finds the same gain and no new design,
@@ -157,21 +199,26 @@ void Washout::run(bool hasLane, const float* values, std::uint32_t first, float*
         if (w <= 0.0f && next > 0.99999f) next = 1.0f;
         steady = moved == 0 && w == fadeFor && sameBits(w, designedFor) && sameBits(next, dryGain);
     }
+    if (steady) {
+        // The gain in a local: the stores to the frames could alias the member.
+        if (encoded) steadyWashEncoded(lanes, dryGain, dryLeft, dryRight, wetLeft, wetRight, n);
+        else steadyWashPlain(lanes, dryGain, dryLeft, dryRight, wetLeft, wetRight, n);
+        lanes.keep(wetHighpass);
+        return;
+    }
     for (int k = 0; k < n; ++k) {
-        if (!steady) {
-            if (!hasLane && dryGain >= 1.0f) continue;
-            const float w = hasLane ? unit(values[k]) : 0.0f;
-            if (!(w == fadeFor)) {
-                fadeFor = w;
-                fade = std::cos(w * dsp::kPi / 2.0f);
-            }
-            dryGain += 0.004f * (fade - dryGain);
-            if (w <= 0.0f && dryGain > 0.99999f) dryGain = 1.0f;
-            if ((first + std::uint32_t(k)) % 16 == 0 && !sameBits(w, designedFor)) {
-                designedFor = w;
-                designPair(wetHighpass, 20.0f * std::pow(15.0f, w), rate, kNoiseDamping);
-                lanes.designOf(wetHighpass);
-            }
+        if (!hasLane && dryGain >= 1.0f) continue;
+        const float w = hasLane ? unit(values[k]) : 0.0f;
+        if (!(w == fadeFor)) {
+            fadeFor = w;
+            fade = std::cos(w * dsp::kPi / 2.0f);
+        }
+        dryGain += 0.004f * (fade - dryGain);
+        if (w <= 0.0f && dryGain > 0.99999f) dryGain = 1.0f;
+        if ((first + std::uint32_t(k)) % 16 == 0 && !sameBits(w, designedFor)) {
+            designedFor = w;
+            designPair(wetHighpass, 20.0f * std::pow(15.0f, w), rate, kNoiseDamping);
+            lanes.designOf(wetHighpass);
         }
         lanes.tick(dsp::Four{wetLeft[k], wetRight[k], 0, 0});
         wetLeft[k] = lanes.hp[0];

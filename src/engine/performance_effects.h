@@ -62,6 +62,10 @@ struct Washout {
     // multiple of 16; both channels' filters side by side, the same samples.
     void run(bool hasLane, const float* values, std::uint32_t first, float* dryLeft, float* dryRight, float* wetLeft,
              float* wetRight, int n);
+    // run, a steady run's frames in the three-operand encoding or not (`encoded` needs the processor's
+    // wider registers); the lists distinct.
+    void run(bool hasLane, const float* values, std::uint32_t first, float* dryLeft, float* dryRight, float* wetLeft,
+             float* wetRight, int n, bool encoded);
 };
 
 // CRUSH: sample rate and bit depth reduction with a rising highpass, faded in and out by its mix.

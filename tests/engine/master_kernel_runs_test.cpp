@@ -694,46 +694,52 @@ INSTANTIATE_TEST_SUITE_P(Effects, PerformanceRuns,
 
 // WASHOUT held by its Lane long enough for the dry gain to settle (at 0, at values between, at the
 // top, -0 and past the bounds, and with no value), then moved again, over runs of every length:
-// the settled runs against the frames bit for bit, state carried from run to run.
+// the settled runs against the frames bit for bit, state carried from run to run, their frames in
+// each encoding.
 TEST(WashoutRuns, SettledRunsMatchFrameByFrame) {
-    const std::vector<float> holds = {NAN, 0.35f, 0.0f, 1.0f, -0.0f, 0.7f, 1.5f, -0.2f, NAN, 0.35f};
-    constexpr int kHold = 9000;  // long enough for the dry gain to stop moving
-    const int frames = int(holds.size()) * kHold + 500;
-    std::vector<float> values(static_cast<std::size_t>(frames));
-    for (int k = 0; k < frames; ++k) {
-        const std::size_t part = std::size_t(k / kHold);
-        // A short sweep between holds, so each hold starts with the fade and the design moving.
-        values[std::size_t(k)] = part >= holds.size() || k % kHold < 40 ? 0.5f + 0.003f * float(k % kHold)
-                                                                        : holds[part];
+    for (const bool encoded : {false, true}) {
+        if (encoded && !dsp::kAvx2) continue;
+        SCOPED_TRACE(encoded ? "three-operand encoding" : "plain encoding");
+        const std::vector<float> holds = {NAN, 0.35f, 0.0f, 1.0f, -0.0f, 0.7f, 1.5f, -0.2f, NAN, 0.35f};
+        constexpr int kHold = 9000;  // long enough for the dry gain to stop moving
+        const int frames = int(holds.size()) * kHold + 500;
+        std::vector<float> values(static_cast<std::size_t>(frames));
+        for (int k = 0; k < frames; ++k) {
+            const std::size_t part = std::size_t(k / kHold);
+            // A short sweep between holds, so each hold starts with the fade and the design moving.
+            values[std::size_t(k)] = part >= holds.size() || k % kHold < 40 ? 0.5f + 0.003f * float(k % kHold)
+                                                                            : holds[part];
+        }
+        const Signal in = decayingBursts(frames);
+        const Signal wet = staircase(frames);
+        Washout frameWash, runWash;
+        frameWash.prepare(48000);
+        runWash.prepare(48000);
+        std::vector<float> fl(in.left), fr(in.right), fwl(wet.left), fwr(wet.right);
+        for (int k = 0; k < frames; ++k)
+            frameWash.frame(true, values[std::size_t(k)], k % 16 == 0, fl[k], fr[k], fwl[k], fwr[k]);
+        std::vector<float> rl(in.left), rr(in.right), rwl(wet.left), rwr(wet.right);
+        for (int k = 0, step = 0; k < frames; ++step) {
+            const int n = std::min(1 + (step * 13) % 32, frames - k);
+            runWash.run(true, values.data() + k, std::uint32_t(k), rl.data() + k, rr.data() + k, rwl.data() + k,
+                        rwr.data() + k, n, encoded);
+            k += n;
+        }
+        int attenuated = 0;
+        for (int k = 0; k < frames; ++k) {
+            ASSERT_TRUE(same(rl[k], fl[k])) << "frame " << k;
+            ASSERT_TRUE(same(rr[k], fr[k])) << "frame " << k;
+            ASSERT_TRUE(same(rwl[k], fwl[k])) << "frame " << k;
+            ASSERT_TRUE(same(rwr[k], fwr[k])) << "frame " << k;
+            if (in.left[k] != 0.0f && std::fabs(fl[k]) < 0.9f * std::fabs(in.left[k])) ++attenuated;
+        }
+        EXPECT_GT(attenuated, frames / 8) << "the held values should fade the dry mix";
+        for (int ch = 0; ch < 2; ++ch) EXPECT_TRUE(sameSvf(runWash.wetHighpass[ch], frameWash.wetHighpass[ch]));
+        EXPECT_TRUE(same(runWash.dryGain, frameWash.dryGain));
+        EXPECT_TRUE(same(runWash.fade, frameWash.fade));
+        EXPECT_TRUE(same(runWash.fadeFor, frameWash.fadeFor));
+        EXPECT_TRUE(same(runWash.designedFor, frameWash.designedFor));
     }
-    const Signal in = decayingBursts(frames);
-    const Signal wet = staircase(frames);
-    Washout frameWash, runWash;
-    frameWash.prepare(48000);
-    runWash.prepare(48000);
-    std::vector<float> fl(in.left), fr(in.right), fwl(wet.left), fwr(wet.right);
-    for (int k = 0; k < frames; ++k) frameWash.frame(true, values[std::size_t(k)], k % 16 == 0, fl[k], fr[k], fwl[k], fwr[k]);
-    std::vector<float> rl(in.left), rr(in.right), rwl(wet.left), rwr(wet.right);
-    for (int k = 0, step = 0; k < frames; ++step) {
-        const int n = std::min(1 + (step * 13) % 32, frames - k);
-        runWash.run(true, values.data() + k, std::uint32_t(k), rl.data() + k, rr.data() + k, rwl.data() + k,
-                    rwr.data() + k, n);
-        k += n;
-    }
-    int attenuated = 0;
-    for (int k = 0; k < frames; ++k) {
-        ASSERT_TRUE(same(rl[k], fl[k])) << "frame " << k;
-        ASSERT_TRUE(same(rr[k], fr[k])) << "frame " << k;
-        ASSERT_TRUE(same(rwl[k], fwl[k])) << "frame " << k;
-        ASSERT_TRUE(same(rwr[k], fwr[k])) << "frame " << k;
-        if (in.left[k] != 0.0f && std::fabs(fl[k]) < 0.9f * std::fabs(in.left[k])) ++attenuated;
-    }
-    EXPECT_GT(attenuated, frames / 8) << "the held values should fade the dry mix";
-    for (int ch = 0; ch < 2; ++ch) EXPECT_TRUE(sameSvf(runWash.wetHighpass[ch], frameWash.wetHighpass[ch]));
-    EXPECT_TRUE(same(runWash.dryGain, frameWash.dryGain));
-    EXPECT_TRUE(same(runWash.fade, frameWash.fade));
-    EXPECT_TRUE(same(runWash.fadeFor, frameWash.fadeFor));
-    EXPECT_TRUE(same(runWash.designedFor, frameWash.designedFor));
 }
 
 // The time effects over runs against their frames: each effect in turn comes on, moves, goes off
