@@ -379,7 +379,12 @@ void SweepFilter::runOf(const float* values, std::uint32_t first, float* left, f
 template <bool kHigh>
 bool SweepFilter::idleRun(const float* values, float* left, float* right, int n) {
     if (!(mix == 0.0f)) return false;
-    for (int k = 0; k < n; ++k) {
+    // A Lane mostly holds its value over the run: where every value has frame 0's bits, frame 0
+    // answers for all.
+    std::uint32_t moved = 0;
+    const std::uint32_t held = std::bit_cast<std::uint32_t>(values[0]);
+    for (int k = 1; k < n; ++k) moved |= std::bit_cast<std::uint32_t>(values[k]) ^ held;
+    for (int k = 0; k < (moved == 0 ? 1 : n); ++k) {
         const float value = values[k];
         if (value != value) return false;
         const float v = dsp::bounded(value, 0.0f, 1.0f);
@@ -387,6 +392,20 @@ bool SweepFilter::idleRun(const float* values, float* left, float* right, int n)
     }
     const float m = ramped(0.0f, false, rampStep);
     const auto channel = [m](const dsp::Svf& f, float* x, int n) {
+        // The mix is a zero, so a sample comes back as x + (±0): x itself, unless x is a zero
+        // (the sum's sign may differ) or so large that the filter's finite sums could overflow.
+        // Where the channel has no such sample, it stands as it is.
+        if (m == 0.0f) {
+            dsp::FourInts usual = dsp::FourInts{} - 1;
+            int i = 0;
+            for (; i + 4 <= n; i += 4) {
+                const dsp::Four a = (dsp::Four)((dsp::FourInts)dsp::load4(x + i) & 0x7fffffff);
+                usual &= (a > 0.0f) & (a <= 1e30f);
+            }
+            bool stands = (usual[0] & usual[1] & usual[2] & usual[3]) != 0;
+            for (; i < n; ++i) stands = stands && std::fabs(x[i]) > 0.0f && std::fabs(x[i]) <= 1e30f;
+            if (stands) return;
+        }
         const dsp::Four zero{}, mix4 = {m, m, m, m};
         const dsp::Four k4 = {f.k, f.k, f.k, f.k}, a1 = {f.a1, f.a1, f.a1, f.a1}, a2 = {f.a2, f.a2, f.a2, f.a2},
                         a3 = {f.a3, f.a3, f.a3, f.a3};

@@ -606,7 +606,8 @@ INSTANTIATE_TEST_SUITE_P(Lengths, MasterEqRuns, testing::Combine(testing::Values
 // The performance effects' filters over runs against their frames, state carried from run to run:
 // a value that sweeps, holds, switches off (NaN) for a while and comes back, so the effects fade
 // in, redesign on the 16th frames, fade out and stand idle; WASHOUT also without a Lane while its
-// dry gain recovers; the filters also parked open by their Lane (and past it), over signed zeros.
+// dry gain recovers; the filters also parked open by their Lane (and past it, then held there),
+// over signed zeros and an infinite sample.
 struct PerformanceCase {
     const char* name;
     int effect;  // 0 WASHOUT with a Lane, 1 WASHOUT without, 2 LOWPASS, 3 HIGHPASS
@@ -618,7 +619,7 @@ class PerformanceRuns : public testing::TestWithParam<PerformanceCase> {};
 float performanceValue(int k, int effect, bool parked) {
     if (parked && (k / 700) % 5 == 4) {
         const float open = effect == 3 ? 0.0f : 1.0f, past = effect == 3 ? -0.2f : 1.5f;
-        return k % 3 == 0 ? past : open;
+        return k % 700 < 350 && k % 3 == 0 ? past : open;
     }
     const int part = (k / 700) % 4;
     if (part == 2) return NAN;
@@ -636,8 +637,10 @@ TEST_P(PerformanceRuns, RunMatchesFrameByFrame) {
     const int effect = GetParam().effect;
     const bool parked = GetParam().parked;
     Signal in = decayingBursts(kFrames);
-    if (parked)
+    if (parked) {
         for (int k = 0; k < kFrames; k += 5) in.left[k] = -0.0f;
+        in.right[4 * 700 + 500] = INFINITY;  // inside the first parked hold
+    }
     const Signal wet = staircase(kFrames);
     std::vector<float> values(kFrames);
     for (int k = 0; k < kFrames; ++k) values[k] = performanceValue(k, effect, parked);
