@@ -147,6 +147,25 @@ inline void fourStereoStretchPeaks(const float* left, const float* right, float*
     std::memcpy(peaks, &p, sizeof p);
 }
 
+// Each phase's taps, each spread over eight lanes, once for each channel. Made at start-up, not
+// as a constant: from the values the compiler would broadcast each tap into a register before
+// its products, where from memory, a copy to each channel's product, every product takes its tap
+// as its operand and only the samples need loads.
+struct WideTapRows {
+    alignas(32) float tap[2][3][Limiter::kTaps][8];
+};
+
+WideTapRows wideTapRows() {
+    WideTapRows r{};
+    for (auto& channel : r.tap)
+        for (int phase = 0; phase < 3; ++phase)
+            for (int j = 0; j < Limiter::kTaps; ++j)
+                for (float& lane : channel[phase][j]) lane = kInterpolator[phase][j];
+    return r;
+}
+
+const WideTapRows kWideRows = wideTapRows();
+
 // fourStereoStretchPeaks eight frames at a time, where the processor has the wider registers:
 // each lane still adds its products in stretchPeak's order (no fused multiply-adds), so the
 // peaks are the same.
@@ -155,22 +174,6 @@ inline void fourStereoStretchPeaks(const float* left, const float* right, float*
 
 using Eight = float __attribute__((vector_size(32)));
 using EightInts = std::int32_t __attribute__((vector_size(32)));
-
-struct WideTapRows {
-    Eight tap[3][Limiter::kTaps];
-};
-
-constexpr WideTapRows wideTapRows() {
-    WideTapRows r{};
-    for (int phase = 0; phase < 3; ++phase)
-        for (int j = 0; j < Limiter::kTaps; ++j) {
-            const float c = kInterpolator[phase][j];
-            r.tap[phase][j] = Eight{c, c, c, c, c, c, c, c};
-        }
-    return r;
-}
-
-constexpr WideTapRows kWideRows = wideTapRows();
 
 [[gnu::always_inline]] inline Eight wideMagnitude(Eight v) { return (Eight)((EightInts)v & 0x7fffffff); }
 // std::max(a, b) as maxps(b, a) has it, NaN included.
@@ -189,14 +192,19 @@ constexpr WideTapRows kWideRows = wideTapRows();
 
 [[gnu::always_inline]] inline void eightStereoStretchPeaks(const float* left, const float* right, float* peaks) {
     Eight sumLeft[3] = {}, sumRight[3] = {};
-#pragma GCC unroll 32
+    // Sixteen taps a pass: unrolled over all 32 the compiler loads the taps instead and reads
+    // each sample again for every phase.
+#pragma GCC unroll 16
     for (int j = 0; j < Limiter::kTaps; ++j) {
         Eight l, r;
         std::memcpy(&l, left + j, sizeof l);
         std::memcpy(&r, right + j, sizeof r);
         for (int phase = 0; phase < 3; ++phase) {
-            sumLeft[phase] += kWideRows.tap[phase][j] * l;
-            sumRight[phase] += kWideRows.tap[phase][j] * r;
+            Eight tapLeft, tapRight;
+            std::memcpy(&tapLeft, kWideRows.tap[0][phase][j], sizeof tapLeft);
+            std::memcpy(&tapRight, kWideRows.tap[1][phase][j], sizeof tapRight);
+            sumLeft[phase] += tapLeft * l;
+            sumRight[phase] += tapRight * r;
         }
     }
     Eight p = wideLarger(Eight{}, wideChannelPeak(left, sumLeft));
