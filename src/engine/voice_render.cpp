@@ -2230,51 +2230,59 @@ int takenRun(EngineState& s, Voice& v, const RunFrameView& view, int k, int n, f
     const int first = k;
     std::int32_t count = v.controlCount;
     bool updates = false;
-    for (; k < tape.end; ++k) {
-        const TapedFrame& row = tape.frames[std::size_t(k)];
-        if (count < 1) {
-            updates = true;
-            count = 15;
-            v.noiseMix = row.noiseMix;
-            cache.noise = v.noiseMix > 0;
-            cache.noiseReady = false;
-        } else {
-            --count;
-        }
-        if (tape.ended && k == tape.end - 1) {
-            endVoice(v);
-            mid[k] = side[k] = 0;
-            ++k;
-            break;
-        }
-        if constexpr (Plain < kHeld) {
-            v.velocity = row.velocity;
-            if (!cache.velocityHolds && !osc::same(v.velocity, cache.brightVelocity))
-                brightnessWeights(cache, c.t, v.velocity);
-        }
-        std::memcpy(cache.in.engine.data(), &row.engine, sizeof row.engine);
-        bool held = row.kept;
-        if (!row.frequencyKept) {
-            v.frequency = row.frequency;
-            v.pitchFactor = row.pitchFactor;
-            const float f = v.unisonRatio * v.frequency * v.pitchFactor;
-            if (!osc::same(f, cache.f)) {
-                frequencyInputs<Kind>(cache, f, s.rate);
-                held = false;
+    // The frames, `Blends` where the velocity brightness may blend a sine in. A run plainer than
+    // that holds its velocity, so its weights hold as the set-up made them and its input's velocity
+    // fields as it set them: its frames are steady in that, and without a blend they read no
+    // phase before the oscillator's.
+    const auto frames = [&]<bool Blends>() {
+        for (; k < tape.end; ++k) {
+            const TapedFrame& row = tape.frames[std::size_t(k)];
+            if (count < 1) {
+                updates = true;
+                count = 15;
+                v.noiseMix = row.noiseMix;
+                cache.noise = v.noiseMix > 0;
+                cache.noiseReady = false;
+            } else {
+                --count;
             }
+            if (tape.ended && k == tape.end - 1) {
+                endVoice(v);
+                mid[k] = side[k] = 0;
+                ++k;
+                break;
+            }
+            if constexpr (Plain < kHeld) {
+                v.velocity = row.velocity;
+                if (!cache.velocityHolds && !osc::same(v.velocity, cache.brightVelocity))
+                    brightnessWeights(cache, c.t, v.velocity);
+            }
+            std::memcpy(cache.in.engine.data(), &row.engine, sizeof row.engine);
+            bool held = row.kept;
+            if (!row.frequencyKept) {
+                v.frequency = row.frequency;
+                v.pitchFactor = row.pitchFactor;
+                const float f = v.unisonRatio * v.frequency * v.pitchFactor;
+                if (!osc::same(f, cache.f)) {
+                    frequencyInputs<Kind>(cache, f, s.rate);
+                    held = false;
+                }
+            }
+            FrameFeed feed;
+            oscillatorFrame<Kind, Plain >= kHeld, Plain>(s, v, c, cache, feed, count, Blends ? cache.Q : 1.0f, held);
+            feed.amp = row.amp;
+            feed.scale = 1;
+            if (Plain < kHeld && c.scaled) {
+                if (!cache.velocityHolds && !osc::same(v.velocity, cache.velocity)) ampScale(cache, c.t, v.velocity);
+                feed.scale = cache.scale;
+            }
+            feed.gain = row.gain;
+            feed.pan = row.pan + v.unisonPosition;
+            putFeed<Plain, true>(run, k, feed);
         }
-        FrameFeed feed;
-        oscillatorFrame<Kind, false, Plain>(s, v, c, cache, feed, count, cache.Q, held);
-        feed.amp = row.amp;
-        feed.scale = 1;
-        if (Plain < kHeld && c.scaled) {
-            if (!cache.velocityHolds && !osc::same(v.velocity, cache.velocity)) ampScale(cache, c.t, v.velocity);
-            feed.scale = cache.scale;
-        }
-        feed.gain = row.gain;
-        feed.pan = row.pan + v.unisonPosition;
-        putFeed<Plain, true>(run, k, feed);
-    }
+    };
+    if (Plain < kHeld || cache.Q < 1) frames.template operator()<true>();
+    else frames.template operator()<false>();
     takeAlike(v, *tape.voice);
     // The lead the member's updates look up where it follows no parent (the sibling's run looked
     // up the sibling's): nothing in the run moves the voices it reads.
