@@ -1463,7 +1463,7 @@ bool quietFrames(const Voice& v, const FrameCache& cache) {
 struct TapedFrame {
     dsp::Four engine;              // the oscillator's engine values
     float frequency, pitchFactor;  // the frequency's inputs but the member's ratio
-    float velocity;                // after its smoothing
+    float velocity;                // after its smoothing; in a run plainer than that, unset: it holds
     float amp, gain, pan;          // the feed's envelope gain and LFO gain, the pan but the place
     float noiseMix;                // at a frame with a control update
     bool kept;                     // the engine values hold the bits of the frame before
@@ -1483,7 +1483,8 @@ struct MemberTape {
     std::uint32_t changes = 0;
     std::array<FilterCoefs, kFilterRunFrames / 16 + 2> coefs;
     int sawAll = -1, sawEngines = -1;                // the last frames it saw whole and saw the engine values of
-    alignas(16) std::byte start[sizeof(VoiceCore)];  // the member as the run started
+    int plain = 0;                                   // how plain the run was (plainRun)
+    alignas(16) std::byte start[sizeof(VoiceCore)];  // the member as the run started, in the spans alike
     std::array<TapedFrame, kRunFrames> frames;
 };
 static_assert(std::is_trivially_copyable_v<VoiceCore>, "a member's state compares and copies as its bytes");
@@ -1523,6 +1524,14 @@ bool startsAlike(const Voice& v, const std::byte* start) {
     for (const ByteSpan& r : kAlike)
         if (std::memcmp(at + r.from, start + r.from, r.to - r.from) != 0) return false;
     return true;
+}
+
+// The member into `start` but its records, which startsAlike never reads: two blocks, where the
+// spans one by one took a call each.
+void keepAlike(std::byte* start, const Voice& v) {
+    const std::byte* at = bytesOf(v);
+    std::memcpy(start, at, kRecords.from);
+    std::memcpy(start + kRecords.to, at + kRecords.to, sizeof(VoiceCore) - kRecords.to);
 }
 
 // The sibling's state where the member's matches it, its records with it: all but the member's own parts.
@@ -1751,7 +1760,7 @@ template <int Kind, bool Steady = false, bool Member = false, int Plain = 0, boo
         row->frequencyKept = traceHeld && cache.pitchRests;
         row->frequency = v.frequency;
         row->pitchFactor = v.pitchFactor;
-        row->velocity = v.velocity;
+        if constexpr (Plain < kHeld) row->velocity = v.velocity;
     }
 
     // A member's following that moved nothing left its frequency, and a pitch factor at rest
@@ -2018,10 +2027,11 @@ int melodicRun(EngineState& s, Voice& v, const RunFrameView& view, int k, int n,
     static_assert(!Tapes || (Member && Kind == 0 && Clean), "a tape holds a member's clean run of ANALOG");
     MemberTape* const tape = Tapes ? with.tape : nullptr;
     if constexpr (Tapes) {
-        std::memcpy(tape->start, bytesOf(v), sizeof tape->start);
+        keepAlike(tape->start, v);
         tape->voice = &v;
         tape->seen = with.seen;
         tape->first = k;
+        tape->plain = Plain;
     }
     [[maybe_unused]] int sawAll = -1, sawEngines = -1;
     FrameConsts c = sharedFrameConsts(v, *with.share, Member ? with.parent : nullptr);
@@ -2220,51 +2230,59 @@ int takenRun(EngineState& s, Voice& v, const RunFrameView& view, int k, int n, f
     const int first = k;
     std::int32_t count = v.controlCount;
     bool updates = false;
-    for (; k < tape.end; ++k) {
-        const TapedFrame& row = tape.frames[std::size_t(k)];
-        if (count < 1) {
-            updates = true;
-            count = 15;
-            v.noiseMix = row.noiseMix;
-            cache.noise = v.noiseMix > 0;
-            cache.noiseReady = false;
-        } else {
-            --count;
-        }
-        if (tape.ended && k == tape.end - 1) {
-            endVoice(v);
-            mid[k] = side[k] = 0;
-            ++k;
-            break;
-        }
-        if constexpr (Plain < kHeld) {
-            v.velocity = row.velocity;
-            if (!cache.velocityHolds && !osc::same(v.velocity, cache.brightVelocity))
-                brightnessWeights(cache, c.t, v.velocity);
-        }
-        std::memcpy(cache.in.engine.data(), &row.engine, sizeof row.engine);
-        bool held = row.kept;
-        if (!row.frequencyKept) {
-            v.frequency = row.frequency;
-            v.pitchFactor = row.pitchFactor;
-            const float f = v.unisonRatio * v.frequency * v.pitchFactor;
-            if (!osc::same(f, cache.f)) {
-                frequencyInputs<Kind>(cache, f, s.rate);
-                held = false;
+    // The frames, `Blends` where the velocity brightness may blend a sine in. A run plainer than
+    // that holds its velocity, so its weights hold as the set-up made them and its input's velocity
+    // fields as it set them: its frames are steady in that, and without a blend they read no
+    // phase before the oscillator's.
+    const auto frames = [&]<bool Blends>() {
+        for (; k < tape.end; ++k) {
+            const TapedFrame& row = tape.frames[std::size_t(k)];
+            if (count < 1) {
+                updates = true;
+                count = 15;
+                v.noiseMix = row.noiseMix;
+                cache.noise = v.noiseMix > 0;
+                cache.noiseReady = false;
+            } else {
+                --count;
             }
+            if (tape.ended && k == tape.end - 1) {
+                endVoice(v);
+                mid[k] = side[k] = 0;
+                ++k;
+                break;
+            }
+            if constexpr (Plain < kHeld) {
+                v.velocity = row.velocity;
+                if (!cache.velocityHolds && !osc::same(v.velocity, cache.brightVelocity))
+                    brightnessWeights(cache, c.t, v.velocity);
+            }
+            std::memcpy(cache.in.engine.data(), &row.engine, sizeof row.engine);
+            bool held = row.kept;
+            if (!row.frequencyKept) {
+                v.frequency = row.frequency;
+                v.pitchFactor = row.pitchFactor;
+                const float f = v.unisonRatio * v.frequency * v.pitchFactor;
+                if (!osc::same(f, cache.f)) {
+                    frequencyInputs<Kind>(cache, f, s.rate);
+                    held = false;
+                }
+            }
+            FrameFeed feed;
+            oscillatorFrame<Kind, Plain >= kHeld, Plain>(s, v, c, cache, feed, count, Blends ? cache.Q : 1.0f, held);
+            feed.amp = row.amp;
+            feed.scale = 1;
+            if (Plain < kHeld && c.scaled) {
+                if (!cache.velocityHolds && !osc::same(v.velocity, cache.velocity)) ampScale(cache, c.t, v.velocity);
+                feed.scale = cache.scale;
+            }
+            feed.gain = row.gain;
+            feed.pan = row.pan + v.unisonPosition;
+            putFeed<Plain, true>(run, k, feed);
         }
-        FrameFeed feed;
-        oscillatorFrame<Kind, false, Plain>(s, v, c, cache, feed, count, cache.Q, held);
-        feed.amp = row.amp;
-        feed.scale = 1;
-        if (Plain < kHeld && c.scaled) {
-            if (!cache.velocityHolds && !osc::same(v.velocity, cache.velocity)) ampScale(cache, c.t, v.velocity);
-            feed.scale = cache.scale;
-        }
-        feed.gain = row.gain;
-        feed.pan = row.pan + v.unisonPosition;
-        putFeed<Plain, true>(run, k, feed);
-    }
+    };
+    if (Plain < kHeld || cache.Q < 1) frames.template operator()<true>();
+    else frames.template operator()<false>();
     takeAlike(v, *tape.voice);
     // The lead the member's updates look up where it follows no parent (the sibling's run looked
     // up the sibling's): nothing in the run moves the voices it reads.
@@ -2302,7 +2320,7 @@ bool takesTape(const Voice& v, int k, const RunFollow& with, const MemberTape& t
 template <int Plain>
 int cleanMemberRun(EngineState& s, Voice& v, const RunFrameView& view, int k, int n, float* mid, float* side,
                    const RunFollow& with) {
-    if (with.taken != nullptr && takesTape(v, k, with, *with.taken)) {
+    if (with.taken != nullptr && with.taken->plain == Plain && takesTape(v, k, with, *with.taken)) {
         ++*with.took;
         return takenRun<Plain>(s, v, view, k, n, mid, side, with, *with.taken);
     }
@@ -2593,7 +2611,7 @@ int renderMemberRuns(EngineState& s, int n, MemberRun* runs, int count, ParkedFi
     // pool see it before its frames, those after it after them) tapes its frames where a later one
     // of them may take them, up to kTapes such runs a pass. Left unset as the traces are: a run
     // writes its tape before a later one reads it.
-    constexpr int kTapes = 8;
+    constexpr int kTapes = 16;
     union Tapes {
         Tapes() {}
         std::array<MemberTape, kTapes> at;
@@ -2605,12 +2623,16 @@ int renderMemberRuns(EngineState& s, int n, MemberRun* runs, int count, ParkedFi
     int groups = 0, tapes = 0;
     // A lone run has no sibling to take from.
     const int listed = count < 2 ? 0 : std::min(count, kVoiceCount);
+    // The group of the run before, tried first: a parent's members mostly lie side by side in the pool.
+    int last = -1;
     for (int i = 0; i < listed; ++i) {
         const MemberRun& r = runs[i];
         tapeOf[std::size_t(i)] = takeOf[std::size_t(i)] = -1;
         const std::uint64_t key = r.voice->parentSerial * 2 + (r.after ? 1 : 0);
-        int g = 0;
-        while (g < groups && groupOf[std::size_t(g)] != key) ++g;
+        int g = last;
+        if (g < 0 || groupOf[std::size_t(g)] != key)
+            for (g = 0; g < groups && groupOf[std::size_t(g)] != key;) ++g;
+        last = g;
         if (g == groups) {
             groupOf[std::size_t(g)] = key;
             firstOf[std::size_t(g)] = std::int8_t(i);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cmath>
@@ -1647,6 +1648,104 @@ TEST(PassShares, ChordNotesAndMembersShareTheirTracksFactsAsFrameByFrame) {
                               sizeof(VoiceCore)),
                   0)
             << "note " << i << " ends in the same state";
+    }
+}
+
+// A pass with more parents than a few: the chords of two tracks, eight notes and four, each note
+// with two members after it in the pool. Every parent's second member takes its first's run, the
+// twelfth's as the first's, and all frame for frame as renderVoice makes them.
+TEST(MemberRuns, EveryParentsSecondMemberTakesAsFrameByFrame) {
+    auto song = test::songOf(64);
+    for (int t = 0; t < 2; ++t) {
+        Track& track = song->tracks[std::size_t(t)];
+        cutoffLfo(track);
+        track.polyphony = 8;
+        track.unison = 3;
+        track.release = 0.01f;
+        track.unisonDetune = 0.3f;
+        track.unisonSpread = 0.8f;
+    }
+    constexpr std::array<int, 8> kChord0 = {40, 43, 47, 50, 53, 57, 60, 64};
+    constexpr std::array<int, 4> kChord1 = {45, 52, 59, 66};
+    Pair pair;
+    pair.submit(*song);
+    EngineState& sa = pair.frames->state();
+    EngineState& sb = pair.runs->state();
+    for (EngineState* s : {&sa, &sb}) {
+        for (const int pitch : kChord0) keyDown(*s, 0, pitch, 100);
+        for (const int pitch : kChord1) keyDown(*s, 1, pitch, 90);
+    }
+    const std::vector<Voice*> parentsA = activeVoices(sa, false), parentsB = activeVoices(sb, false);
+    const std::vector<Voice*> a = activeVoices(sa, true), b = activeVoices(sb, true);
+    ASSERT_EQ(parentsB.size(), 12u);
+    ASSERT_EQ(b.size(), 24u);
+    ASSERT_EQ(a.size(), b.size());
+    // Each member lies after its parent in the pool: the reference renders the parents first.
+    std::vector<Voice*> voicesA = parentsA;
+    voicesA.insert(voicesA.end(), a.begin(), a.end());
+    std::vector<std::size_t> parentOf(b.size());
+    for (std::size_t m = 0; m < b.size(); ++m) {
+        ASSERT_LT(std::ptrdiff_t(b[m]->parent), b[m] - sb.voices.data());
+        for (std::size_t p = 0; p < parentsB.size(); ++p)
+            if (parentsB[p] == &sb.voices[std::size_t(b[m]->parent)]) parentOf[m] = p;
+    }
+
+    RunScratch& run = sb.run;
+    run.firstValue.fill(0);
+    run.lfoDrift = false;
+    std::uint64_t frame = 1000;
+    int rendered = 0, mostTakes = 0;
+    const std::size_t voices = voicesA.size();
+    std::vector<std::array<float, kRunFrames>> midA(voices), sideA(voices), midB(voices), sideB(voices);
+    for (int r = 0; r < 64 && parentsA[0]->active; ++r) {
+        const int n = kLengths[r % std::size(kLengths)];
+        if (r == 20) {
+            for (EngineState* s : {&sa, &sb}) {
+                for (const int pitch : kChord0) keyUp(*s, 0, pitch);
+                for (const int pitch : kChord1) keyUp(*s, 1, pitch);
+            }
+        }
+        for (int k = 0; k < n; ++k) {
+            run.frames[k] = frame + std::uint64_t(k);
+            run.stepPhase[k] = 0.01 * k;
+        }
+        for (int k = 0; k < n; ++k) {
+            sa.transport.frames = run.frames[k];
+            sa.transport.stepPhase = run.stepPhase[k];
+            for (std::size_t i = 0; i < voices; ++i) renderVoice(sa, *voicesA[i], midA[i][k], sideA[i][k]);
+        }
+        PassShares shares;
+        std::vector<FollowTrace> traces(parentsB.size());
+        for (std::size_t p = 0; p < parentsB.size(); ++p)
+            renderVoiceRun(sb, *parentsB[p], n, midB[p].data(), sideB[p].data(), &traces[p], nullptr, nullptr, shares);
+        std::vector<kelvo::MemberRun> list;
+        std::vector<int> ends(b.size());
+        for (std::size_t m = 0; m < b.size(); ++m) {
+            if (!b[m]->active) continue;
+            const std::size_t p = parentOf[m];
+            list.push_back(kelvo::MemberRun{b[m], parentsB[p], traces[p].data() + 1, midB[parentsB.size() + m].data(),
+                                            sideB[parentsB.size() + m].data(), &ends[m], true});
+        }
+        mostTakes = std::max(mostTakes, renderMemberRuns(sb, n, list.data(), int(list.size()), nullptr, &shares));
+        for (std::size_t i = 0; i < voices; ++i) {
+            for (int k = 0; k < n; ++k) {
+                ASSERT_TRUE(sameBits(midA[i][k], midB[i][k]) && sameBits(sideA[i][k], sideB[i][k]))
+                    << "voice " << i << " run " << r << " frame " << k << ": " << midA[i][k] << " " << midB[i][k];
+            }
+        }
+        rendered += n;
+        frame += std::uint64_t(n);
+    }
+    EXPECT_GT(rendered, 300);
+    EXPECT_EQ(mostTakes, 12) << "a pass's twelve second members take their firsts' runs";
+    // As each member ends but its records (see SiblingsTake).
+    constexpr std::size_t kRecords = offsetof(VoiceCore, controlMade), kAfter = offsetof(VoiceCore, controlSlot);
+    for (std::size_t m = 0; m < a.size(); ++m) {
+        const auto* x = reinterpret_cast<const unsigned char*>(static_cast<const VoiceCore*>(a[m]));
+        const auto* y = reinterpret_cast<const unsigned char*>(static_cast<const VoiceCore*>(b[m]));
+        EXPECT_EQ(std::memcmp(x, y, kRecords), 0) << "member " << m << " ends in the same state";
+        EXPECT_EQ(std::memcmp(x + kAfter, y + kAfter, sizeof(VoiceCore) - kAfter), 0)
+            << "member " << m << " ends in the same state";
     }
 }
 
