@@ -815,7 +815,9 @@ void memberUpdate(EngineState& s, Voice& v, const Track& t, const Voice& parent)
     }
 }
 
-[[gnu::always_inline]] inline void filterEnvelope(const EngineState& s, Voice& v, const Track& t, float sustain) {
+// The envelopes' steps, on a Voice or on a run's copy of its envelope fields (SteadyEnvelopes).
+template <typename V>
+[[gnu::always_inline]] inline void filterEnvelope(const EngineState& s, V& v, const Track& t, float sustain) {
     if (!t.filterAdsr) return;
     if (v.filterStage == EnvStage::ATTACK) {
         const float attack = t.filterAttack;
@@ -831,7 +833,8 @@ void memberUpdate(EngineState& s, Voice& v, const Track& t, const Voice& parent)
     }
 }
 
-[[gnu::always_inline]] inline void timbreEnvelope(const EngineState& s, Voice& v, float sustain) {
+template <typename V>
+[[gnu::always_inline]] inline void timbreEnvelope(const EngineState& s, V& v, float sustain) {
     switch (v.timbreStage) {
         case EnvStage::ATTACK: {
             const float step = s.call.timbreAttackStep[v.track];
@@ -1890,6 +1893,84 @@ template <int Plain, bool Clean>
     }
 }
 
+// A run's copy of a voice's envelope fields, which filterEnvelope and timbreEnvelope step in registers.
+struct SteadyEnvelopes {
+    std::int32_t track;
+    EnvStage filterStage, timbreStage;
+    float filterEnv, filterDecayFactor, filterReleaseFactor;
+    float timbreEnv, timbreDecayFactor, timbreReleaseFactor;
+};
+
+// The steady frames of a bare, clean ANALOG run of a voice that follows none, from frame k, whose
+// frequency holds (as the caller found) and whose oscillator hands out finished frames made
+// ahead: each takes feedFrame's steps for a steady frame, with what holds over them tested once
+// (the engine values kept while the timbre envelope is finite and not negative, the noise drawn
+// ahead), and the voice's moving values, the hand-out's place and the phases held in locals,
+// stored after the last. It stops before a frame that brings a control update or a release, that
+// ends the voice, that finds no frame made ahead, or that would make its engine values: the
+// caller makes those. Returns the frame it stopped before.
+[[gnu::always_inline]] inline int handedOutFrames(const EngineState& s, Voice& v, const FrameConsts& c,
+                                                  const FrameCache& cache, FilterRun& run, FollowedFrame* trace, int k,
+                                                  int n, std::int32_t& count, bool releasable, double stepCount,
+                                                  const double* stepPhases) {
+    if (!(cache.zeroKeeps && v.scratchReady && (!cache.noise || cache.noiseReady) && c.analog.finish.on != 0)) return k;
+    AnalogState& st = scratchOf<AnalogState>(v.engine);
+    const Track& t = c.t;
+    const bool released = v.released;
+    const float sustain = c.sustain, releaseFactor = v.releaseFactor, decayFactor = v.decayFactor;
+    const float transientFactor = v.transientFactor;
+    const double endTime = v.endTime;
+    const float velocity = v.velocity, gain = v.gainSmooth[1], pan = v.panSmooth[1] + v.unisonPosition;
+    const bool noise = cache.noise;
+    SteadyEnvelopes e{.track = v.track,
+                      .filterStage = v.filterStage,
+                      .timbreStage = v.timbreStage,
+                      .filterEnv = v.filterEnv,
+                      .filterDecayFactor = v.filterDecayFactor,
+                      .filterReleaseFactor = v.filterReleaseFactor,
+                      .timbreEnv = v.timbreEnv,
+                      .timbreDecayFactor = v.timbreDecayFactor,
+                      .timbreReleaseFactor = v.timbreReleaseFactor};
+    float level = v.level, transient = v.transient;
+    std::int64_t next = st.next;
+    std::int32_t left = count;
+    int j = k;
+    for (; j < n && left >= 1 && next < AnalogState::kAhead && !(releasable && stepCount + stepPhases[j] >= endTime);
+         ++j) {
+        const float now = flush(released ? level * releaseFactor : sustain + (level - sustain) * decayFactor);
+        if (released && now < 1e-5f) break;
+        SteadyEnvelopes moved = e;
+        filterEnvelope(s, moved, t, c.filterSustain);
+        if (released && moved.timbreStage != EnvStage::IDLE) moved.timbreStage = EnvStage::RELEASE;
+        timbreEnvelope(s, moved, c.timbreSustain);
+        if (!(std::bit_cast<std::uint32_t>(moved.timbreEnv) < 0x7f800000u)) break;
+        e = moved;
+        level = now;
+        transient = std::min(transient * transientFactor, -1e-6f);
+        --left;
+        const auto at = std::size_t(next++);
+        float m = st.mids[at];
+        if (noise) m += cache.noiseAhead[std::size_t(left)];
+        run.feedMid[j] = m;
+        run.feedSide[j] = st.sides[at];
+        run.amp[j] = level * velocity * 0.43f;
+        run.gain[j] = gain;
+        run.pan[j] = pan;
+        if (trace != nullptr) trace[j + 1] = trace[j];
+    }
+    if (j == k) return k;
+    v.level = level;
+    v.transient = transient;
+    v.filterStage = e.filterStage;
+    v.timbreStage = e.timbreStage;
+    v.filterEnv = e.filterEnv;
+    v.timbreEnv = e.timbreEnv;
+    st.next = next;
+    std::memcpy(v.phases.data(), st.at[std::size_t(next)].data(), 8);
+    count = left;
+    return j;
+}
+
 // A run's coefficient sets, frame k's the count of the updates in `changes` (bit k: frame k's
 // update moved the set) at or before k: all 32, in two vectors, once the frames are put. The
 // filters read no set outside the fed frames.
@@ -2089,6 +2170,12 @@ int melodicRun(EngineState& s, Voice& v, const RunFrameView& view, int k, int n,
             // active and quiet, and keeps whether it is releasable.
             if (quiet) {
                 bool sounds = true;
+                // Tried once as the steady frames start: the frame before them (a control update's,
+                // most often) left the engine values kept and the noise drawn where they rest, and a
+                // frame that finds none made ahead comes once in many.
+                if constexpr (Kind == 0 && Plain == kBare && Clean)
+                    if (cache.frequencyHolds)
+                        k = handedOutFrames(s, v, c, cache, run, trace, k, n, count, releasable, stepCount, stepPhases);
                 for (; k < n && count >= 1 && !(releasable && stepCount + stepPhases[k] >= v.endTime); ++k) {
                     if constexpr (!kSeesAlone<Kind>) {
                         view.see(s, k);
