@@ -596,7 +596,7 @@ using namespace osc::eight;
     st.carrierPhase = carrierPhase;
     st.modulatorPhase = modulatorPhase;
     st.mix = mixNow;
-    st.tear = st.aheadTear[0];
+    st.tear = st.aheadTear[kAhead - 1];
     st.noiseAfter = st.aheadNoise[kAhead];
     st.aheadNext = 1;
     noise = st.aheadNoise[1];
