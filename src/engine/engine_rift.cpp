@@ -493,12 +493,14 @@ using namespace osc::eight;
     if (st.shardLength > 0) {
         alignas(32) double at[kAhead];
         const double length = st.shardLength, step = double(st.shardRate);
-        double position = st.shardPosition;
-        // Unwrapped first: where every position stays inside the shard, none was wrapped (the + 0
-        // turning a -0 into +0 as the wrap's does); else again with the wraps.
+        // Unwrapped first: where every position stays inside the shard, none was wrapped; else
+        // again with the wraps. The + 0 that turns a -0 into +0, as the wrap's does, is taken once
+        // before the sums: a sum is -0 only where both its terms are, so from a first position
+        // that is no -0 none of them is, and (-0 + step) + 0 is (+0) + step.
+        double position = st.shardPosition + 0.0;
 #pragma GCC unroll 8
         for (int j = 0; j < kAhead; ++j) {
-            position = (position + step) + 0.0;
+            position += step;
             at[j] = position;
         }
         __m256d outside = _mm256_setzero_pd();
@@ -594,7 +596,7 @@ using namespace osc::eight;
     st.carrierPhase = carrierPhase;
     st.modulatorPhase = modulatorPhase;
     st.mix = mixNow;
-    st.tear = st.aheadTear[0];
+    st.tear = st.aheadTear[kAhead - 1];
     st.noiseAfter = st.aheadNoise[kAhead];
     st.aheadNext = 1;
     noise = st.aheadNoise[1];

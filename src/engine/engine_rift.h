@@ -22,8 +22,8 @@ inline constexpr int kRiftShard = 2048;  // longest shard
 
 // What the voice frame passes: OscillatorInput (E1 MATTER, E2 TEAR, E3 SHARDS, E4 STRETCH, the
 // voice's frequency in Hz and the rate) and the voice's noise state. No Track field is read.
-// The Telemetry's RIFT cut reads `events`, `shardRate` and `tear`. About 24 KB, the ring and the
-// shard being fixed buffers inside the state.
+// The Telemetry's RIFT cut reads `events`, `shardRate` and the tear (riftTear). About 24 KB, the
+// ring and the shard being fixed buffers inside the state.
 struct RiftState {
     std::array<float, kRiftRing> ring{};
     // Samples written so far: the next one goes to ring[written % kRiftRing], and the ring holds
@@ -69,8 +69,8 @@ struct RiftState {
     // Frames made ahead in the three-operand encoding while the engine values, the raw frequency
     // and the rate hold, no event falls among them and no one else draws from the voice's noise:
     // each one's mid, side and tear, and the noise state before each and after the last.
-    // `aheadNext` is the next to hand out (kAhead: none left). The state stands after the last
-    // but for the tear, which each frame handed out sets, so the Telemetry reads the frame's.
+    // `aheadNext` is the next to hand out (kAhead: none left). The state stands after the last,
+    // its tear too: a frame handed out stores none, and riftTear reads the one it was made with.
     static constexpr std::int32_t kAhead = 64;
     std::int32_t aheadNext = kAhead;
     std::array<float, kAhead> aheadMid{}, aheadSide{}, aheadTear{};
@@ -93,6 +93,12 @@ struct RiftState {
     } aheadFrom;
 };
 static_assert(std::is_trivially_copyable_v<RiftState>);  // voices are copied bytewise for unison
+
+// The smoothed tear as of the last frame: while frames made ahead are handed out, the last one
+// handed out's; else the state's own. Frames are made ahead only by one that hands out the first.
+inline float riftTear(const RiftState& st) {
+    return st.aheadNext < RiftState::kAhead ? st.aheadTear[std::size_t(st.aheadNext - 1)] : st.tear;
+}
 
 // A shard position taken back into 0..length as position - floor(position / length) x length;
 // inside the shard the quotient is below 1, its floor +0, and nothing is taken off (+ 0 turns a
@@ -199,7 +205,6 @@ void resetRift(RiftState& st);
         return false;
     noise = st.aheadNoise[k + 1];
     side = st.aheadSide[k];
-    st.tear = st.aheadTear[k];
     st.aheadNext = std::int32_t(k + 1);
     mid = st.aheadMid[k];
     return true;

@@ -241,7 +241,7 @@ VoiceReport voiceReport(const EngineState&, const Voice& v) {
         r.rift = true;
         r.riftCount = rift.events;
         r.riftSpeed = rift.shardRate;
-        r.riftTear = rift.tear;
+        r.riftTear = riftTear(rift);
     }
     return r;
 }

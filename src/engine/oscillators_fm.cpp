@@ -150,6 +150,10 @@ inline bool heldKnobs(const FmState& state, const OscillatorInput& in) {
                                                                                   const OscillatorInput& in,
                                                                                   const float* sine, float* phases,
                                                                                   float& side);
+[[gnu::noinline, gnu::target("avx2,prefer-vector-width=128")]] float fedHeldEncoded(FmState& state,
+                                                                                    const OscillatorInput& in,
+                                                                                    const float* sine,
+                                                                                    float* phases, float& side);
 
 // The feedback and what follows it, for E4, Q and b, and the call for the frames not handed out.
 void makeFeedback(FmState& state, float e4, float Q, float b) {
@@ -454,13 +458,27 @@ template <bool Below, bool Stepped = false, bool Wide = false>
 // A frame whose knobs, b or Q moved, out of line as well. Where the ratio stays within the box the
 // limit was found for and the index below it, P within 0..belowP takes the steps below the limit.
 // Fed back in table units, the knobs now held, it is the frame the held knobs' call makes (in the
-// three-operand encoding wherever the processor has it).
-[[gnu::noinline]] float madeFrame(FmState& state, const OscillatorInput& in, const float* sine, float* phases,
-                                  float& side) {
+// three-operand encoding wherever the processor has it). `Encoded`: made in that encoding, where
+// such a frame goes on to the held knobs' steps themselves, with no test of the knobs again.
+template <bool Encoded>
+[[gnu::always_inline]] inline float madeSample(FmState& state, const OscillatorInput& in, const float* sine,
+                                               float* phases, float& side) {
     fmSettle(state);
     makeKnobs(state, in);
     state.heldFor = 0;
-    return state.fedInUnits ? state.unmade(state, in, sine, phases, side) : madeUnfed(state, in, sine, phases, side);
+    if (!state.fedInUnits) return madeUnfed(state, in, sine, phases, side);
+    return Encoded ? fedHeldEncoded(state, in, sine, phases, side) : state.unmade(state, in, sine, phases, side);
+}
+[[gnu::noinline]] float madeFrame(FmState& state, const OscillatorInput& in, const float* sine, float* phases,
+                                  float& side) {
+    return madeSample<false>(state, in, sine, phases, side);
+}
+// For the three-operand encoding's frames.
+[[gnu::noinline, gnu::target("avx2,prefer-vector-width=128")]] float madeEncoded(FmState& state,
+                                                                                 const OscillatorInput& in,
+                                                                                 const float* sine, float* phases,
+                                                                                 float& side) {
+    return madeSample<true>(state, in, sine, phases, side);
 }
 
 // osc::sineOfUnits of four values in table units, each lane the scalar's steps: within
@@ -761,7 +779,7 @@ template <bool Encoded>
 [[gnu::always_inline]] inline float unfedSample(FmState& state, const OscillatorInput& in, const float* sine,
                                                 float* phases, float& side) {
     if (!heldKnobs(state, in)) [[unlikely]]
-        return madeFrame(state, in, sine, phases, side);
+        return Encoded ? madeEncoded(state, in, sine, phases, side) : madeFrame(state, in, sine, phases, side);
     const float P = in.increment;
     const bool left = fmSettle(state);
     if (!belowLimit(state, P)) [[unlikely]]
@@ -845,7 +863,15 @@ template <bool Encoded>
                                                                                 const float* sine, float* phases,
                                                                                 float& side) {
     if (!heldKnobsEncoded(state, in)) [[unlikely]]
-        return madeFrame(state, in, sine, phases, side);
+        return madeEncoded(state, in, sine, phases, side);
+    return fedSample<true>(state, in, sine, phases, side);
+}
+// fedEncoded's frame where the knobs are known held: the one madeEncoded makes once it made
+// what follows them.
+[[gnu::noinline, gnu::target("avx2,prefer-vector-width=128")]] float fedHeldEncoded(FmState& state,
+                                                                                    const OscillatorInput& in,
+                                                                                    const float* sine,
+                                                                                    float* phases, float& side) {
     return fedSample<true>(state, in, sine, phases, side);
 }
 

@@ -339,7 +339,7 @@ TEST(Rift, EventsCutFreshShardsAndTearWithinItsBounds) {
     EXPECT_FALSE(st->shardWhole);  // the ring was empty at the first event
     for (int k = 0; k < 48000; ++k) {
         renderRift(*st, in, sineTable().data(), noise, side);
-        ASSERT_LE(std::fabs(st->tear), 1.0f);
+        ASSERT_LE(std::fabs(riftTear(*st)), 1.0f);
         ASSERT_LE(std::fabs(st->shardRate), std::exp2(2.3f) + 1e-4f);
     }
     EXPECT_GT(st->events, 3u);
@@ -722,12 +722,12 @@ TEST_P(RiftMadeAhead, GivesThePlainFramesBits) {
         ASSERT_EQ(std::bit_cast<std::uint32_t>(aheadSide), std::bit_cast<std::uint32_t>(plainSide))
             << "side at sample " << i;
         ASSERT_EQ(aheadNoise, plainNoise) << "noise after sample " << i;
-        ASSERT_EQ(std::bit_cast<std::uint32_t>(ahead->tear), std::bit_cast<std::uint32_t>(plain->tear))
+        ASSERT_EQ(std::bit_cast<std::uint32_t>(riftTear(*ahead)), std::bit_cast<std::uint32_t>(riftTear(*plain)))
             << "tear after sample " << i;
         ASSERT_EQ(ahead->events, plain->events) << "events after sample " << i;
         if (ahead->aheadNext > 1 && ahead->aheadNext < RiftState::kAhead) {
             ++handedOut;
-            const float tear = ahead->tear;
+            const float tear = riftTear(*ahead);
             if (std::bit_cast<std::uint32_t>(tear + (ahead->tearTarget - tear) * ahead->tearStep) ==
                 std::bit_cast<std::uint32_t>(tear))
                 ++settled;

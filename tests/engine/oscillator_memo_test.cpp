@@ -254,14 +254,14 @@ TEST(OscillatorMemo, RiftIncrementFollowsTheTearFactorNotTheTear) {
         in.engine = {0.4f, 0.7f, 0.3f, 0.2f};
         in.rate = 48000;
         in.frequency = frequencies[(i / 2500) % 6];
-        const float tearBefore = kept.tear, factorBefore = kept.tearFactor;
+        const float tearBefore = riftTear(kept), factorBefore = kept.tearFactor;
         fresh.incFactor = kNaN;
         float keptSide = 0, freshSide = 0;
         const float a = renderRift(kept, in, sine, keptNoise, keptSide);
         const float b = renderRift(fresh, in, sine, freshNoise, freshSide);
         ASSERT_EQ(std::memcmp(&a, &b, sizeof a), 0) << "sample " << i;
         ASSERT_EQ(std::memcmp(&keptSide, &freshSide, sizeof a), 0) << "sample " << i;
-        if (std::bit_cast<std::uint32_t>(kept.tear) != std::bit_cast<std::uint32_t>(tearBefore) &&
+        if (std::bit_cast<std::uint32_t>(riftTear(kept)) != std::bit_cast<std::uint32_t>(tearBefore) &&
             std::bit_cast<std::uint32_t>(kept.tearFactor) == std::bit_cast<std::uint32_t>(factorBefore))
             ++factorHeld;
     }
