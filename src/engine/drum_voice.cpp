@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 #include "model/perceptual.h"
@@ -2754,6 +2755,39 @@ template <typename G>
                        get(*l[4]), get(*l[5]), get(*l[6]), get(*l[7])};
 }
 
+// The eight floats from `offset` bytes into each lane's voice's state, fields it lays out one
+// after another, as a vector a field: each lane's eight read as one row and the rows turned to
+// lanes, where a field read lane by lane cost a load and an insert a lane.
+inline const unsigned char* stateAt(const KickLane& lane, std::size_t offset) {
+    return reinterpret_cast<const unsigned char*>(static_cast<const DrumState*>(lane.dv)) + offset;
+}
+inline void fieldsOf(std::integral_constant<int, 4>, KickLane* const* l, std::size_t offset, dsp::Four (&out)[8]) {
+    dsp::Four low[4], high[4];
+    for (int i = 0; i < 4; ++i) {
+        std::memcpy(&low[i], stateAt(*l[i], offset), sizeof low[i]);
+        std::memcpy(&high[i], stateAt(*l[i], offset) + sizeof low[i], sizeof high[i]);
+    }
+    out[0] = drum::firstLanes(low[0], low[1], low[2], low[3]);
+    out[1] = drum::secondLanes(low[0], low[1], low[2], low[3]);
+    out[2] = drum::thirdLanes(low[0], low[1], low[2], low[3]);
+    out[3] = drum::fourthLanes(low[0], low[1], low[2], low[3]);
+    out[4] = drum::firstLanes(high[0], high[1], high[2], high[3]);
+    out[5] = drum::secondLanes(high[0], high[1], high[2], high[3]);
+    out[6] = drum::thirdLanes(high[0], high[1], high[2], high[3]);
+    out[7] = drum::fourthLanes(high[0], high[1], high[2], high[3]);
+}
+[[gnu::target("avx2")]] inline void fieldsOf(std::integral_constant<int, 8>, KickLane* const* l, std::size_t offset,
+                                             drum::Eight (&out)[8]) {
+    drum::Eight rows[8];
+    for (int i = 0; i < 8; ++i) std::memcpy(&rows[i], stateAt(*l[i], offset), sizeof rows[i]);
+    rowsToLanes(rows, out);
+}
+// The runs of eight fields kickLanes reads that way.
+static_assert(offsetof(DrumState, dcOut) == offsetof(DrumState, gain) + 7 * sizeof(float));
+static_assert(offsetof(DrumState, clickWeight) == offsetof(DrumState, baseHz) + 7 * sizeof(float));
+static_assert(offsetof(DrumState, power) == offsetof(DrumState, blipEnv) + 7 * sizeof(float));
+static_assert(offsetof(dsp::Svf, k) == 0 && offsetof(dsp::Svf, bp) == 7 * sizeof(float));
+
 // Up to W KICK voices that fit, a voice a lane, frame after frame: each lane takes drumSample's
 // and the Pad frame's steps in their order for its voice. A voice leaves its lane at the frame its
 // Note's end falls on (the run kernel releases it there) or after the frame that ends it; its end
@@ -2781,36 +2815,45 @@ template <bool Wide, int W, bool Drifting = false>
         (void)v;                                                                                    \
         return (expr);                                                                              \
     })
-    const Four hzBase = KICK_LANES(v.baseHz * v.pitchRatio), pitchDepth = KICK_LANES(v.pitchDepth);
+    // {gain, driveGain, driveNormaliser, bias, biasClip, dcFactor, dcIn, dcOut}, {baseHz, pitchEnv,
+    // pitchFactor, pitchDepth, clickEnv, clickFactor, clickLevel, clickWeight}, {blipEnv, blipFactor,
+    // blipLevel, tailEnv, tailFactor, tailDrift, pitchRatio, power} and the noise band's {k, a1, a2,
+    // a3, s1, s2, lp, bp}.
+    Four stage[8], pitchRow[8], blipRow[8], bandRow[8];
+    fieldsOf(std::integral_constant<int, W>{}, l, offsetof(DrumState, gain), stage);
+    fieldsOf(std::integral_constant<int, W>{}, l, offsetof(DrumState, baseHz), pitchRow);
+    fieldsOf(std::integral_constant<int, W>{}, l, offsetof(DrumState, blipEnv), blipRow);
+    fieldsOf(std::integral_constant<int, W>{}, l, offsetof(DrumState, filter), bandRow);
+    const Four hzBase = pitchRow[0] * blipRow[6], pitchDepth = pitchRow[3];
     const Four rate = KICK_LANES(v.rate);
     // The click's increments with steppedLanes' limit taken once.
     const Four clickInc = clampLanes(KICK_LANES(v.increment[1]), 0.0f, 0.45f);
     const Four toneDrive = KICK_LANES(v.toneDrive + 1), toneNormaliser = KICK_LANES(v.toneNormaliser);
-    const Four clickLevel = KICK_LANES(v.clickLevel);
-    const Four driveGain = KICK_LANES(v.driveGain), driveNormaliser = KICK_LANES(v.driveNormaliser);
-    const Four bias = KICK_LANES(v.bias), biasClip = KICK_LANES(v.biasClip);
+    const Four clickLevel = pitchRow[6];
+    const Four driveGain = stage[1], driveNormaliser = stage[2];
+    const Four bias = stage[3], biasClip = stage[4];
     const FourInts drives = driveGain > 1.0f;
     const bool anyDrive = maskBits(drives) != 0;
-    const Four dcFactor = KICK_LANES(v.dcFactor), gain = KICK_LANES(v.gain), fade = KICK_LANES(v.fadeLevel);
+    const Four dcFactor = stage[5], gain = stage[0], fade = KICK_LANES(v.fadeLevel);
     // The end check's weights and drive.
-    const Four clickWeight = KICK_LANES(v.clickWeight), ampWeight = KICK_LANES(v.envWeight[0]);
-    const Four endDrive = KICK_LANES(v.driveGain > 1 ? v.driveGain * v.driveNormaliser : 1.0f);
+    const Four clickWeight = pitchRow[7], ampWeight = KICK_LANES(v.envWeight[0]);
+    const Four endDrive = pick(drives, driveGain * driveNormaliser, Four{} + 1.0f);
     const Four releaseFactor = KICK_LANES(v.releaseSet ? v.releaseFactor : 1.0f);
-    const Four ampFactor = KICK_LANES(v.envFactor[0]), pitchFactor = KICK_LANES(v.pitchFactor);
-    const Four clickFactor = KICK_LANES(v.clickFactor), blipFactor = KICK_LANES(v.blipFactor);
-    const Four tailFactor = KICK_LANES(v.tailFactor);
-    const Four blipLevel = KICK_LANES(v.blipLevel), tailDrift = KICK_LANES(v.tailDrift);
-    const Four a1 = KICK_LANES(v.filter[0].a1), a2 = KICK_LANES(v.filter[0].a2);
-    const Four a3 = KICK_LANES(v.filter[0].a3), bandK = KICK_LANES(v.filter[0].k);
+    const Four ampFactor = KICK_LANES(v.envFactor[0]), pitchFactor = pitchRow[2];
+    const Four clickFactor = pitchRow[5], blipFactor = blipRow[1];
+    const Four tailFactor = blipRow[4];
+    const Four blipLevel = blipRow[2], tailDrift = blipRow[5];
+    const Four a1 = bandRow[1], a2 = bandRow[2];
+    const Four a3 = bandRow[3], bandK = bandRow[0];
     const Four level = KICK_LANES(lane.in.level), velocity = KICK_LANES(lane.in.velocity);
     const Four sidePan = KICK_LANES(-0.85f * lane.in.pan);
-    Four amp = KICK_LANES(v.env[0]), pitchEnv = KICK_LANES(v.pitchEnv), clickEnv = KICK_LANES(v.clickEnv);
-    Four blipEnv = KICK_LANES(v.blipEnv), tailEnv = KICK_LANES(v.tailEnv), release = KICK_LANES(v.releaseLevel);
-    Four power = KICK_LANES(v.power), lastHz = KICK_LANES(v.lastHz);
+    Four amp = KICK_LANES(v.env[0]), pitchEnv = pitchRow[1], clickEnv = pitchRow[4];
+    Four blipEnv = blipRow[0], tailEnv = blipRow[3], release = KICK_LANES(v.releaseLevel);
+    Four power = blipRow[7], lastHz = KICK_LANES(v.lastHz);
     Four bodyPhase = KICK_LANES(v.phase[0]), clickPhase = KICK_LANES(v.phase[1]);
-    Four s1 = KICK_LANES(v.filter[0].s1), s2 = KICK_LANES(v.filter[0].s2);
-    Four bp = KICK_LANES(v.filter[0].bp), lp = KICK_LANES(v.filter[0].lp);
-    Four dcIn = KICK_LANES(v.dcIn), dcOut = KICK_LANES(v.dcOut);
+    Four s1 = bandRow[4], s2 = bandRow[5];
+    Four bp = bandRow[7], lp = bandRow[6];
+    Four dcIn = stage[6], dcOut = stage[7];
 #undef KICK_LANES
     // Every frame a lane takes steps its count by 1 and its end check's count down by 1, so the
     // lanes keep neither: a voice's count is its first one and the frames it took, and its check
