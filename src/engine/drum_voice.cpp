@@ -1243,6 +1243,26 @@ template <int N>
     return rows[7] * factors;
 }
 
+// Eight draws of drumNoise, one after another, into `draws`, and the state eight steps on: two
+// lanes four steps apart (osc::noiseFourSteps) take four steps side by side, where the draws one
+// by one took eight steps in a row.
+[[gnu::always_inline]] inline void drumNoiseEight(std::uint32_t& s, float (&draws)[8]) {
+    using Lanes = std::uint32_t __attribute__((vector_size(16)));
+    Lanes x{s, osc::noiseFourSteps(s), 0, 0};
+    dsp::Four drawn[4];
+    for (dsp::Four& d : drawn) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        d = __builtin_convertvector((dsp::FourInts)x, dsp::Four) * 0x1p-31f;
+    }
+    s = x[1];
+    for (int k = 0; k < 4; ++k) {
+        draws[k] = drawn[k][0];
+        draws[4 + k] = drawn[k][1];
+    }
+}
+
 // heardAt with the first three envelopes given, the fourth from the voice.
 [[gnu::always_inline]] inline bool heardWith(const DrumVoice& dv, float amp, float second, float third, float click,
                                              float releaseLevel) {
@@ -1389,8 +1409,11 @@ template <typename Store>
     const float a1 = noiseBand.a1, a2 = noiseBand.a2, a3 = noiseBand.a3, bandK = noiseBand.k;
     float s1 = noiseBand.s1, s2 = noiseBand.s2, bp = noiseBand.bp, lp = noiseBand.lp;
     std::uint32_t noise = dv.noise;
+    float draws[8];
+    drumNoiseEight(noise, draws);
+    int drawn = 0;
     const auto banded = [&] {
-        const float t = drumNoise(noise) - s2;
+        const float t = draws[drawn++] - s2;
         bp = a1 * s1 + a2 * t;
         lp = s2 + a2 * s1 + a3 * t;
         s1 = drum::flushed(2.0f * bp - s1);
@@ -1497,9 +1520,11 @@ template <typename Store>
     // The noise's two filters frame after frame, their states in locals (drum::SvfState).
     drum::SvfState band(dv.filter[0]), lowFilter(dv.filter[1]);
     std::uint32_t noise = dv.noise;
+    float draws[8];
+    drumNoiseEight(noise, draws);
     float bps[8], lows[8];
     for (int j = 0; j < 8; ++j) {
-        const float n1 = drumNoise(noise);
+        const float n1 = draws[j];
         band.step(dv.filter[0], n1);
         bps[j] = band.bp;
         lowFilter.step(dv.filter[1], n1);
@@ -1617,13 +1642,14 @@ template <typename Store>
     // makes the band's coefficients again at the frame whose count is a multiple of 8.
     const int followAt = int((8 - counter % 8) % 8);
     drum::SvfState band(dv.filter[0]), high(dv.filter[1]);
-    float shaped[8];
+    float draws[8], shaped[8];
+    drumNoiseEight(noise, draws);
     for (int j = 0; j < 8; ++j) {
         if (j == followAt) {
             dv.sweepEnv = sweepEnv[j];
             followSweep(dv);
         }
-        band.step(dv.filter[0], drumNoise(noise));
+        band.step(dv.filter[0], draws[j]);
         high.tick(dv.filter[1], band.lp + 0.5f * dv.filter[0].k * band.bp);
         shaped[j] = high.hp;
     }
@@ -1828,7 +1854,7 @@ template <int M, typename Store>
     for (const Eight& partial : partials) squares += partial;
     std::uint32_t noise = dv.noise;
     float draws[8];
-    for (float& draw : draws) draw = drumNoise(noise);
+    drumNoiseEight(noise, draws);
     const Eight n{draws[0], draws[1], draws[2], draws[3], draws[4], draws[5], draws[6], draws[7]};
     const Eight x = (1 - dv.levelA) * squares / 6 + dv.levelA * n;
     const int followAt = int((8 - counter % 8) % 8);
