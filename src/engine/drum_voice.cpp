@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 #include "model/perceptual.h"
@@ -1242,6 +1243,26 @@ template <int N>
     return rows[7] * factors;
 }
 
+// Eight draws of drumNoise, one after another, into `draws`, and the state eight steps on: two
+// lanes four steps apart (osc::noiseFourSteps) take four steps side by side, where the draws one
+// by one took eight steps in a row.
+[[gnu::always_inline]] inline void drumNoiseEight(std::uint32_t& s, float (&draws)[8]) {
+    using Lanes = std::uint32_t __attribute__((vector_size(16)));
+    Lanes x{s, osc::noiseFourSteps(s), 0, 0};
+    dsp::Four drawn[4];
+    for (dsp::Four& d : drawn) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        d = __builtin_convertvector((dsp::FourInts)x, dsp::Four) * 0x1p-31f;
+    }
+    s = x[1];
+    for (int k = 0; k < 4; ++k) {
+        draws[k] = drawn[k][0];
+        draws[4 + k] = drawn[k][1];
+    }
+}
+
 // heardAt with the first three envelopes given, the fourth from the voice.
 [[gnu::always_inline]] inline bool heardWith(const DrumVoice& dv, float amp, float second, float third, float click,
                                              float releaseLevel) {
@@ -1388,8 +1409,11 @@ template <typename Store>
     const float a1 = noiseBand.a1, a2 = noiseBand.a2, a3 = noiseBand.a3, bandK = noiseBand.k;
     float s1 = noiseBand.s1, s2 = noiseBand.s2, bp = noiseBand.bp, lp = noiseBand.lp;
     std::uint32_t noise = dv.noise;
+    float draws[8];
+    drumNoiseEight(noise, draws);
+    int drawn = 0;
     const auto banded = [&] {
-        const float t = drumNoise(noise) - s2;
+        const float t = draws[drawn++] - s2;
         bp = a1 * s1 + a2 * t;
         lp = s2 + a2 * s1 + a3 * t;
         s1 = drum::flushed(2.0f * bp - s1);
@@ -1496,9 +1520,11 @@ template <typename Store>
     // The noise's two filters frame after frame, their states in locals (drum::SvfState).
     drum::SvfState band(dv.filter[0]), lowFilter(dv.filter[1]);
     std::uint32_t noise = dv.noise;
+    float draws[8];
+    drumNoiseEight(noise, draws);
     float bps[8], lows[8];
     for (int j = 0; j < 8; ++j) {
-        const float n1 = drumNoise(noise);
+        const float n1 = draws[j];
         band.step(dv.filter[0], n1);
         bps[j] = band.bp;
         lowFilter.step(dv.filter[1], n1);
@@ -1616,13 +1642,14 @@ template <typename Store>
     // makes the band's coefficients again at the frame whose count is a multiple of 8.
     const int followAt = int((8 - counter % 8) % 8);
     drum::SvfState band(dv.filter[0]), high(dv.filter[1]);
-    float shaped[8];
+    float draws[8], shaped[8];
+    drumNoiseEight(noise, draws);
     for (int j = 0; j < 8; ++j) {
         if (j == followAt) {
             dv.sweepEnv = sweepEnv[j];
             followSweep(dv);
         }
-        band.step(dv.filter[0], drumNoise(noise));
+        band.step(dv.filter[0], draws[j]);
         high.tick(dv.filter[1], band.lp + 0.5f * dv.filter[0].k * band.bp);
         shaped[j] = high.hp;
     }
@@ -1827,7 +1854,7 @@ template <int M, typename Store>
     for (const Eight& partial : partials) squares += partial;
     std::uint32_t noise = dv.noise;
     float draws[8];
-    for (float& draw : draws) draw = drumNoise(noise);
+    drumNoiseEight(noise, draws);
     const Eight n{draws[0], draws[1], draws[2], draws[3], draws[4], draws[5], draws[6], draws[7]};
     const Eight x = (1 - dv.levelA) * squares / 6 + dv.levelA * n;
     const int followAt = int((8 - counter % 8) % 8);
@@ -2754,6 +2781,39 @@ template <typename G>
                        get(*l[4]), get(*l[5]), get(*l[6]), get(*l[7])};
 }
 
+// The eight floats from `offset` bytes into each lane's voice's state, fields it lays out one
+// after another, as a vector a field: each lane's eight read as one row and the rows turned to
+// lanes, where a field read lane by lane cost a load and an insert a lane.
+inline const unsigned char* stateAt(const KickLane& lane, std::size_t offset) {
+    return reinterpret_cast<const unsigned char*>(static_cast<const DrumState*>(lane.dv)) + offset;
+}
+inline void fieldsOf(std::integral_constant<int, 4>, KickLane* const* l, std::size_t offset, dsp::Four (&out)[8]) {
+    dsp::Four low[4], high[4];
+    for (int i = 0; i < 4; ++i) {
+        std::memcpy(&low[i], stateAt(*l[i], offset), sizeof low[i]);
+        std::memcpy(&high[i], stateAt(*l[i], offset) + sizeof low[i], sizeof high[i]);
+    }
+    out[0] = drum::firstLanes(low[0], low[1], low[2], low[3]);
+    out[1] = drum::secondLanes(low[0], low[1], low[2], low[3]);
+    out[2] = drum::thirdLanes(low[0], low[1], low[2], low[3]);
+    out[3] = drum::fourthLanes(low[0], low[1], low[2], low[3]);
+    out[4] = drum::firstLanes(high[0], high[1], high[2], high[3]);
+    out[5] = drum::secondLanes(high[0], high[1], high[2], high[3]);
+    out[6] = drum::thirdLanes(high[0], high[1], high[2], high[3]);
+    out[7] = drum::fourthLanes(high[0], high[1], high[2], high[3]);
+}
+[[gnu::target("avx2")]] inline void fieldsOf(std::integral_constant<int, 8>, KickLane* const* l, std::size_t offset,
+                                             drum::Eight (&out)[8]) {
+    drum::Eight rows[8];
+    for (int i = 0; i < 8; ++i) std::memcpy(&rows[i], stateAt(*l[i], offset), sizeof rows[i]);
+    rowsToLanes(rows, out);
+}
+// The runs of eight fields kickLanes reads that way.
+static_assert(offsetof(DrumState, dcOut) == offsetof(DrumState, gain) + 7 * sizeof(float));
+static_assert(offsetof(DrumState, clickWeight) == offsetof(DrumState, baseHz) + 7 * sizeof(float));
+static_assert(offsetof(DrumState, power) == offsetof(DrumState, blipEnv) + 7 * sizeof(float));
+static_assert(offsetof(dsp::Svf, k) == 0 && offsetof(dsp::Svf, bp) == 7 * sizeof(float));
+
 // Up to W KICK voices that fit, a voice a lane, frame after frame: each lane takes drumSample's
 // and the Pad frame's steps in their order for its voice. A voice leaves its lane at the frame its
 // Note's end falls on (the run kernel releases it there) or after the frame that ends it; its end
@@ -2781,36 +2841,45 @@ template <bool Wide, int W, bool Drifting = false>
         (void)v;                                                                                    \
         return (expr);                                                                              \
     })
-    const Four hzBase = KICK_LANES(v.baseHz * v.pitchRatio), pitchDepth = KICK_LANES(v.pitchDepth);
+    // {gain, driveGain, driveNormaliser, bias, biasClip, dcFactor, dcIn, dcOut}, {baseHz, pitchEnv,
+    // pitchFactor, pitchDepth, clickEnv, clickFactor, clickLevel, clickWeight}, {blipEnv, blipFactor,
+    // blipLevel, tailEnv, tailFactor, tailDrift, pitchRatio, power} and the noise band's {k, a1, a2,
+    // a3, s1, s2, lp, bp}.
+    Four stage[8], pitchRow[8], blipRow[8], bandRow[8];
+    fieldsOf(std::integral_constant<int, W>{}, l, offsetof(DrumState, gain), stage);
+    fieldsOf(std::integral_constant<int, W>{}, l, offsetof(DrumState, baseHz), pitchRow);
+    fieldsOf(std::integral_constant<int, W>{}, l, offsetof(DrumState, blipEnv), blipRow);
+    fieldsOf(std::integral_constant<int, W>{}, l, offsetof(DrumState, filter), bandRow);
+    const Four hzBase = pitchRow[0] * blipRow[6], pitchDepth = pitchRow[3];
     const Four rate = KICK_LANES(v.rate);
     // The click's increments with steppedLanes' limit taken once.
     const Four clickInc = clampLanes(KICK_LANES(v.increment[1]), 0.0f, 0.45f);
     const Four toneDrive = KICK_LANES(v.toneDrive + 1), toneNormaliser = KICK_LANES(v.toneNormaliser);
-    const Four clickLevel = KICK_LANES(v.clickLevel);
-    const Four driveGain = KICK_LANES(v.driveGain), driveNormaliser = KICK_LANES(v.driveNormaliser);
-    const Four bias = KICK_LANES(v.bias), biasClip = KICK_LANES(v.biasClip);
+    const Four clickLevel = pitchRow[6];
+    const Four driveGain = stage[1], driveNormaliser = stage[2];
+    const Four bias = stage[3], biasClip = stage[4];
     const FourInts drives = driveGain > 1.0f;
     const bool anyDrive = maskBits(drives) != 0;
-    const Four dcFactor = KICK_LANES(v.dcFactor), gain = KICK_LANES(v.gain), fade = KICK_LANES(v.fadeLevel);
+    const Four dcFactor = stage[5], gain = stage[0], fade = KICK_LANES(v.fadeLevel);
     // The end check's weights and drive.
-    const Four clickWeight = KICK_LANES(v.clickWeight), ampWeight = KICK_LANES(v.envWeight[0]);
-    const Four endDrive = KICK_LANES(v.driveGain > 1 ? v.driveGain * v.driveNormaliser : 1.0f);
+    const Four clickWeight = pitchRow[7], ampWeight = KICK_LANES(v.envWeight[0]);
+    const Four endDrive = pick(drives, driveGain * driveNormaliser, Four{} + 1.0f);
     const Four releaseFactor = KICK_LANES(v.releaseSet ? v.releaseFactor : 1.0f);
-    const Four ampFactor = KICK_LANES(v.envFactor[0]), pitchFactor = KICK_LANES(v.pitchFactor);
-    const Four clickFactor = KICK_LANES(v.clickFactor), blipFactor = KICK_LANES(v.blipFactor);
-    const Four tailFactor = KICK_LANES(v.tailFactor);
-    const Four blipLevel = KICK_LANES(v.blipLevel), tailDrift = KICK_LANES(v.tailDrift);
-    const Four a1 = KICK_LANES(v.filter[0].a1), a2 = KICK_LANES(v.filter[0].a2);
-    const Four a3 = KICK_LANES(v.filter[0].a3), bandK = KICK_LANES(v.filter[0].k);
+    const Four ampFactor = KICK_LANES(v.envFactor[0]), pitchFactor = pitchRow[2];
+    const Four clickFactor = pitchRow[5], blipFactor = blipRow[1];
+    const Four tailFactor = blipRow[4];
+    const Four blipLevel = blipRow[2], tailDrift = blipRow[5];
+    const Four a1 = bandRow[1], a2 = bandRow[2];
+    const Four a3 = bandRow[3], bandK = bandRow[0];
     const Four level = KICK_LANES(lane.in.level), velocity = KICK_LANES(lane.in.velocity);
     const Four sidePan = KICK_LANES(-0.85f * lane.in.pan);
-    Four amp = KICK_LANES(v.env[0]), pitchEnv = KICK_LANES(v.pitchEnv), clickEnv = KICK_LANES(v.clickEnv);
-    Four blipEnv = KICK_LANES(v.blipEnv), tailEnv = KICK_LANES(v.tailEnv), release = KICK_LANES(v.releaseLevel);
-    Four power = KICK_LANES(v.power), lastHz = KICK_LANES(v.lastHz);
+    Four amp = KICK_LANES(v.env[0]), pitchEnv = pitchRow[1], clickEnv = pitchRow[4];
+    Four blipEnv = blipRow[0], tailEnv = blipRow[3], release = KICK_LANES(v.releaseLevel);
+    Four power = blipRow[7], lastHz = KICK_LANES(v.lastHz);
     Four bodyPhase = KICK_LANES(v.phase[0]), clickPhase = KICK_LANES(v.phase[1]);
-    Four s1 = KICK_LANES(v.filter[0].s1), s2 = KICK_LANES(v.filter[0].s2);
-    Four bp = KICK_LANES(v.filter[0].bp), lp = KICK_LANES(v.filter[0].lp);
-    Four dcIn = KICK_LANES(v.dcIn), dcOut = KICK_LANES(v.dcOut);
+    Four s1 = bandRow[4], s2 = bandRow[5];
+    Four bp = bandRow[7], lp = bandRow[6];
+    Four dcIn = stage[6], dcOut = stage[7];
 #undef KICK_LANES
     // Every frame a lane takes steps its count by 1 and its end check's count down by 1, so the
     // lanes keep neither: a voice's count is its first one and the frames it took, and its check
