@@ -834,7 +834,8 @@ void HallCore::frameReference(float inLeft, float inRight, float& outLeft, float
             store4(&toPredelay[0][k], sample4(load4(inLeft + k)));
             store4(&toPredelay[1][k], sample4(load4(inRight + k)));
         }
-        for (; k < n; ++k) {
+        // The tail from its own first frame, so a run whose length is known drops it whole.
+        for (k = n / 4 * 4; k < n; ++k) {
             toPredelay[0][k] = dsp::sample(inLeft[k]);
             toPredelay[1][k] = dsp::sample(inRight[k]);
         }
@@ -1282,7 +1283,9 @@ void HallCore::runPlain(const float* inLeft, const float* inRight, float* outLef
 // The same operations in the three-operand encoding (no fused multiply-adds: the target adds
 // none), so the same bits with fewer register copies and loads folded into the arithmetic.
 void HallCore::runEncoded(const float* inLeft, const float* inRight, float* outLeft, float* outRight, int n) {
-    runFrames(inLeft, inRight, outLeft, outRight, n, true);
+    // Nearly every run is a whole one: its own copy, with the frame count known, unrolls its loops.
+    if (n == kMaxRun) runFrames(inLeft, inRight, outLeft, outRight, kMaxRun, true);
+    else runFrames(inLeft, inRight, outLeft, outRight, n, true);
 }
 #pragma GCC diagnostic pop
 
