@@ -243,7 +243,8 @@ void DelayCore::chainFrame(float inLeft, float inRight, float& outLeft, float& o
             store4(&in[0][k], sample4(load4(inLeft + k)));
             store4(&in[1][k], sample4(load4(inRight + k)));
         }
-        for (; k < n; ++k) {
+        // The tail from its own first frame, so a run whose length is known drops it whole.
+        for (k = n / 4 * 4; k < n; ++k) {
             in[0][k] = dsp::sample(inLeft[k]);
             in[1][k] = dsp::sample(inRight[k]);
         }
@@ -420,7 +421,9 @@ void DelayCore::runPlain(const float* inLeft, const float* inRight, float* outLe
 // The same operations in the three-operand encoding (no fused multiply-adds: the target adds
 // none), so the same bits with fewer register copies and loads folded into the arithmetic.
 void DelayCore::runEncoded(const float* inLeft, const float* inRight, float* outLeft, float* outRight, int n) {
-    runFrames(inLeft, inRight, outLeft, outRight, n, true);
+    // Nearly every run is a whole one: its own copy, with the frame count known, unrolls its loops.
+    if (n == kMaxRun) runFrames(inLeft, inRight, outLeft, outRight, kMaxRun, true);
+    else runFrames(inLeft, inRight, outLeft, outRight, n, true);
 }
 #pragma GCC diagnostic pop
 
