@@ -320,6 +320,7 @@ void HallCore::updateEncoded(bool snap) { updateBody(snap, true); }
     if (snap || logLowCut_ != designed_[3] || logHighCut_ != designed_[4]) {
         designed_[3] = logLowCut_;
         designed_[4] = logHighCut_;
+        ++cutDesigns_;
         const float lowHz = std::max(std::exp(logLowCut_), 5.0f);
         const float highHz = std::max(std::exp(logHighCut_), 5.0f);
         // Both sides share each design: the right takes the left's coefficients.
@@ -678,6 +679,7 @@ void HallCore::frameReference(float inLeft, float inRight, float& outLeft, float
     bool gainsHeld = true;  // every line's gains hold over the run: low and high go unwritten
     alignas(16) float lowFirst[kLines], highFirst[kLines];  // the gains at the run's first frame
     int filterCount = 0;
+    std::uint32_t cutsSeen = 0;  // cutDesigns_ at the last design the run added
     // Between two control steps every step size holds, so each glide runs over the frames of a
     // segment with its state in registers.
     for (int k = 0; k < n;) {
@@ -686,7 +688,11 @@ void HallCore::frameReference(float inLeft, float inRight, float& outLeft, float
         const int end = std::min(n, k + 1 + int(tick_.counter));
         tick_.counter -= end - k - 1;  // the frames after a control step only count down
 
-        addDesign(filterDesigns, filterCount, k, highPassL_, highPassR_, lowPassL_, lowPassR_);
+        // Only a control step that designed the cuts can move them: the other segments add none.
+        if (k == 0 || cutDesigns_ != cutsSeen) {
+            cutsSeen = cutDesigns_;
+            addDesign(filterDesigns, filterCount, k, highPassL_, highPassR_, lowPassL_, lowPassR_);
+        }
 
         // A predelay whose glide has come to rest (a frame of it changes nothing; the target
         // holds over the run) stays there for the run.
@@ -834,7 +840,8 @@ void HallCore::frameReference(float inLeft, float inRight, float& outLeft, float
             store4(&toPredelay[0][k], sample4(load4(inLeft + k)));
             store4(&toPredelay[1][k], sample4(load4(inRight + k)));
         }
-        for (; k < n; ++k) {
+        // The tail from its own first frame, so a run whose length is known drops it whole.
+        for (k = n / 4 * 4; k < n; ++k) {
             toPredelay[0][k] = dsp::sample(inLeft[k]);
             toPredelay[1][k] = dsp::sample(inRight[k]);
         }
@@ -1282,7 +1289,9 @@ void HallCore::runPlain(const float* inLeft, const float* inRight, float* outLef
 // The same operations in the three-operand encoding (no fused multiply-adds: the target adds
 // none), so the same bits with fewer register copies and loads folded into the arithmetic.
 void HallCore::runEncoded(const float* inLeft, const float* inRight, float* outLeft, float* outRight, int n) {
-    runFrames(inLeft, inRight, outLeft, outRight, n, true);
+    // Nearly every run is a whole one: its own copy, with the frame count known, unrolls its loops.
+    if (n == kMaxRun) runFrames(inLeft, inRight, outLeft, outRight, kMaxRun, true);
+    else runFrames(inLeft, inRight, outLeft, outRight, n, true);
 }
 #pragma GCC diagnostic pop
 

@@ -82,6 +82,7 @@ private:
     float logLowCut_ = 0, logHighCut_ = 0;
     dsp::Kept lowCutLog_{}, highCutLog_{};  // a control step whose cut target holds takes no log
     float designed_[6] = {};                // size, decay, damping, both log cuts and depth of the last design
+    std::uint32_t cutDesigns_ = 0;          // counts the cuts' designs, so a run sees where they moved
     dsp::Svf highPassL_{}, lowPassL_{}, highPassR_{}, lowPassR_{};
     dsp::DelayLine predelayL_{}, predelayR_{};
     float predelaySmooth_ = 0, predelayNow_ = 0;

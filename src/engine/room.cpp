@@ -902,11 +902,12 @@ bool linesReadFirst(Room& room, float* left, float* right, int m, const float* d
             store4(sides[k], __builtin_shufflevector(l, r, 0, 4, 1, 5));
             store4(sides[k + 2], __builtin_shufflevector(l, r, 2, 6, 3, 7));
         }
-        for (; k < m; ++k) {
+        // Each tail from its own first frame, so a stretch whose length is known drops it whole.
+        for (k = m / 4 * 4; k < m; ++k) {
             sides[k][0] = dryLeft[k] = sample(left[k]);
             sides[k][1] = dryRight[k] = sample(right[k]);
         }
-        for (; k < 4 * groups; ++k) {
+        for (k = m; k < 4 * groups; ++k) {
             dryLeft[k] = dryRight[k] = 0;
             written[k] = 0;
         }
@@ -937,7 +938,7 @@ bool linesReadFirst(Room& room, float* left, float* right, int m, const float* d
             const FourUints bits = (FourUints)xl | (FourUints)l | (FourUints)xr | (FourUints)r;
             std::memcpy(written + k, &bits, sizeof bits);
         }
-        for (; k < m; ++k) {
+        for (k = m / 4 * 4; k < m; ++k) {
             const float xl = flush(dryLeft[k] - states[k][0]), xr = flush(dryRight[k] - states[k][1]);
             to[0][k] = xl;
             to[1][k] = xr;
@@ -1244,6 +1245,10 @@ bool networkStretchPlain(Room& room, float* left, float* right, int m) {
 // The same operations in the three-operand encoding (no fused multiply-adds: the target adds
 // none), so the same bits with fewer register copies.
 [[gnu::target("avx2"), gnu::flatten]] bool networkStretchEncoded(Room& room, float* left, float* right, int m) {
+    // Nearly every stretch is a whole one or a design's: each its own copy, with the frame count
+    // known, so its loops unroll.
+    if (m == kStretch) return networkStretchBody(room, left, right, kStretch);
+    if (m == kDesignFrames) return networkStretchBody(room, left, right, kDesignFrames);
     return networkStretchBody(room, left, right, m);
 }
 

@@ -140,11 +140,13 @@ void DelayCore::updateCoefficients(float weight) {
         designedLowHz_ = lowHz;
         lowCutL_.design(lowHz, rate_);
         coefficients(lowCutR_, lowCutL_);
+        ++cutDesigns_;
     }
     if (highHz != designedHighHz_) {
         designedHighHz_ = highHz;
         highCutL_.design(highHz, rate_);
         coefficients(highCutR_, highCutL_);
+        ++cutDesigns_;
     }
     const bool draw = driftCounter_ <= 16;
     driftCounter_ -= 16;
@@ -243,7 +245,8 @@ void DelayCore::chainFrame(float inLeft, float inRight, float& outLeft, float& o
             store4(&in[0][k], sample4(load4(inLeft + k)));
             store4(&in[1][k], sample4(load4(inRight + k)));
         }
-        for (; k < n; ++k) {
+        // The tail from its own first frame, so a run whose length is known drops it whole.
+        for (k = n / 4 * 4; k < n; ++k) {
             in[0][k] = dsp::sample(inLeft[k]);
             in[1][k] = dsp::sample(inRight[k]);
         }
@@ -255,6 +258,7 @@ void DelayCore::chainFrame(float inLeft, float inRight, float& outLeft, float& o
     // whose designs have not moved adds none).
     ChainDesign designs[kMaxRun / 16 + 2];
     int segments = 0;
+    std::uint32_t cutsSeen = 0;  // cutDesigns_ at the last design the run added
     // Feedback, ping-pong, wow and drift side by side, and the two sides' times side by side:
     // each lane its glide's arithmetic, the independent recursions in one chain.
     alignas(16) float glides[kPad][4];
@@ -280,7 +284,11 @@ void DelayCore::chainFrame(float inLeft, float inRight, float& outLeft, float& o
         }
         const int end = std::min(n, k + 1 + int(counter16_));
         counter16_ -= end - k - 1;  // the frames after a control step only count down
-        addDesign(designs, segments, k, lowCutL_, lowCutR_, highCutL_, highCutR_);
+        // Only a control step that designed the cuts can move them: the other segments add none.
+        if (k == 0 || cutDesigns_ != cutsSeen) {
+            cutsSeen = cutDesigns_;
+            addDesign(designs, segments, k, lowCutL_, lowCutR_, highCutL_, highCutR_);
+        }
         const Four glideTarget = {target_.feedback, target_.pingPong, target_.wow, driftTarget_};
         for (int f = k; f < end; ++f) {
             glide += glideCoef * (glideTarget - glide);
@@ -420,7 +428,9 @@ void DelayCore::runPlain(const float* inLeft, const float* inRight, float* outLe
 // The same operations in the three-operand encoding (no fused multiply-adds: the target adds
 // none), so the same bits with fewer register copies and loads folded into the arithmetic.
 void DelayCore::runEncoded(const float* inLeft, const float* inRight, float* outLeft, float* outRight, int n) {
-    runFrames(inLeft, inRight, outLeft, outRight, n, true);
+    // Nearly every run is a whole one: its own copy, with the frame count known, unrolls its loops.
+    if (n == kMaxRun) runFrames(inLeft, inRight, outLeft, outRight, kMaxRun, true);
+    else runFrames(inLeft, inRight, outLeft, outRight, n, true);
 }
 #pragma GCC diagnostic pop
 

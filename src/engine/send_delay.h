@@ -87,6 +87,7 @@ private:
     // takes no log, and one whose glide has settled no exp.
     dsp::Kept lowCutLog_{}, highCutLog_{}, lowCutHz_{}, highCutHz_{};
     float designedLowHz_ = 0, designedHighHz_ = 0;  // the cuts' designs stand for these (0: none yet)
+    std::uint32_t cutDesigns_ = 0;                  // counts the cuts' designs, so a run sees where they moved
     float wowPhase_ = 0, flutterPhase_ = 0.37f;
     // Phase steps per frame of the wow (0.55 Hz) and flutter (6.3 Hz), divided once, not per frame.
     float wowStep_ = 0.55f / rate_, flutterStep_ = 6.3f / rate_;
