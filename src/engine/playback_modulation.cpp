@@ -48,6 +48,49 @@ const std::array<UnitsConversion, kTrackTargets>& trackUnits() {
     return table;
 }
 
+using RunValues = std::array<std::array<float, kMovingValues>, kRunFrames>;
+
+// Rows 1 .. 31 of column j from from[1 .. 31], a whole run's later frames, at offsets known here.
+[[gnu::always_inline]] inline void wholeColumn(RunValues& values, std::size_t j, const float* from) {
+#pragma GCC unroll 32
+    for (int k = 1; k < kRunFrames; ++k) values[std::size_t(k)][j] = from[k];
+}
+// The same four frames a load, each lane stored straight from the register into its row (frame
+// 28 twice, the same value).
+[[gnu::target("avx2"), gnu::noinline]] void wholeColumnWide(RunValues& values, std::size_t j, const float* from) {
+    static_assert(kRunFrames == 32, "seven fours from frame 1 and one ending on frame 31");
+    const auto lane = [&](int k, int bits) { std::memcpy(&values[std::size_t(k)][j], &bits, sizeof bits); };
+#pragma GCC unroll 8
+    for (int q = 0; q < 8; ++q) {
+        const int k = q < 7 ? 1 + 4 * q : kRunFrames - 4;
+        const __m128 x = _mm_loadu_ps(from + k);
+        _mm_store_ss(&values[std::size_t(k)][j], x);
+        lane(k + 1, _mm_extract_ps(x, 1));
+        lane(k + 2, _mm_extract_ps(x, 2));
+        lane(k + 3, _mm_extract_ps(x, 3));
+    }
+}
+
+// Rows 1 .. n - 1 of column j from from[1 .. n - 1]: the run's later frames of one moving value.
+inline void toColumn(RunValues& values, std::size_t j, const float* from, int n) {
+    if (n == kRunFrames) {
+        if (dsp::kAvx2) wholeColumnWide(values, j, from);
+        else wholeColumn(values, j, from);
+        return;
+    }
+    for (int k = 1; k < n; ++k) values[std::size_t(k)][j] = from[k];
+}
+
+// Rows 1 .. n - 1 of column j set to v.
+inline void fillColumn(RunValues& values, std::size_t j, float v, int n) {
+    if (n == kRunFrames) {
+#pragma GCC unroll 32
+        for (int k = 1; k < kRunFrames; ++k) values[std::size_t(k)][j] = v;
+        return;
+    }
+    for (int k = 1; k < n; ++k) values[std::size_t(k)][j] = v;
+}
+
 // The Lane's value at `at` (1/16 Step) by a search from its cursor, which keeps the last point at
 // or before it; a stretch between two points is kept as the Lane's segment.
 [[gnu::noinline]] float laneValueSearch(EngineState& s, int lane, double at, float fallback) {
@@ -625,8 +668,7 @@ namespace {
 // With `held`, every frame has one value: the walk settles on its first frame (a NaN converts to
 // NaN however often it is met), and one conversion serves the run.
 template <class Entry>
-void unitsRun(Entry& e, const float* lane, int n, bool held, std::size_t j,
-              std::array<std::array<float, kMovingValues>, kRunFrames>& values) {
+void unitsRun(Entry& e, const float* lane, int n, bool held, std::size_t j, RunValues& values) {
     const UnitsConversion& c = e.units;
     float normalized = e.lastNormalized, converted = e.lastValue;
     if (held) {
@@ -634,7 +676,7 @@ void unitsRun(Entry& e, const float* lane, int n, bool held, std::size_t j,
             normalized = lane[1];
             converted = convertUnits(c, lane[1]);
         }
-        for (int k = 1; k < n; ++k) values[k][j] = converted;
+        fillColumn(values, j, converted, n);
     } else if (c.form == UnitsConversion::Form::LINEAR && std::bit_cast<std::uint32_t>(c.min) != 0x80000000u) {
         float units[kRunFrames];
         int f = 1;
@@ -673,7 +715,7 @@ void unitsRun(Entry& e, const float* lane, int n, bool held, std::size_t j,
         else
             for (int k = 1; k < n; ++k)
                 if (!(lane[k] == normalized)) normalized = lane[k];
-        for (int k = 1; k < n; ++k) values[k][j] = units[k];
+        toColumn(values, j, units, n);
         converted = units[n - 1];
     } else if (c.form == UnitsConversion::Form::POWER) {
         // convertUnits' POWER steps with the form known for the run.
@@ -708,22 +750,22 @@ void unitsRun(Entry& e, const float* lane, int n, bool held, std::size_t j,
 
 // unitsRun for a run that keeps the Lane's values 0..1, frame 0's too: the entry's cache as the
 // walk leaves it, its one conversion the last frame's.
-void normalizedRun(TrackLaneEntry& e, const float* lane, int n, std::size_t j,
-                   std::array<std::array<float, kMovingValues>, kRunFrames>& values) {
-    values[0][j] = e.lastNormalized;
-    float normalized = e.lastNormalized;
+void normalizedRun(TrackLaneEntry& e, const float* lane, int n, std::size_t j, RunValues& values) {
+    const float kept = e.lastNormalized;
+    values[0][j] = kept;
+    toColumn(values, j, lane, n);
+    // The walk leaves the kept value at the first frame unequal to it, and ends on one equal to the
+    // last frame's: its bits unless both are zeros, so only a zero takes the walk.
     bool moved = false;
-    for (int k = 1; k < n; ++k) {
-        values[k][j] = lane[k];
-        if (!(lane[k] == normalized)) {
-            normalized = lane[k];
-            moved = true;
-        }
-    }
-    if (moved) {
-        e.lastNormalized = normalized;
-        e.lastValue = convertUnits(e.units, normalized);
-    }
+    for (int k = 1; k < n; ++k) moved |= !(lane[k] == kept);
+    if (!moved) return;
+    float normalized = kept;
+    if (lane[n - 1] != 0.0f) normalized = lane[n - 1];
+    else
+        for (int k = 1; k < n; ++k)
+            if (!(lane[k] == normalized)) normalized = lane[k];
+    e.lastNormalized = normalized;
+    e.lastValue = convertUnits(e.units, normalized);
 }
 
 }  // namespace
@@ -847,17 +889,13 @@ bool modulationRun(EngineState& s, const double* position, int n) {
                 if (job.lane >= 0) laneRun(s, job.lane, at, n, baseline, lane);
                 else std::fill(lane + 1, lane + n, kNaN);
                 const std::size_t e = std::size_t(job.engine);
+                toColumn(values, j, lane, n);
                 if ((pb.macroMask & bit(c)) != 0 || pb.engineTouched[c]) {
-                    const float held = (pb.macroMask & bit(c)) != 0 ? pb.macroValue[c] : pb.touch[c];
-                    for (int k = 1; k < n; ++k) {
-                        values[k][j] = lane[k];
-                        values[k][e] = held;
-                    }
+                    fillColumn(values, e, (pb.macroMask & bit(c)) != 0 ? pb.macroValue[c] : pb.touch[c], n);
                 } else {
-                    for (int k = 1; k < n; ++k) {
-                        values[k][j] = lane[k];
-                        values[k][e] = present(lane[k]) ? lane[k] : baseline;
-                    }
+                    float effective[kRunFrames];
+                    for (int k = 1; k < n; ++k) effective[k] = present(lane[k]) ? lane[k] : baseline;
+                    toColumn(values, e, effective, n);
                 }
                 break;
             }
@@ -875,14 +913,13 @@ bool modulationRun(EngineState& s, const double* position, int n) {
                 unitsRun(e, lane, n, held, j, values);
                 // Readers that look only at the automation value see the touch as well.
                 if (job.touched) {
-                    const float touch = s.playback[job.track].touch[e.target];
-                    for (int k = 1; k < n; ++k) values[k][j] = touch;
+                    fillColumn(values, j, s.playback[job.track].touch[e.target], n);
                 }
                 break;
             }
             case RunLane::Kind::PERFORMANCE: {
                 laneRun(s, job.lane, at, n, 0, lane);
-                for (int k = 1; k < n; ++k) values[k][j] = lane[k];
+                toColumn(values, j, lane, n);
                 break;
             }
             case RunLane::Kind::BUS: {
