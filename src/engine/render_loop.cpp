@@ -195,8 +195,10 @@ void seeFrame(EngineState& s, int k, int track, bool performance) {
     s.transport.stepPhase = run.stepPhase[k];
     const auto& values = run.values[k];
     for (int j = run.firstValue[track]; j < run.firstValue[track + 1]; ++j) *run.value[j] = values[j];
-    if (performance)
+    if (performance && run.performanceSeen != k) {
         for (int j = run.firstValue[kMaxTracks]; j < run.performanceEnd; ++j) *run.value[j] = values[j];
+        run.performanceSeen = k;
+    }
     if (run.lfoDrift) s.lfoOffset[track] = run.lfoOffset[k][track];
 }
 
@@ -396,6 +398,7 @@ void runStrips(EngineState& s, std::uint32_t i, int n) {
     RunScratch& run = s.run;
     FrameSums& sums = s.sums;
     run.clearBusSums();
+    run.performanceSeen = -1;
     const auto see = [](EngineState& state, int k, int track) { seeFrame(state, k, track, true); };
     const StripState& st = s.strips;
     for (int track = 0; track < kMaxTracks; ++track) {
