@@ -148,14 +148,24 @@ float laneValueAt(EngineState& s, int lane, double at, float fallback) {
 // frames from one inside the kept segment on to the segment's end are all inside it. True when
 // one value of the kept segment covers the whole run: a hold, or a ramp between equal points,
 // whose +0 rise adds +0 to a value that is not -0.
+// Frames k .. k + 3 of a segment's ramp.
+[[gnu::target("avx2"), gnu::always_inline]] inline void rampFour(const double* at, int k, __m256d from, __m256d span,
+                                                                 __m128 value, __m128 rise, float* out) {
+    const __m128 f = _mm256_cvtpd_ps(_mm256_div_pd(_mm256_sub_pd(_mm256_loadu_pd(at + k), from), span));
+    _mm_storeu_ps(out + k, _mm_add_ps(value, _mm_mul_ps(rise, f)));
+}
 // Frames k .. end - 1 of a segment's ramp four to a step; returns the frame where it stopped.
 [[gnu::target("avx2")]] int rampWide(const double* at, int k, int end, double from, double span, float value,
                                      float rise, float* out) {
     const __m256d fromFour = _mm256_set1_pd(from), spanFour = _mm256_set1_pd(span);
     const __m128 valueFour = _mm_set1_ps(value), riseFour = _mm_set1_ps(rise);
-    for (; k + 3 < end; k += 4) {
-        const __m128 f = _mm256_cvtpd_ps(_mm256_div_pd(_mm256_sub_pd(_mm256_loadu_pd(at + k), fromFour), spanFour));
-        _mm_storeu_ps(out + k, _mm_add_ps(valueFour, _mm_mul_ps(riseFour, f)));
+    const int first = k;
+    for (; k + 3 < end; k += 4) rampFour(at, k, fromFour, spanFour, valueFour, riseFour, out);
+    // The last few as one more four ending on the stretch's last frame: a frame taken twice takes
+    // the same steps again.
+    if (k < end && end - 4 >= first) {
+        rampFour(at, end - 4, fromFour, spanFour, valueFour, riseFour, out);
+        k = end;
     }
     return k;
 }
