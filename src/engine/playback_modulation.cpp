@@ -443,7 +443,15 @@ void commonSteps(EngineState& s, bool full) {
             if (driven) m.drivenTracks |= std::uint32_t(1) << k;
             m.engineLaneMask[k] = lanes;
             if (lanes != 0) m.engineLaneTracks |= std::uint32_t(1) << k;
-            m.engineBaseline[k] = engineBaselines(s, k);
+            // The resting values again only where the Track's engine values changed, by their bits.
+            const std::array<float, 4>& params = s.project().tracks[k].engineParams;
+            const std::uint32_t mine = std::uint32_t(1) << k;
+            if ((m.baselineTracks & mine) == 0 ||
+                std::memcmp(m.baselineParams[k].data(), params.data(), sizeof params) != 0) {
+                m.engineBaseline[k] = engineBaselines(s, k);
+                m.baselineParams[k] = params;
+                m.baselineTracks |= mine;
+            }
         }
         // The resting values were made with the Project's last taking or this evaluation.
         for (std::uint32_t tracks = m.drivenTracks; tracks != 0; tracks &= tracks - 1) {
@@ -988,6 +996,7 @@ void modulationProjectTaken(EngineState& s) {
     m.performanceListCount = 0;
     m.engineLaneMask.fill(0);
     m.engineLaneTracks = 0;
+    m.baselineTracks = 0;
     for (int k = 0; k < kMaxTracks; ++k) {
         m.engineBaseline[k] = engineBaselines(s, k);
         if (s.hasEffectiveTrack[k] || planOf(s, k).macroCount > 0) applyMacros(s, k);
