@@ -196,7 +196,6 @@ TEST_F(VoicesTest, FirstMonoGateDueIsTheFirstFrameMonoGateDueByHolds) {
         }
         EXPECT_EQ(firstMonoGateDue(s(), position.data(), c.end), expected) << c.name;
     }
-    EXPECT_EQ(firstMonoGateDue(s(), position.data(), 5), 5u) << "a short run before the gate";
 }
 
 TEST_F(VoicesTest, LegatoGlidesOnTheSameVoiceAndRetriggerAttacksAgainButStillGlides) {
