@@ -161,6 +161,9 @@ struct RunScratch {
     std::array<float*, kMovingValues> value{};
     std::array<std::int16_t, kMaxTracks + 2> firstValue{};  // track t: [first[t], first[t+1]); buses: the last range
     std::int16_t performanceEnd = 0;  // the buses' range opens with the performance effects, up to here
+    // The frame whose performance values the strips' frames were last shown, -1 for none yet: only
+    // those frames move them while the strips run.
+    std::int32_t performanceSeen = -1;
     std::array<std::array<float, kMovingValues>, kRunFrames> values{};
     bool lfoDrift = false;  // some LFO rate moves: its phase offsets move each frame
     std::array<std::array<std::array<double, 2>, kMaxTracks>, kRunFrames> lfoOffset{};

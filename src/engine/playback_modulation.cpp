@@ -48,6 +48,49 @@ const std::array<UnitsConversion, kTrackTargets>& trackUnits() {
     return table;
 }
 
+using RunValues = std::array<std::array<float, kMovingValues>, kRunFrames>;
+
+// Rows 1 .. 31 of column j from from[1 .. 31], a whole run's later frames, at offsets known here.
+[[gnu::always_inline]] inline void wholeColumn(RunValues& values, std::size_t j, const float* from) {
+#pragma GCC unroll 32
+    for (int k = 1; k < kRunFrames; ++k) values[std::size_t(k)][j] = from[k];
+}
+// The same four frames a load, each lane stored straight from the register into its row (frame
+// 28 twice, the same value).
+[[gnu::target("avx2"), gnu::noinline]] void wholeColumnWide(RunValues& values, std::size_t j, const float* from) {
+    static_assert(kRunFrames == 32, "seven fours from frame 1 and one ending on frame 31");
+    const auto lane = [&](int k, int bits) { std::memcpy(&values[std::size_t(k)][j], &bits, sizeof bits); };
+#pragma GCC unroll 8
+    for (int q = 0; q < 8; ++q) {
+        const int k = q < 7 ? 1 + 4 * q : kRunFrames - 4;
+        const __m128 x = _mm_loadu_ps(from + k);
+        _mm_store_ss(&values[std::size_t(k)][j], x);
+        lane(k + 1, _mm_extract_ps(x, 1));
+        lane(k + 2, _mm_extract_ps(x, 2));
+        lane(k + 3, _mm_extract_ps(x, 3));
+    }
+}
+
+// Rows 1 .. n - 1 of column j from from[1 .. n - 1]: the run's later frames of one moving value.
+inline void toColumn(RunValues& values, std::size_t j, const float* from, int n) {
+    if (n == kRunFrames) {
+        if (dsp::kAvx2) wholeColumnWide(values, j, from);
+        else wholeColumn(values, j, from);
+        return;
+    }
+    for (int k = 1; k < n; ++k) values[std::size_t(k)][j] = from[k];
+}
+
+// Rows 1 .. n - 1 of column j set to v.
+inline void fillColumn(RunValues& values, std::size_t j, float v, int n) {
+    if (n == kRunFrames) {
+#pragma GCC unroll 32
+        for (int k = 1; k < kRunFrames; ++k) values[std::size_t(k)][j] = v;
+        return;
+    }
+    for (int k = 1; k < n; ++k) values[std::size_t(k)][j] = v;
+}
+
 // The Lane's value at `at` (1/16 Step) by a search from its cursor, which keeps the last point at
 // or before it; a stretch between two points is kept as the Lane's segment.
 [[gnu::noinline]] float laneValueSearch(EngineState& s, int lane, double at, float fallback) {
@@ -105,14 +148,24 @@ float laneValueAt(EngineState& s, int lane, double at, float fallback) {
 // frames from one inside the kept segment on to the segment's end are all inside it. True when
 // one value of the kept segment covers the whole run: a hold, or a ramp between equal points,
 // whose +0 rise adds +0 to a value that is not -0.
+// Frames k .. k + 3 of a segment's ramp.
+[[gnu::target("avx2"), gnu::always_inline]] inline void rampFour(const double* at, int k, __m256d from, __m256d span,
+                                                                 __m128 value, __m128 rise, float* out) {
+    const __m128 f = _mm256_cvtpd_ps(_mm256_div_pd(_mm256_sub_pd(_mm256_loadu_pd(at + k), from), span));
+    _mm_storeu_ps(out + k, _mm_add_ps(value, _mm_mul_ps(rise, f)));
+}
 // Frames k .. end - 1 of a segment's ramp four to a step; returns the frame where it stopped.
 [[gnu::target("avx2")]] int rampWide(const double* at, int k, int end, double from, double span, float value,
                                      float rise, float* out) {
     const __m256d fromFour = _mm256_set1_pd(from), spanFour = _mm256_set1_pd(span);
     const __m128 valueFour = _mm_set1_ps(value), riseFour = _mm_set1_ps(rise);
-    for (; k + 3 < end; k += 4) {
-        const __m128 f = _mm256_cvtpd_ps(_mm256_div_pd(_mm256_sub_pd(_mm256_loadu_pd(at + k), fromFour), spanFour));
-        _mm_storeu_ps(out + k, _mm_add_ps(valueFour, _mm_mul_ps(riseFour, f)));
+    const int first = k;
+    for (; k + 3 < end; k += 4) rampFour(at, k, fromFour, spanFour, valueFour, riseFour, out);
+    // The last few as one more four ending on the stretch's last frame: a frame taken twice takes
+    // the same steps again.
+    if (k < end && end - 4 >= first) {
+        rampFour(at, end - 4, fromFour, spanFour, valueFour, riseFour, out);
+        k = end;
     }
     return k;
 }
@@ -390,7 +443,15 @@ void commonSteps(EngineState& s, bool full) {
             if (driven) m.drivenTracks |= std::uint32_t(1) << k;
             m.engineLaneMask[k] = lanes;
             if (lanes != 0) m.engineLaneTracks |= std::uint32_t(1) << k;
-            m.engineBaseline[k] = engineBaselines(s, k);
+            // The resting values again only where the Track's engine values changed, by their bits.
+            const std::array<float, 4>& params = s.project().tracks[k].engineParams;
+            const std::uint32_t mine = std::uint32_t(1) << k;
+            if ((m.baselineTracks & mine) == 0 ||
+                std::memcmp(m.baselineParams[k].data(), params.data(), sizeof params) != 0) {
+                m.engineBaseline[k] = engineBaselines(s, k);
+                m.baselineParams[k] = params;
+                m.baselineTracks |= mine;
+            }
         }
         // The resting values were made with the Project's last taking or this evaluation.
         for (std::uint32_t tracks = m.drivenTracks; tracks != 0; tracks &= tracks - 1) {
@@ -625,8 +686,7 @@ namespace {
 // With `held`, every frame has one value: the walk settles on its first frame (a NaN converts to
 // NaN however often it is met), and one conversion serves the run.
 template <class Entry>
-void unitsRun(Entry& e, const float* lane, int n, bool held, std::size_t j,
-              std::array<std::array<float, kMovingValues>, kRunFrames>& values) {
+void unitsRun(Entry& e, const float* lane, int n, bool held, std::size_t j, RunValues& values) {
     const UnitsConversion& c = e.units;
     float normalized = e.lastNormalized, converted = e.lastValue;
     if (held) {
@@ -634,7 +694,7 @@ void unitsRun(Entry& e, const float* lane, int n, bool held, std::size_t j,
             normalized = lane[1];
             converted = convertUnits(c, lane[1]);
         }
-        for (int k = 1; k < n; ++k) values[k][j] = converted;
+        fillColumn(values, j, converted, n);
     } else if (c.form == UnitsConversion::Form::LINEAR && std::bit_cast<std::uint32_t>(c.min) != 0x80000000u) {
         float units[kRunFrames];
         int f = 1;
@@ -673,7 +733,7 @@ void unitsRun(Entry& e, const float* lane, int n, bool held, std::size_t j,
         else
             for (int k = 1; k < n; ++k)
                 if (!(lane[k] == normalized)) normalized = lane[k];
-        for (int k = 1; k < n; ++k) values[k][j] = units[k];
+        toColumn(values, j, units, n);
         converted = units[n - 1];
     } else if (c.form == UnitsConversion::Form::POWER) {
         // convertUnits' POWER steps with the form known for the run.
@@ -708,22 +768,22 @@ void unitsRun(Entry& e, const float* lane, int n, bool held, std::size_t j,
 
 // unitsRun for a run that keeps the Lane's values 0..1, frame 0's too: the entry's cache as the
 // walk leaves it, its one conversion the last frame's.
-void normalizedRun(TrackLaneEntry& e, const float* lane, int n, std::size_t j,
-                   std::array<std::array<float, kMovingValues>, kRunFrames>& values) {
-    values[0][j] = e.lastNormalized;
-    float normalized = e.lastNormalized;
+void normalizedRun(TrackLaneEntry& e, const float* lane, int n, std::size_t j, RunValues& values) {
+    const float kept = e.lastNormalized;
+    values[0][j] = kept;
+    toColumn(values, j, lane, n);
+    // The walk leaves the kept value at the first frame unequal to it, and ends on one equal to the
+    // last frame's: its bits unless both are zeros, so only a zero takes the walk.
     bool moved = false;
-    for (int k = 1; k < n; ++k) {
-        values[k][j] = lane[k];
-        if (!(lane[k] == normalized)) {
-            normalized = lane[k];
-            moved = true;
-        }
-    }
-    if (moved) {
-        e.lastNormalized = normalized;
-        e.lastValue = convertUnits(e.units, normalized);
-    }
+    for (int k = 1; k < n; ++k) moved |= !(lane[k] == kept);
+    if (!moved) return;
+    float normalized = kept;
+    if (lane[n - 1] != 0.0f) normalized = lane[n - 1];
+    else
+        for (int k = 1; k < n; ++k)
+            if (!(lane[k] == normalized)) normalized = lane[k];
+    e.lastNormalized = normalized;
+    e.lastValue = convertUnits(e.units, normalized);
 }
 
 }  // namespace
@@ -847,17 +907,13 @@ bool modulationRun(EngineState& s, const double* position, int n) {
                 if (job.lane >= 0) laneRun(s, job.lane, at, n, baseline, lane);
                 else std::fill(lane + 1, lane + n, kNaN);
                 const std::size_t e = std::size_t(job.engine);
+                toColumn(values, j, lane, n);
                 if ((pb.macroMask & bit(c)) != 0 || pb.engineTouched[c]) {
-                    const float held = (pb.macroMask & bit(c)) != 0 ? pb.macroValue[c] : pb.touch[c];
-                    for (int k = 1; k < n; ++k) {
-                        values[k][j] = lane[k];
-                        values[k][e] = held;
-                    }
+                    fillColumn(values, e, (pb.macroMask & bit(c)) != 0 ? pb.macroValue[c] : pb.touch[c], n);
                 } else {
-                    for (int k = 1; k < n; ++k) {
-                        values[k][j] = lane[k];
-                        values[k][e] = present(lane[k]) ? lane[k] : baseline;
-                    }
+                    float effective[kRunFrames];
+                    for (int k = 1; k < n; ++k) effective[k] = present(lane[k]) ? lane[k] : baseline;
+                    toColumn(values, e, effective, n);
                 }
                 break;
             }
@@ -875,14 +931,13 @@ bool modulationRun(EngineState& s, const double* position, int n) {
                 unitsRun(e, lane, n, held, j, values);
                 // Readers that look only at the automation value see the touch as well.
                 if (job.touched) {
-                    const float touch = s.playback[job.track].touch[e.target];
-                    for (int k = 1; k < n; ++k) values[k][j] = touch;
+                    fillColumn(values, j, s.playback[job.track].touch[e.target], n);
                 }
                 break;
             }
             case RunLane::Kind::PERFORMANCE: {
                 laneRun(s, job.lane, at, n, 0, lane);
-                for (int k = 1; k < n; ++k) values[k][j] = lane[k];
+                toColumn(values, j, lane, n);
                 break;
             }
             case RunLane::Kind::BUS: {
@@ -941,6 +996,7 @@ void modulationProjectTaken(EngineState& s) {
     m.performanceListCount = 0;
     m.engineLaneMask.fill(0);
     m.engineLaneTracks = 0;
+    m.baselineTracks = 0;
     for (int k = 0; k < kMaxTracks; ++k) {
         m.engineBaseline[k] = engineBaselines(s, k);
         if (s.hasEffectiveTrack[k] || planOf(s, k).macroCount > 0) applyMacros(s, k);

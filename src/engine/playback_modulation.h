@@ -139,6 +139,10 @@ struct ModulationState {
     std::array<std::uint8_t, kMaxTracks> engineLaneMask{};
     std::uint32_t engineLaneTracks = 0;
     std::array<std::array<float, 4>, kMaxTracks> engineBaseline{};  // the Project's resting ENGINE1..4, 0..1
+    // The Track's engine values a full evaluation last made track k's resting values from (bit k
+    // of baselineTracks: made since the Project was taken).
+    std::array<std::array<float, 4>, kMaxTracks> baselineParams{};
+    std::uint32_t baselineTracks = 0;
     std::array<bool, kMaxTracks> macroRefresh{};        // the Macros follow time on control frames
     bool anyMacroRefresh = false;
 

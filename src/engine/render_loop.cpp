@@ -136,7 +136,6 @@ std::uint32_t runLength(const EngineState& s, std::uint32_t i, std::uint32_t fra
     limit = s.nextPublishFrame > t.frames ? std::min(limit, s.nextPublishFrame - t.frames) : 1;
     if (limit <= 1 || !t.playing) return std::uint32_t(limit);
     const double step = 1.0 / stepFrames(s);
-    const bool waiting = s.pending.count > 0;
     // The frames before the next step; a note or mono gate end due at some frame is due at every
     // later one (the positions only grow), so the first due frame is found by halving.
     std::array<double, kControlInterval> position;
@@ -149,16 +148,8 @@ std::uint32_t runLength(const EngineState& s, std::uint32_t i, std::uint32_t fra
         if (phase >= 0.9999999999) end = k;
         else position[k] = count + phase;
     }
-    const auto due = [&](std::uint32_t k) {
-        return (waiting && notesDueBy(s, position[k])) || monoGateDueBy(s, position[k]);
-    };
-    std::uint32_t lo = 1, hi = end;  // the first due frame lies in [lo, hi], hi: none before the end
-    while (lo < hi) {
-        const std::uint32_t mid = lo + (hi - lo) / 2;
-        if (due(mid)) hi = mid;
-        else lo = mid + 1;
-    }
-    return hi;
+    const std::uint32_t gate = firstMonoGateDue(s, position.data(), end);
+    return firstNoteDue(s, position.data(), gate);
 }
 
 void finishFrame(EngineState& s, std::uint64_t publishInterval) {
@@ -204,8 +195,10 @@ void seeFrame(EngineState& s, int k, int track, bool performance) {
     s.transport.stepPhase = run.stepPhase[k];
     const auto& values = run.values[k];
     for (int j = run.firstValue[track]; j < run.firstValue[track + 1]; ++j) *run.value[j] = values[j];
-    if (performance)
+    if (performance && run.performanceSeen != k) {
         for (int j = run.firstValue[kMaxTracks]; j < run.performanceEnd; ++j) *run.value[j] = values[j];
+        run.performanceSeen = k;
+    }
     if (run.lfoDrift) s.lfoOffset[track] = run.lfoOffset[k][track];
 }
 
@@ -405,6 +398,7 @@ void runStrips(EngineState& s, std::uint32_t i, int n) {
     RunScratch& run = s.run;
     FrameSums& sums = s.sums;
     run.clearBusSums();
+    run.performanceSeen = -1;
     const auto see = [](EngineState& state, int k, int track) { seeFrame(state, k, track, true); };
     const StripState& st = s.strips;
     for (int track = 0; track < kMaxTracks; ++track) {

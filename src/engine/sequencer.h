@@ -49,6 +49,9 @@ void scheduleNote(EngineState& s, int track, int slot, Note note, double time);
 void fireDueNotes(EngineState& s);
 // Whether fireDueNotes would play a waiting note once the Song reaches `position`.
 bool notesDueBy(const EngineState& s, double position);
+// The first k of 1 .. end - 1 with notesDueBy(s, position[k]), the positions rising; end for none.
+// The waiting notes are looked at once, not once a position.
+std::uint32_t firstNoteDue(const EngineState& s, const double* position, std::uint32_t end);
 void playNow(EngineState& s, int track, const Note& note, double time);
 void monoGateEnds(EngineState& s);
 void auditionFrame(EngineState& s);

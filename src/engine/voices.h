@@ -294,6 +294,9 @@ void assignPolyGlides(EngineState& s, int track, const std::array<Note, kSlotsPe
 void endMonoGates(EngineState& s);
 // Whether endMonoGates would end a pending note once the Song reaches `position`.
 bool monoGateDueBy(const EngineState& s, double position);
+// The first k of 1 .. end - 1 with monoGateDueBy(s, position[k]), the positions rising; end for
+// none. The tracks are looked at once, not once a position.
+std::uint32_t firstMonoGateDue(const EngineState& s, const double* position, std::uint32_t end);
 // One frame of one voice: its mid and side output (the side is also kept in the voice).
 void renderVoice(EngineState& s, Voice& v, float& mid, float& side);
 // Frames 0 .. n - 1 of the current run of one voice, each seen as the render loop's frame: the

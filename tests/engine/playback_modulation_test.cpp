@@ -1168,5 +1168,35 @@ INSTANTIATE_TEST_SUITE_P(
                     InputChange{"eq_flag", [](EngineState& s) { s.busPlayback.eqWasAutomated = !s.busPlayback.eqAutomated; }}),
     [](const testing::TestParamInfo<InputChange>& info) { return std::string(info.param.name); });
 
+// The resting engine values a full evaluation keeps follow the Track's engine values edited in
+// place, each track's on its own: a control whose Lane gives nothing plays the new value, and an
+// evaluation that finds the values as they were keeps what it made.
+TEST(PlaybackModulation, RestingEngineValuesFollowAnEditInPlace) {
+    auto p = test::songOf(64);
+    laneOf(*p, 1, 1, {0, 4}, {NAN, 0.6});  // ENGINE2 of track 0: a gap up to Step 4
+    Rig rig(*p);
+    rig.evaluateAt(1.0);
+    EngineState& s = rig.s();
+    using Values = std::array<float, 4>;
+    const std::vector<std::pair<Values, Values>> edits = {
+        {{0.5f, 0.25f, 0.5f, 0.5f}, {0.5f, 0.5f, 0.5f, 0.5f}},
+        {{0.5f, 0.75f, 0.1f, 0.5f}, {0.5f, 0.5f, 0.5f, 0.5f}},
+        {{0.5f, 0.75f, 0.1f, 0.5f}, {0.2f, 0.5f, 0.5f, 0.5f}},
+        {{0.5f, 0.75f, 0.1f, 0.5f}, {0.2f, 0.5f, 0.5f, 0.5f}},
+        {{1.5f, -0.0f, 0.9f, 0.0f}, {0.2f, 0.5f, 0.5f, -2.0f}},
+    };
+    for (std::size_t i = 0; i < edits.size(); ++i) {
+        playing(s).tracks[0].engineParams = edits[i].first;
+        playing(s).tracks[3].engineParams = edits[i].second;
+        evaluateModulation(s);
+        for (int k = 0; k < kMaxTracks; ++k)
+            for (int c = 0; c < 4; ++c)
+                EXPECT_TRUE(sameValue(s.modulation.engineBaseline[std::size_t(k)][std::size_t(c)],
+                                      automation::baseline(playing(s).tracks[std::size_t(k)], c)))
+                    << "edit " << i << ", track " << k << ", control " << c;
+        EXPECT_TRUE(sameValue(s.playback[0].engine[1], automation::baseline(playing(s).tracks[0], 1))) << "edit " << i;
+    }
+}
+
 }  // namespace playback_modulation_test
 }  // namespace kelvo

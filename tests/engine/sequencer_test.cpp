@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <limits>
 #include <string>
+#include <vector>
 
 #include "engine/engine.h"
 #include "engine/engine_state.h"
@@ -41,6 +44,59 @@ TEST(Lowbias32, KnownValues) {
     EXPECT_EQ(lowbias32(0), 0u);
     EXPECT_EQ(lowbias32(1), 1753845952u);
     EXPECT_EQ(lowbias32(12345), 2435775735u);
+}
+
+// The run's search for the first frame a waiting note falls due by agrees with asking frame by
+// frame: free entries are passed over, a NaN time is due at once, times at the slack's edge.
+TEST_F(SequencerTest, FirstNoteDueIsTheFirstFrameNotesDueByHolds) {
+    std::array<double, 32> position{};
+    for (int k = 1; k < 32; ++k) position[std::size_t(k)] = 3.0 + k / 48.0;
+    constexpr double kInf = std::numeric_limits<double>::infinity();
+    const double nan = std::nan("");
+    struct Entry {
+        int slot;
+        double time;
+        bool inUse;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Entry> entries;
+        std::uint32_t end;
+    };
+    const std::vector<Case> cases = {
+        {"none", {}, 32},
+        {"a free entry only", {{0, 2.0, false}}, 32},
+        {"due before the run", {{3, 2.5, true}}, 32},
+        {"inside", {{7, 3.0 + 10.5 / 48, true}}, 32},
+        {"on a frame", {{1, 3.0 + 4.0 / 48, true}}, 32},
+        {"just inside the slack", {{0, 3.0 + 20.0 / 48 + 0.5e-9, true}}, 32},
+        {"just past the slack", {{0, 3.0 + 20.0 / 48 + 2e-9, true}}, 32},
+        {"after the run", {{200, 5.0, true}}, 32},
+        {"the earliest of three", {{4, 3.0 + 30.0 / 48, true}, {9, 3.0 + 8.0 / 48, true}, {255, 4.0, true}}, 32},
+        {"a free entry earlier than a waiting one", {{2, 1.0, false}, {5, 3.0 + 14.0 / 48, true}}, 32},
+        {"a NaN time", {{6, 4.5, true}, {8, nan, true}}, 32},
+        {"an endless time", {{0, kInf, true}}, 32},
+        {"a time long past", {{0, -kInf, true}}, 32},
+        {"a short run", {{0, 3.0 + 6.0 / 48, true}}, 4},
+        {"a run of one frame", {{0, 1.0, true}}, 1},
+    };
+    for (const Case& c : cases) {
+        pending() = PendingNotes{};
+        for (const Entry& e : c.entries) {
+            pending().entries[std::size_t(e.slot)].time = e.time;
+            pending().entries[std::size_t(e.slot)].inUse = e.inUse ? 1 : 0;
+            pending().count += e.inUse ? 1 : 0;
+        }
+        std::uint32_t expected = c.end;
+        for (std::uint32_t k = 1; k < c.end; ++k) {
+            if (notesDueBy(s(), position[k])) {
+                expected = k;
+                break;
+            }
+        }
+        EXPECT_EQ(firstNoteDue(s(), position.data(), c.end), expected) << c.name;
+    }
+    pending() = PendingNotes{};
 }
 
 TEST_F(SequencerTest, NotesAtStepFollowClipsOffsetsAndPatternWrap) {

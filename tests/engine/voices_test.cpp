@@ -3,9 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <bit>
 #include <cmath>
+#include <limits>
 #include <set>
+#include <vector>
 
 #include "engine/sequencer.h"
 #include "engine/voice_params.h"
@@ -138,6 +141,60 @@ TEST_F(VoicesTest, UnisonMembersSpreadDetuneAndPanAndFollowTheirParent) {
     for (Voice* m : members) {
         frame(*m);
         EXPECT_TRUE(m->released) << "a member whose parent is gone releases";
+    }
+}
+
+// The run's search for the first frame a mono gate ends by agrees with asking frame by frame:
+// poly tracks and unset gates are passed over, a NaN end is due at once, ends at the slack's edge.
+TEST_F(VoicesTest, FirstMonoGateDueIsTheFirstFrameMonoGateDueByHolds) {
+    song->tracks[0].voiceMode = 1;  // RETRIGGER
+    song->tracks[1].voiceMode = 2;  // LEGATO
+    song->tracks[2].voiceMode = 0;  // POLY: its gates never count
+    submit();
+    std::array<double, 32> position{};
+    for (int k = 1; k < 32; ++k) position[std::size_t(k)] = 7.0 + k / 64.0;
+    constexpr double kInf = std::numeric_limits<double>::infinity();
+    const double nan = std::nan("");
+    struct Gate {
+        int track;
+        double end;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Gate> gates;
+        std::uint32_t end;
+    };
+    const std::vector<Case> cases = {
+        {"none", {}, 32},
+        {"a poly track's gate", {{2, 7.0}}, 32},
+        {"before the run", {{0, 6.0}}, 32},
+        {"inside", {{0, 7.0 + 9.5 / 64}}, 32},
+        {"on a frame", {{1, 7.0 + 12.0 / 64}}, 32},
+        {"just inside the slack", {{0, 7.0 + 20.0 / 64 + 0.5e-10}}, 32},
+        {"just past the slack", {{0, 7.0 + 20.0 / 64 + 2e-10}}, 32},
+        {"after the run", {{1, 9.0}}, 32},
+        {"the earlier of two", {{0, 7.0 + 25.0 / 64}, {1, 7.0 + 3.0 / 64}}, 32},
+        {"a poly gate earlier than a mono one", {{2, 6.0}, {1, 7.0 + 17.0 / 64}}, 32},
+        {"a NaN end", {{1, nan}, {0, 9.0}}, 32},
+        {"an endless gate", {{0, kInf}}, 32},
+        {"an end long past", {{0, -kInf}}, 32},
+        {"a short run", {{0, 7.0 + 6.0 / 64}}, 5},
+        {"a run of one frame", {{0, 6.0}}, 1},
+    };
+    for (const Case& c : cases) {
+        for (KeyStack& keys : s().voicing.keys) keys.pendingSet = false;
+        for (const Gate& g : c.gates) {
+            s().voicing.keys[std::size_t(g.track)].pendingSet = true;
+            s().voicing.keys[std::size_t(g.track)].pendingEnd = g.end;
+        }
+        std::uint32_t expected = c.end;
+        for (std::uint32_t k = 1; k < c.end; ++k) {
+            if (monoGateDueBy(s(), position[k])) {
+                expected = k;
+                break;
+            }
+        }
+        EXPECT_EQ(firstMonoGateDue(s(), position.data(), c.end), expected) << c.name;
     }
 }
 
