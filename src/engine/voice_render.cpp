@@ -207,16 +207,16 @@ struct LfoResult {
     const int shape = which == 0 ? t.lfoShape : t.lfo2Shape;
     const std::uint32_t seed = std::uint32_t(v.track) + (which == 0 ? 0x1234u : 0x5678u);
     const double bpm = s.project().bpm;
-    const double since = secondsSinceStart(s, v);
+    // The time since the start only where the LFO restarts with the note.
     const double clock = double(s.transport.frames) / s.rate;
     double cycles;
     if (sync != 0) {
         double steps;
-        if (retrigger) steps = since * bpm / 15.0;
+        if (retrigger) steps = secondsSinceStart(s, v) * bpm / 15.0;
         else steps = s.transport.playing ? songPosition(s.transport) : clock * bpm / 15.0;
         cycles = double(syncCyclesPerStep(sync)) * steps;
     } else {
-        cycles = double(rate) * (retrigger ? since : clock);
+        cycles = double(rate) * (retrigger ? secondsSinceStart(s, v) : clock);
     }
     const double offset = s.lfoOffset[v.track][which] - (retrigger ? v.lfoStart[which] : 0.0);
     LfoResult r;
