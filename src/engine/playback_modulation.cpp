@@ -170,14 +170,10 @@ float laneValueAt(EngineState& s, int lane, double at, float fallback) {
     return k;
 }
 
-bool laneRun(EngineState& s, int lane, const double* at, int n, float fallback, float* out) {
+// laneRun's frames where one flat stretch of the kept segment does not cover the run: the walk,
+// out of line so that the covered run, the common one, takes no frame of its own.
+[[gnu::noinline]] void laneRunWalk(EngineState& s, int lane, const double* at, int n, float fallback, float* out) {
     const LaneSegment& segment = s.laneSegments[lane];
-    const bool flat = segment.holds || (std::bit_cast<std::uint32_t>(segment.rise) == 0 &&
-                                        std::bit_cast<std::uint32_t>(segment.value) != 0x80000000u);
-    if (flat && segment.point == s.laneCursors[lane] && at[1] >= segment.from && at[n - 1] < segment.to) {
-        std::fill(out + 1, out + n, segment.value);
-        return true;
-    }
     for (int k = 1; k < n;) {
         if (!(segment.point == s.laneCursors[lane] && at[k] >= segment.from && at[k] < segment.to)) {
             out[k] = laneValueSearch(s, lane, at[k], fallback);
@@ -204,6 +200,17 @@ bool laneRun(EngineState& s, int lane, const double* at, int n, float fallback, 
             for (; k < end; ++k) out[k] = value + rise * float((at[k] - from) / span);
         }
     }
+}
+
+inline bool laneRun(EngineState& s, int lane, const double* at, int n, float fallback, float* out) {
+    const LaneSegment& segment = s.laneSegments[lane];
+    const bool flat = segment.holds || (std::bit_cast<std::uint32_t>(segment.rise) == 0 &&
+                                        std::bit_cast<std::uint32_t>(segment.value) != 0x80000000u);
+    if (flat && segment.point == s.laneCursors[lane] && at[1] >= segment.from && at[n - 1] < segment.to) {
+        std::fill(out + 1, out + n, segment.value);
+        return true;
+    }
+    laneRunWalk(s, lane, at, n, fallback, out);
     return false;
 }
 
