@@ -217,23 +217,10 @@ bool notesDueBy(const EngineState& s, double position) {
 
 std::uint32_t firstNoteDue(const EngineState& s, const double* position, std::uint32_t end) {
     if (s.pending.count <= 0) return end;
-    // Some note is due by q exactly when the earliest time is (a NaN time is due by every q).
-    bool any = false;
-    double first = std::numeric_limits<double>::infinity();
-    for (const PendingNotes::Entry& e : s.pending.entries) {
-        if (!e.inUse) continue;
-        if (std::isnan(e.time)) return std::min<std::uint32_t>(1, end);
-        any = true;
-        first = std::min(first, e.time);
-    }
-    if (!any) return end;
-    std::uint32_t lo = 1, hi = end;
-    while (lo < hi) {
-        const std::uint32_t mid = lo + (hi - lo) / 2;
-        if (!(first > position[mid] + kDueSlack)) hi = mid;
-        else lo = mid + 1;
-    }
-    return hi;
+    EarliestTime times;
+    for (const PendingNotes::Entry& e : s.pending.entries)
+        if (e.inUse) times.see(e.time);
+    return times.firstReaching(position, end, kDueSlack);
 }
 
 void playStep(EngineState& s, bool firstOfRun) {

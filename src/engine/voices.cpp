@@ -601,24 +601,12 @@ bool monoGateDueBy(const EngineState& s, double position) {
 }
 
 std::uint32_t firstMonoGateDue(const EngineState& s, const double* position, std::uint32_t end) {
-    // Some gate is due by q exactly when the earliest end is (a NaN end is due by every q).
-    bool any = false;
-    double first = std::numeric_limits<double>::infinity();
+    EarliestTime ends;
     for (int track = 0; track < kMaxTracks; ++track) {
         const KeyStack& keys = s.voicing.keys[track];
-        if (!keys.pendingSet || !isMono(s.playingTrack(track))) continue;
-        if (std::isnan(keys.pendingEnd)) return std::min<std::uint32_t>(1, end);
-        any = true;
-        first = std::min(first, keys.pendingEnd);
+        if (keys.pendingSet && isMono(s.playingTrack(track))) ends.see(keys.pendingEnd);
     }
-    if (!any) return end;
-    std::uint32_t lo = 1, hi = end;
-    while (lo < hi) {
-        const std::uint32_t mid = lo + (hi - lo) / 2;
-        if (!(first > position[mid] + kEndSlack)) hi = mid;
-        else lo = mid + 1;
-    }
-    return hi;
+    return ends.firstReaching(position, end, kEndSlack);
 }
 
 void endMonoGates(EngineState& s) {

@@ -1,6 +1,7 @@
 // The voice pool: the voice record, the key stacks, and the key and note entry points.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -290,6 +291,30 @@ void applyLocks(EngineState& s, Voice& v, int track, const Note& note);
 void startGlide(EngineState& s, Voice& v, double from);
 // POLY LEGATO glides toward the step's new pitches.
 void assignPolyGlides(EngineState& s, int track, const std::array<Note, kSlotsPerStep>& slots);
+// The earliest of some times, for the first of rising positions that reaches it: some time is
+// reached by a position exactly when the earliest is, and a NaN time by every position.
+struct EarliestTime {
+    double first = std::numeric_limits<double>::infinity();
+    bool any = false, unordered = false;
+
+    void see(double time) {
+        if (time != time) unordered = true;
+        any = true;
+        first = std::min(first, time);
+    }
+    // The first k of 1 .. end - 1 with !(time > position[k] + slack) for some time seen; end for none.
+    std::uint32_t firstReaching(const double* position, std::uint32_t end, double slack) const {
+        if (unordered) return std::min<std::uint32_t>(1, end);
+        if (!any) return end;
+        std::uint32_t lo = 1, hi = end;
+        while (lo < hi) {
+            const std::uint32_t mid = lo + (hi - lo) / 2;
+            if (!(first > position[mid] + slack)) hi = mid;
+            else lo = mid + 1;
+        }
+        return hi;
+    }
+};
 // RETRIGGER and LEGATO tracks: ends the pending sequenced note when its time has come.
 void endMonoGates(EngineState& s);
 // Whether endMonoGates would end a pending note once the Song reaches `position`.
