@@ -182,7 +182,7 @@ bool frameValuesMove(const EngineState& s) {
 // The master after NOISE and the send buses: WASHOUT, clicks, the performance effects, the fixed
 // chain and sleep.
 // `eqFrame` runs the master EQ on the pair.
-// The chain up to the fixed part: WASHOUT, clicks, the performance effects and MASTER's smoothing.
+// The chain up to MASTER's smoothing: WASHOUT, clicks and the performance effects.
 inline __attribute__((always_inline)) void masterEffectsFrame(EngineState& s, const MasterValues& v, bool redesign,
                                                               float dryLeft, float dryRight, float noiseLeft,
                                                               float noiseRight, float wetLeft, float wetRight,
@@ -217,20 +217,18 @@ inline __attribute__((always_inline)) void masterEffectsFrame(EngineState& s, co
 
     m.gate.frame(perf[effect(PerformanceEffect::GATE)], v.position, s.call.evenStepFrames, m.rate, left, right);
     gainEffect(perf[effect(PerformanceEffect::GAIN)], left, right);
-
-    m.level += 0.003f * (v.level - m.level);
     outLeft = left;
     outRight = right;
 }
 
+// The chain from MASTER's smoothing on, for a frame whose effects have run: nothing here feeds
+// the effects, so a run may take all its frames' effects first.
 template <class EqFrame>
-inline __attribute__((always_inline)) void masterChainFrame(EngineState& s, const MasterValues& v, bool redesign,
-                                                            float dryLeft, float dryRight, float noiseLeft,
-                                                            float noiseRight, float wetLeft, float wetRight,
-                                                            float& outLeft, float& outRight, EqFrame&& eqFrame) {
+inline __attribute__((always_inline)) void masterChainTail(EngineState& s, const MasterValues& v, float left,
+                                                           float right, float& outLeft, float& outRight,
+                                                           EqFrame&& eqFrame) {
     MasterState& m = s.master;
-    float left, right;
-    masterEffectsFrame(s, v, redesign, dryLeft, dryRight, noiseLeft, noiseRight, wetLeft, wetRight, left, right);
+    m.level += 0.003f * (v.level - m.level);
 
     const bool mixSilent = silent(left, right);
     if (m.sleeping && mixSilent && holdsNothing(m.limiter)) {
@@ -274,6 +272,16 @@ inline __attribute__((always_inline)) void masterChainFrame(EngineState& s, cons
     }
 }
 
+template <class EqFrame>
+inline __attribute__((always_inline)) void masterChainFrame(EngineState& s, const MasterValues& v, bool redesign,
+                                                            float dryLeft, float dryRight, float noiseLeft,
+                                                            float noiseRight, float wetLeft, float wetRight,
+                                                            float& outLeft, float& outRight, EqFrame&& eqFrame) {
+    float left, right;
+    masterEffectsFrame(s, v, redesign, dryLeft, dryRight, noiseLeft, noiseRight, wetLeft, wetRight, left, right);
+    masterChainTail(s, v, left, right, outLeft, outRight, eqFrame);
+}
+
 // NOISE of one frame; adds its share to the four send inputs.
 inline void noiseFrame(EngineState& s, float value, bool redesign, float& left, float& right, float& sendILeft,
                        float& sendIRight, float& sendIILeft, float& sendIIRight) {
@@ -288,15 +296,17 @@ inline void noiseFrame(EngineState& s, float value, bool redesign, float& left, 
     }
 }
 
-// masterEffectsFrame but MASTER's smoothing over a run, effect by effect: each keeps only its own
-// state, so each takes the frames as frame by frame. An effect whose every frame would return at
-// once (no value and faded out, or no Lane and idle) is passed over. `steady`: bit e, effect e's value
-// is the same at every frame of the run, so its first frame tells for all; bit kValuesHold, so are
-// the bus values the frames read.
-void masterEffectsRun(EngineState& s, const MasterValues* values, const PerfColumns& perfs, std::uint32_t steady,
-                      std::uint32_t first, const float* dryLeft, const float* dryRight, const float* noiseLeft,
-                      const float* noiseRight, const float* wetLeft, const float* wetRight, float* left, float* right,
-                      int n) {
+// masterEffectsFrame over a run, effect by effect: each keeps only its own state, so each takes
+// the frames as frame by frame. An effect whose every frame would return at once (no value and
+// faded out, or no Lane and idle) is passed over. `steady`: bit e, effect e's value is the same at
+// every frame of the run, so its first frame tells for all; bit kValuesHold, so are the bus values
+// the frames read.
+inline __attribute__((always_inline)) void masterEffectsRun(EngineState& s, const MasterValues* values,
+                                                            const PerfColumns& perfs, std::uint32_t steady,
+                                                            std::uint32_t first, const float* dryLeft,
+                                                            const float* dryRight, const float* noiseLeft,
+                                                            const float* noiseRight, const float* wetLeft,
+                                                            const float* wetRight, float* left, float* right, int n) {
     MasterState& m = s.master;
     const Project& p = s.project();
     const auto redesign = [first](int k) { return (first + std::uint32_t(k)) % 16 == 0; };
@@ -628,21 +638,21 @@ void masterStageRun(EngineState& s, float* outLeft, float* outRight, int n) {
         fixedChainRun(s, values, perfs, steady, first, run.dryLeft.data(), run.dryRight.data(), noiseLeft, noiseRight,
                       wetLeft, wetRight, eq, outLeft, outRight, n);
     } else {
-        // The frames' own values, their moving performance values as well.
-        for (int k = 1; k < n; ++k) {
-            for (std::size_t e = 0; e < std::size_t(kPerformanceEffects); ++e) values[k].perf[e] = perfs(k, int(e));
-            if (!framesMove) {
+        // The effects over the whole run, then the rest frame by frame, which may fall asleep.
+        float left[kRunFrames], right[kRunFrames];
+        masterEffectsRun(s, values, perfs, steady, first, run.dryLeft.data(), run.dryRight.data(), noiseLeft,
+                         noiseRight, wetLeft, wetRight, left, right, n);
+        // The rest reads the frames' own bus values.
+        if (!framesMove)
+            for (int k = 1; k < n; ++k) {
                 values[k].level = values[0].level;
                 values[k].saturation = values[0].saturation;
                 values[k].compAmount = values[0].compAmount;
                 values[k].ceiling = values[0].ceiling;
             }
-        }
         for (int k = 0; k < n; ++k)
-            masterChainFrame(
-                s, values[k], (first + std::uint32_t(k)) % 16 == 0, run.dryLeft[k], run.dryRight[k], noiseLeft[k],
-                noiseRight[k], wetLeft[k], wetRight[k], outLeft[k], outRight[k],
-                [&s, &eq](float& left, float& right) { dsp::masterEqRunFrame(s.masterEq, eq, left, right); });
+            masterChainTail(s, values[k], left[k], right[k], outLeft[k], outRight[k],
+                            [&s, &eq](float& l, float& r) { dsp::masterEqRunFrame(s.masterEq, eq, l, r); });
     }
     dsp::giveEqState(eq, s.masterEq);
 }

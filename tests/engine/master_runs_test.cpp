@@ -90,6 +90,7 @@ struct RunCase {
     const char* name;
     void (*setUp)(Project&);
     void (*between)(Project&);  // nullptr: the Project stays
+    int stopped = 60000;        // frames after the stop
 };
 
 class MasterRuns : public testing::TestWithParam<RunCase> {};
@@ -124,8 +125,8 @@ std::unique_ptr<Project> songWithSends() {
 TEST_P(MasterRuns, RunMatchesFrameByFrame) {
     auto p = songWithSends();
     GetParam().setUp(*p);
-    const Render fast = renderSong(*p, false, 60000, 60000, GetParam().between);
-    const Render reference = renderSong(*p, true, 60000, 60000, GetParam().between);
+    const Render fast = renderSong(*p, false, 60000, GetParam().stopped, GetParam().between);
+    const Render reference = renderSong(*p, true, 60000, GetParam().stopped, GetParam().between);
     EXPECT_TRUE(sameBits(fast.left, reference.left));
     EXPECT_TRUE(sameBits(fast.right, reference.right));
     EXPECT_TRUE(sameBits(fast.meters, reference.meters));
@@ -221,6 +222,21 @@ INSTANTIATE_TEST_SUITE_P(
                 [](Project& p) {
                     for (int e = 0; e < kPerformanceEffects; ++e) p.lanes[std::size_t(kPerformanceLaneFirst + e)].target = 0;
                 }},
+        // Stopped without sends, the mix dies away and the master falls asleep while the effects'
+        // Lanes hold them, LOWPASS at its top and HIGHPASS at its bottom faded out yet asking: the
+        // runs that may fall asleep take the effects as well.
+        RunCase{"held_effects_into_sleep",
+                [](Project& p) {
+                    sendTypes(p, FxType::OFF, FxType::OFF);
+                    for (PerformanceEffect e : {PerformanceEffect::WASHOUT, PerformanceEffect::CRUSH,
+                                                PerformanceEffect::GATE, PerformanceEffect::GAIN})
+                        lane(p, kPerformanceLaneFirst + int(e), int(e), {0.6, 0.3, 0.8, 0.4});
+                    lane(p, kPerformanceLaneFirst + int(PerformanceEffect::LOWPASS), int(PerformanceEffect::LOWPASS),
+                         {0.4, 1.0, 1.0, 1.0});
+                    lane(p, kPerformanceLaneFirst + int(PerformanceEffect::HIGHPASS),
+                         int(PerformanceEffect::HIGHPASS), {0.5, 0.0, 0.0, 0.0});
+                },
+                nullptr, 150000},
         // The sends change type while playing: the buses fade over and start empty.
         RunCase{"type_change", [](Project& p) { sendTypes(p, FxType::DELAY, FxType::HALL); },
                 [](Project& p) { sendTypes(p, FxType::PLATE, FxType::CHORUS); }},
