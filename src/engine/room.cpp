@@ -1163,13 +1163,19 @@ int silentFrames(const float* left, const float* right, int n) {
 void quietFrames(Room& room, float* left, float* right, int m) {
     constexpr int N = Room::kLines;
     room.ringing = true;
+    // Only a design moves what designSettled looks at, and a settled design returns at once: the
+    // frames test it once, and again only after a design that ran.
+    bool settled = designSettled(room);
     for (int k = 0; k < m;) {
         if (room.countdown-- < 1) {
             room.countdown = 15;
-            roomDesign(room, false);
+            if (!settled) {
+                roomDesign(room, false);
+                settled = designSettled(room);
+            }
         }
         // A settled design changes nothing, so the frames may go on through the designs due in them.
-        const int end = designSettled(room) ? std::min(m, k + kStretch) : std::min(m, k + 1 + room.countdown);
+        const int end = settled ? std::min(m, k + kStretch) : std::min(m, k + 1 + room.countdown);
         room.countdown = ((room.countdown - (end - k - 1)) % kDesignFrames + kDesignFrames) % kDesignFrames;
         // Glides the steps no longer move (adding them gives the values back) stay as they are.
         bool held = room.span + room.spanStep == room.span;
@@ -1282,15 +1288,20 @@ void roomRun(Room& room, float* left, float* right, int n) {
         return;
     }
     room.ringing = true;
+    // As in quietFrames: the stretches test for a settled design once, and again only after a
+    // design that ran.
+    bool settled = designSettled(room);
     for (int k = 0; k < n;) {
         if (room.countdown-- < 1) {
             room.countdown = 15;
-            roomDesign(room, false);
+            if (!settled) {
+                roomDesign(room, false);
+                settled = designSettled(room);
+            }
         }
         // A settled design changes nothing, so a stretch may go on through the designs due in it;
         // the countdown then steps as the frames would have stepped it.
-        const int m = designSettled(room) ? std::min(n - k, kStretch)
-                                          : std::min({n - k, 1 + room.countdown, kDesignFrames});
+        const int m = settled ? std::min(n - k, kStretch) : std::min({n - k, 1 + room.countdown, kDesignFrames});
         room.countdown = ((room.countdown - (m - 1)) % kDesignFrames + kDesignFrames) % kDesignFrames;
         if (!networkStretch(room, left + k, right + k, m))
             for (int f = k; f < k + m; ++f) {
