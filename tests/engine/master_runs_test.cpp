@@ -41,10 +41,11 @@ void keepMeters(const Telemetry& t, std::vector<float>& out) {
     for (const auto& trace : t.trackTraces) out.insert(out.end(), trace.begin(), trace.end());
 }
 
-// `playing` frames from Step 0, then `stopped` with the transport standing, in calls of 256
-// frames; `between` may change the Project half-way through the playing part.
+// `playing` frames from Step 0, then `stopped` with the transport standing, then `again` from
+// Step 0 once more, in calls of 256 frames; `between` may change the Project half-way through the
+// playing part.
 Render renderSong(const Project& project, bool reference, int playing, int stopped,
-                  void (*between)(Project&) = nullptr) {
+                  void (*between)(Project&) = nullptr, int again = 0) {
     auto engine = std::make_unique<Engine>(48000.0);
     engine->state().referencePaths = reference;
     EXPECT_TRUE(engine->submitProject(project));
@@ -76,6 +77,10 @@ Render renderSong(const Project& project, bool reference, int playing, int stopp
     }
     engine->setPlaying(false);
     run(stopped);
+    if (again > 0) {
+        engine->playFrom(0);
+        run(again);
+    }
     return out;
 }
 
@@ -91,6 +96,7 @@ struct RunCase {
     void (*setUp)(Project&);
     void (*between)(Project&);  // nullptr: the Project stays
     int stopped = 60000;        // frames after the stop
+    int again = 0;              // frames played once more after those
 };
 
 class MasterRuns : public testing::TestWithParam<RunCase> {};
@@ -125,8 +131,9 @@ std::unique_ptr<Project> songWithSends() {
 TEST_P(MasterRuns, RunMatchesFrameByFrame) {
     auto p = songWithSends();
     GetParam().setUp(*p);
-    const Render fast = renderSong(*p, false, 60000, GetParam().stopped, GetParam().between);
-    const Render reference = renderSong(*p, true, 60000, GetParam().stopped, GetParam().between);
+    const RunCase& c = GetParam();
+    const Render fast = renderSong(*p, false, 60000, c.stopped, c.between, c.again);
+    const Render reference = renderSong(*p, true, 60000, c.stopped, c.between, c.again);
     EXPECT_TRUE(sameBits(fast.left, reference.left));
     EXPECT_TRUE(sameBits(fast.right, reference.right));
     EXPECT_TRUE(sameBits(fast.meters, reference.meters));
@@ -224,7 +231,8 @@ INSTANTIATE_TEST_SUITE_P(
                 }},
         // Stopped without sends, the mix dies away and the master falls asleep while the effects'
         // Lanes hold them, LOWPASS at its top and HIGHPASS at its bottom faded out yet asking: the
-        // runs that may fall asleep take the effects as well.
+        // runs that may fall asleep take the effects as well, and the song played again hears
+        // the states they left.
         RunCase{"held_effects_into_sleep",
                 [](Project& p) {
                     sendTypes(p, FxType::OFF, FxType::OFF);
@@ -236,7 +244,7 @@ INSTANTIATE_TEST_SUITE_P(
                     lane(p, kPerformanceLaneFirst + int(PerformanceEffect::HIGHPASS),
                          int(PerformanceEffect::HIGHPASS), {0.5, 0.0, 0.0, 0.0});
                 },
-                nullptr, 150000},
+                nullptr, 150000, 30000},
         // The sends change type while playing: the buses fade over and start empty.
         RunCase{"type_change", [](Project& p) { sendTypes(p, FxType::DELAY, FxType::HALL); },
                 [](Project& p) { sendTypes(p, FxType::PLATE, FxType::CHORUS); }},
