@@ -111,6 +111,20 @@ inline Four clamp4(Four v, float lo, float hi) {
     return select4(v < lo, low, select4(hi < v, high, v));
 }
 
+// Both channels' first n samples times one gain, four at a time (each product as the scalar one).
+[[gnu::always_inline]] inline void scalePair(float* left, float* right, float gain, int n) {
+    const Four g = {gain, gain, gain, gain};
+    int k = 0;
+    for (; k + 4 <= n; k += 4) {
+        store4(left + k, load4(left + k) * g);
+        store4(right + k, load4(right + k) * g);
+    }
+    for (; k < n; ++k) {
+        left[k] *= gain;
+        right[k] *= gain;
+    }
+}
+
 // Every one of the first n values is finite; four at a time.
 inline bool finiteRun(const float* values, int n) {
     FourInts infinite = {0, 0, 0, 0};

@@ -95,16 +95,7 @@ struct PairLanes {
         wetRight[k] = f.hp[1];
     }
     lanes = f;
-    const dsp::Four g = dsp::Four{} + gain;
-    int k = 0;
-    for (; k + 4 <= n; k += 4) {
-        dsp::store4(dryLeft + k, dsp::load4(dryLeft + k) * g);
-        dsp::store4(dryRight + k, dsp::load4(dryRight + k) * g);
-    }
-    for (; k < n; ++k) {
-        dryLeft[k] *= gain;
-        dryRight[k] *= gain;
-    }
+    dsp::scalePair(dryLeft, dryRight, gain, n);
 }
 
 // The same operations in the three-operand encoding (no fused multiply-adds: the target adds

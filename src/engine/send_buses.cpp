@@ -536,16 +536,7 @@ void busRun(EngineState& s, int b, const float* inLeft, const float* inRight, co
                               // A held duck of none (nearly always) leaves only the scale, four
                               // frames a step, and the duck's level at 0.
                               if (held && !(values[0].duck[b] > 0)) {
-                                  const dsp::Four by = {scale, scale, scale, scale};
-                                  int k = 0;
-                                  for (; k + 4 <= n; k += 4) {
-                                      dsp::store4(oL + k, dsp::load4(oL + k) * by);
-                                      dsp::store4(oR + k, dsp::load4(oR + k) * by);
-                                  }
-                                  for (; k < n; ++k) {
-                                      oL[k] *= scale;
-                                      oR[k] *= scale;
-                                  }
+                                  dsp::scalePair(oL, oR, scale, n);
                                   if (n > 0) bus.duckLevel = 0;
                                   return;
                               }
