@@ -104,6 +104,42 @@ struct SvfState {
     }
 };
 
+// A band-pass into a high-pass through the band's k, as SvfState::step then SvfState::tick frame
+// after frame, the two side by side: lanes {band's bp, lp, high-pass's bp, lp}, the high-pass a frame
+// behind the band it takes from. Each lane takes the scalar step's operations in their order
+// (adding -0 leaves a lane as it stands, signed zeros too), so the same bits. The coefficients stay
+// as they stand over the run; the high-pass's outputs into y.
+template <int N>
+[[gnu::always_inline]] inline void bandIntoHighPass(dsp::Svf& fb, dsp::Svf& fh, const float* x, float* y) {
+    using dsp::Four;
+    SvfState band(fb);
+    band.step(fb, x[0]);
+    const Four ka{fb.a1, fb.a2, fh.a1, fh.a2}, kt{fb.a2, fb.a3, fh.a2, fh.a3};
+    const Four minusZero{-0.0f, -0.0f, -0.0f, -0.0f};
+    Four s{band.s1, band.s2, fh.s1, fh.s2};
+    Four c{band.bp, band.lp, fh.bp, fh.lp};
+    for (int j = 1; j < N; ++j) {
+        const Four bandIn = Four{} + x[j];
+        const Four highIn = fb.k * __builtin_shufflevector(c, c, 0, 0, 0, 0);
+        const Four in = __builtin_shufflevector(bandIn, highIn, 0, 1, 4, 5);
+        const Four s1 = __builtin_shufflevector(s, s, 0, 0, 2, 2), s2 = __builtin_shufflevector(s, s, 1, 1, 3, 3);
+        const Four t = in - s2;
+        c = ka * s1 + __builtin_shufflevector(minusZero, s2, 0, 5, 2, 7) + kt * t;
+        s = dsp::flush4(2.0f * c - s);
+        y[j - 1] = in[2] - fh.k * c[2] - c[3];
+    }
+    fb.s1 = s[0];
+    fb.s2 = s[1];
+    fb.bp = c[0];
+    fb.lp = c[1];
+    SvfState high(fh);
+    high.s1 = s[2];
+    high.s2 = s[3];
+    high.tick(fh, fb.k * c[0]);
+    y[N - 1] = high.hp;
+    high.storeTo(fh);
+}
+
 // dsp::clamp4 (std::clamp lane by lane) from a min and a max: minps keeps its second operand unless
 // the first is below it, maxps unless the first is above, so NaN and signed zeros pass as std::clamp
 // passes them.

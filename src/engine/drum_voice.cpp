@@ -1699,7 +1699,8 @@ template <typename Store>
 // Eight COWBELL frames of a Pad run, as padFourWith takes four, for a voice past its hold, the
 // amp's start and the attack, as kickEightWith takes KICK's: the envelopes as one row {amp, second,
 // pitch, click, tail, sweep, release} (the ones COWBELL leaves alone step by 1), the squares four
-// frames at a time and the filters frame after frame in locals. The same returns as padFourWith.
+// frames at a time and the two filters side by side (drum::bandIntoHighPass). The same returns as
+// padFourWith.
 template <typename Store>
 [[gnu::always_inline]] inline int cowbellEightWith(DrumVoice& dv, bool quiet, Store store) {
     using drum::Eight;
@@ -1740,15 +1741,9 @@ template <typename Store>
     const Eight x = drum::joined8(early, later);
     dv.phase[0] = ph[0];
     dv.phase[1] = ph[1];
-    drum::SvfState band(dv.filter[0]), hp(dv.filter[1]);
-    float y[8];
-    for (int j = 0; j < 8; ++j) {
-        band.step(dv.filter[0], x[j]);
-        hp.tick(dv.filter[1], dv.filter[0].k * band.bp);
-        y[j] = hp.hp;
-    }
-    band.storeTo(dv.filter[0]);
-    hp.storeTo(dv.filter[1]);
+    float xs[8], y[8];
+    _mm256_storeu_ps(xs, __m256(x));
+    drum::bandIntoHighPass<8>(dv.filter[0], dv.filter[1], xs, y);
     // The ramp is 1, and 1 times the level is the level.
     Eight out = dv.levelA * Eight{y[0], y[1], y[2], y[3], y[4], y[5], y[6], y[7]} * (env0 + dv.clickLevel * clickEnv);
     float dropValue = dv.dropValue;
