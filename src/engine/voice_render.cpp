@@ -13,6 +13,7 @@
 #include <memory>
 #include <new>
 #include <type_traits>
+#include <utility>
 
 #include "engine/drum_lanes.h"
 #include "engine/drum_voice.h"
@@ -1521,12 +1522,15 @@ const std::byte* bytesOf(const Voice& v) {
     return reinterpret_cast<const std::byte*>(static_cast<const VoiceCore*>(&v));
 }
 
+// The spans one by one, each size a constant, so the compiler compares the small ones in place.
+template <std::size_t... I>
+bool spansAlike(const std::byte* at, const std::byte* start, std::index_sequence<I...>) {
+    return ((std::memcmp(at + kAlike[I].from, start + kAlike[I].from, kAlike[I].to - kAlike[I].from) == 0) && ...);
+}
+
 // Whether the member holds the bits `start` held in all the spans its siblings hold alike.
 bool startsAlike(const Voice& v, const std::byte* start) {
-    const std::byte* at = bytesOf(v);
-    for (const ByteSpan& r : kAlike)
-        if (std::memcmp(at + r.from, start + r.from, r.to - r.from) != 0) return false;
-    return true;
+    return spansAlike(bytesOf(v), start, std::make_index_sequence<kAlike.size()>{});
 }
 
 // The member into `start` but its records, which startsAlike never reads: two blocks, where the
@@ -1537,12 +1541,26 @@ void keepAlike(std::byte* start, const Voice& v) {
     std::memcpy(start + kRecords.to, at + kRecords.to, sizeof(VoiceCore) - kRecords.to);
 }
 
+// The blocks a sibling's copy takes: the spans alike, where the records join the two round them
+// into one; each size a constant, so the compiler copies the small ones in place.
+constexpr std::array<ByteSpan, 5> kTaken = {{
+    kAlike[0],
+    kAlike[1],
+    kAlike[2],
+    {kAlike[3].from, kAlike[4].to},
+    kAlike[5],
+}};
+static_assert(kAlike[3].to == kRecords.from && kRecords.to == kAlike[4].from, "the records join the spans round them");
+
+template <std::size_t... I>
+void takeSpans(std::byte* to, const std::byte* at, std::index_sequence<I...>) {
+    (std::memcpy(to + kTaken[I].from, at + kTaken[I].from, kTaken[I].to - kTaken[I].from), ...);
+}
+
 // The sibling's state where the member's matches it, its records with it: all but the member's own parts.
 void takeAlike(Voice& v, const Voice& from) {
-    auto* to = reinterpret_cast<std::byte*>(static_cast<VoiceCore*>(&v));
-    const std::byte* at = bytesOf(from);
-    for (const ByteSpan& r : kAlike) std::memcpy(to + r.from, at + r.from, r.to - r.from);
-    std::memcpy(to + kRecords.from, at + kRecords.from, kRecords.to - kRecords.from);
+    takeSpans(reinterpret_cast<std::byte*>(static_cast<VoiceCore*>(&v)), bytesOf(from),
+              std::make_index_sequence<kTaken.size()>{});
 }
 
 // The kind's oscillator at a melodic frame, with the blend, the gain, OSC LEVEL, SUB and the noise
