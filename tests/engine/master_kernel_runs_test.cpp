@@ -536,6 +536,28 @@ protected:
     }
 };
 
+// The pair through one EQ frame by frame and through the other in runs of `length`, the states
+// carried between runs: every frame and the states after the last the same to the bit.
+void expectRunsMatchFrames(dsp::RunningMasterEq& frameEq, dsp::RunningMasterEq& runEq, const std::vector<float>& left,
+                           const std::vector<float>& right, int length, bool wide) {
+    const int frames = int(left.size());
+    dsp::MasterEqRunState frameState, runState;
+    dsp::takeEqState(frameEq, frameState);
+    dsp::takeEqState(runEq, runState);
+    std::vector<float> fl(left), fr(right), rl(left), rr(right);
+    for (int k = 0; k < frames; ++k) dsp::masterEqRunFrame(frameEq, frameState, fl[k], fr[k]);
+    for (int k = 0; k < frames; k += length)
+        dsp::masterEqRun(runEq, runState, rl.data() + k, rr.data() + k, std::min(length, frames - k), wide);
+    for (int k = 0; k < frames; ++k) {
+        ASSERT_TRUE(same(rl[k], fl[k])) << "frame " << k;
+        ASSERT_TRUE(same(rr[k], fr[k])) << "frame " << k;
+    }
+    dsp::giveEqState(frameState, frameEq);
+    dsp::giveEqState(runState, runEq);
+    for (std::size_t i = 0; i < frameEq.state.size(); ++i)
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(runEq.state[i]), std::bit_cast<std::uint64_t>(frameEq.state[i])) << i;
+}
+
 TEST_P(MasterEqRuns, RunMatchesFrameByFrame) {
     const int length = std::get<0>(GetParam());
     const bool wide = std::get<1>(GetParam());
@@ -547,21 +569,7 @@ TEST_P(MasterEqRuns, RunMatchesFrameByFrame) {
     dsp::loadMasterEq(frameEq, dsp::designMasterEq(gains, 48000), true);
     dsp::loadMasterEq(runEq, dsp::designMasterEq(gains, 48000), true);
     ASSERT_TRUE(runEq.active && runEq.rampCount == 0 && !runEq.target.flat) << "the steady path";
-    dsp::MasterEqRunState frameState, runState;
-    dsp::takeEqState(frameEq, frameState);
-    dsp::takeEqState(runEq, runState);
-    std::vector<float> fl(in.left), fr(in.right), rl(in.left), rr(in.right);
-    for (int k = 0; k < kFrames; ++k) dsp::masterEqRunFrame(frameEq, frameState, fl[k], fr[k]);
-    for (int k = 0; k < kFrames; k += length)
-        dsp::masterEqRun(runEq, runState, rl.data() + k, rr.data() + k, std::min(length, kFrames - k), wide);
-    for (int k = 0; k < kFrames; ++k) {
-        ASSERT_TRUE(same(rl[k], fl[k])) << "frame " << k;
-        ASSERT_TRUE(same(rr[k], fr[k])) << "frame " << k;
-    }
-    dsp::giveEqState(frameState, frameEq);
-    dsp::giveEqState(runState, runEq);
-    for (std::size_t i = 0; i < frameEq.state.size(); ++i)
-        EXPECT_EQ(std::bit_cast<std::uint64_t>(runEq.state[i]), std::bit_cast<std::uint64_t>(frameEq.state[i])) << i;
+    expectRunsMatchFrames(frameEq, runEq, in.left, in.right, length, wide);
 }
 
 // The states start about the flush's bound (over, under, either sign, -0) and the input is silence,
@@ -580,22 +588,9 @@ TEST_P(MasterEqRuns, StatesAboutTheFlushBoundMatchFrameByFrame) {
     constexpr double kAbout[] = {3e-30, -2e-30, 1.01e-30, 0.99e-30, -0.5e-30, -0.0, 1e-31, 4e-29};
     for (std::size_t i = 0; i < frameEq.state.size(); ++i)
         frameEq.state[i] = runEq.state[i] = kAbout[i % std::size(kAbout)];
-    dsp::MasterEqRunState frameState, runState;
-    dsp::takeEqState(frameEq, frameState);
-    dsp::takeEqState(runEq, runState);
-    std::vector<float> fl(in), fr(in), rl(in), rr(in);
-    for (int k = 0; k < kFrames; ++k) fr[k] = rr[k] = -0.5f * in[k];
-    for (int k = 0; k < kFrames; ++k) dsp::masterEqRunFrame(frameEq, frameState, fl[k], fr[k]);
-    for (int k = 0; k < kFrames; k += length)
-        dsp::masterEqRun(runEq, runState, rl.data() + k, rr.data() + k, std::min(length, kFrames - k), wide);
-    for (int k = 0; k < kFrames; ++k) {
-        ASSERT_TRUE(same(rl[k], fl[k])) << "frame " << k;
-        ASSERT_TRUE(same(rr[k], fr[k])) << "frame " << k;
-    }
-    dsp::giveEqState(frameState, frameEq);
-    dsp::giveEqState(runState, runEq);
-    for (std::size_t i = 0; i < frameEq.state.size(); ++i)
-        EXPECT_EQ(std::bit_cast<std::uint64_t>(runEq.state[i]), std::bit_cast<std::uint64_t>(frameEq.state[i])) << i;
+    std::vector<float> right(in);
+    for (float& x : right) x *= -0.5f;
+    expectRunsMatchFrames(frameEq, runEq, in, right, length, wide);
 }
 
 INSTANTIATE_TEST_SUITE_P(Lengths, MasterEqRuns, testing::Combine(testing::Values(1, 2, 5, 8, 9, 10, 11, 19, 31, 32), testing::Bool()),
