@@ -15,6 +15,8 @@
 #include <type_traits>
 #include <utility>
 
+#include <immintrin.h>
+
 #include "engine/drum_lanes.h"
 #include "engine/drum_voice.h"
 #include "engine/engine_machine.h"
@@ -1528,15 +1530,69 @@ bool spansAlike(const std::byte* at, const std::byte* start, std::index_sequence
     return ((std::memcmp(at + kAlike[I].from, start + kAlike[I].from, kAlike[I].to - kAlike[I].from) == 0) && ...);
 }
 
+// The wider registers' forms of the compares and copies below, where the processor has them: 32
+// bytes a move, where the plain compare calls the library and the plain copy is a string move of a
+// word at a time. A span no multiple of 32 takes its last 32 bytes again; one shorter than 32 goes
+// as the plain form does.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i bytesWideDiffer(const std::byte* a, const std::byte* b) {
+    return _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(a)),
+                            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b)));
+}
+
+template <std::size_t From, std::size_t To>
+[[gnu::target("avx2"), gnu::always_inline]] inline void differWide(__m256i& d, bool& same, const std::byte* a,
+                                                                 const std::byte* b) {
+    if constexpr (To - From < 32) {
+        same = same && std::memcmp(a + From, b + From, To - From) == 0;
+    } else {
+#pragma GCC unroll 32
+        for (std::size_t i = From; i + 32 <= To; i += 32) d = _mm256_or_si256(d, bytesWideDiffer(a + i, b + i));
+        if constexpr ((To - From) % 32 != 0) d = _mm256_or_si256(d, bytesWideDiffer(a + To - 32, b + To - 32));
+    }
+}
+
+template <std::size_t From, std::size_t To>
+[[gnu::target("avx2"), gnu::always_inline]] inline void copyWide(std::byte* to, const std::byte* at) {
+    if constexpr (To - From < 32) {
+        std::memcpy(to + From, at + From, To - From);
+    } else {
+#pragma GCC unroll 32
+        for (std::size_t i = From; i + 32 <= To; i += 32)
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + i),
+                                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + i)));
+        if constexpr ((To - From) % 32 != 0)
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + To - 32),
+                                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + To - 32)));
+    }
+}
+
+template <std::size_t... I>
+[[gnu::target("avx2")]] bool spansAlikeWide(const std::byte* at, const std::byte* start, std::index_sequence<I...>) {
+    __m256i d = _mm256_setzero_si256();
+    bool same = true;
+    (differWide<kAlike[I].from, kAlike[I].to>(d, same, at, start), ...);
+    return same && _mm256_testz_si256(d, d) != 0;
+}
+
 // Whether the member holds the bits `start` held in all the spans its siblings hold alike.
-bool startsAlike(const Voice& v, const std::byte* start) {
-    return spansAlike(bytesOf(v), start, std::make_index_sequence<kAlike.size()>{});
+bool startsAlike(const Voice& v, const std::byte* start, bool wide = dsp::kAvx2) {
+    return wide ? spansAlikeWide(bytesOf(v), start, std::make_index_sequence<kAlike.size()>{})
+                : spansAlike(bytesOf(v), start, std::make_index_sequence<kAlike.size()>{});
 }
 
 // The member into `start` but its records, which startsAlike never reads: two blocks, where the
 // spans one by one took a call each.
-void keepAlike(std::byte* start, const Voice& v) {
+[[gnu::target("avx2")]] void keepAlikeWide(std::byte* start, const std::byte* at) {
+    copyWide<0, kRecords.from>(start, at);
+    copyWide<kRecords.to, sizeof(VoiceCore)>(start, at);
+}
+
+void keepAlike(std::byte* start, const Voice& v, bool wide = dsp::kAvx2) {
     const std::byte* at = bytesOf(v);
+    if (wide) {
+        keepAlikeWide(start, at);
+        return;
+    }
     std::memcpy(start, at, kRecords.from);
     std::memcpy(start + kRecords.to, at + kRecords.to, sizeof(VoiceCore) - kRecords.to);
 }
@@ -1557,10 +1613,16 @@ void takeSpans(std::byte* to, const std::byte* at, std::index_sequence<I...>) {
     (std::memcpy(to + kTaken[I].from, at + kTaken[I].from, kTaken[I].to - kTaken[I].from), ...);
 }
 
+template <std::size_t... I>
+[[gnu::target("avx2")]] void takeSpansWide(std::byte* to, const std::byte* at, std::index_sequence<I...>) {
+    (copyWide<kTaken[I].from, kTaken[I].to>(to, at), ...);
+}
+
 // The sibling's state where the member's matches it, its records with it: all but the member's own parts.
-void takeAlike(Voice& v, const Voice& from) {
-    takeSpans(reinterpret_cast<std::byte*>(static_cast<VoiceCore*>(&v)), bytesOf(from),
-              std::make_index_sequence<kTaken.size()>{});
+void takeAlike(Voice& v, const Voice& from, bool wide = dsp::kAvx2) {
+    std::byte* const to = reinterpret_cast<std::byte*>(static_cast<VoiceCore*>(&v));
+    if (wide) takeSpansWide(to, bytesOf(from), std::make_index_sequence<kTaken.size()>{});
+    else takeSpans(to, bytesOf(from), std::make_index_sequence<kTaken.size()>{});
 }
 
 // The kind's oscillator at a melodic frame, with the blend, the gain, OSC LEVEL, SUB and the noise
@@ -2707,6 +2769,12 @@ int renderMemberRun(EngineState& s, Voice& v, int n, const Voice& parent, const 
     PassShares own;
     return memberRun(s, v, n, parent, seen, mid, side, park, own, after);
 }
+
+bool siblingSpansAlike(const Voice& v, const std::byte* start, bool wide) { return startsAlike(v, start, wide); }
+
+void takeSiblingSpans(Voice& v, const Voice& from, bool wide) { takeAlike(v, from, wide); }
+
+void keepSiblingStart(std::byte* start, const Voice& v, bool wide) { keepAlike(start, v, wide); }
 
 int renderMemberRuns(EngineState& s, int n, MemberRun* runs, int count, ParkedFilters* park, PassShares* shares) {
     // A track's shares are made at its first run, the others' left unset: a pass holds runs of few tracks.

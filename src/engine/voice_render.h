@@ -95,5 +95,12 @@ struct MemberRun {
 // own parts, takes that run's frames of them. Returns how many runs took a sibling's.
 int renderMemberRuns(EngineState& s, int n, MemberRun* runs, int count, ParkedFilters* park = nullptr,
                      PassShares* shares = nullptr);
+// The member runs' byte work on siblings, `wide` in the wider registers' moves (where the processor
+// has them), else the plain ones: a member's start kept in `start` (a VoiceCore's bytes) but its
+// records; whether a member holds the bits `start` holds in every span siblings hold alike; and
+// the copy of those spans, the records with them, from a sibling.
+void keepSiblingStart(std::byte* start, const Voice& v, bool wide);
+bool siblingSpansAlike(const Voice& v, const std::byte* start, bool wide);
+void takeSiblingSpans(Voice& v, const Voice& from, bool wide);
 
 }  // namespace kelvo

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/dsp.h"
 #include "engine/engine.h"
 #include "engine/engine_state.h"
 #include "engine/oscillators_organ.h"
@@ -2030,6 +2031,56 @@ INSTANTIATE_TEST_SUITE_P(Cases, SiblingsTake, ::testing::Range(0, int(siblingCas
                          [](const ::testing::TestParamInfo<int>& info) {
                              return siblingCases()[std::size_t(info.param)].name;
                          });
+
+// The member runs' byte work on siblings in the wider registers' moves (the runs take it where the
+// processor has them) gives what the plain moves give, byte for byte: the compare at every byte
+// changed in turn (the spans' edges and the 32-byte moves' tails among them), and the copies from
+// patterns that tell every byte apart.
+std::unique_ptr<Voice> patterned(unsigned seed) {
+    auto v = std::make_unique<Voice>();
+    auto* bytes = reinterpret_cast<unsigned char*>(static_cast<VoiceCore*>(v.get()));
+    for (std::size_t i = 0; i < sizeof(VoiceCore); ++i) bytes[i] = static_cast<unsigned char>(i * 7 + seed);
+    return v;
+}
+
+TEST(SiblingSpans, WideMovesGiveWhatThePlainGive) {
+    if (!dsp::kAvx2) GTEST_SKIP() << "the processor has no wider registers";
+    const auto member = patterned(3);
+    std::array<std::byte, sizeof(VoiceCore)> start{};
+    keepSiblingStart(start.data(), *member, false);
+    ASSERT_TRUE(siblingSpansAlike(*member, start.data(), false));
+    ASSERT_TRUE(siblingSpansAlike(*member, start.data(), true));
+    int alike = 0, apart = 0;
+    for (std::size_t at = 0; at < sizeof(VoiceCore); ++at) {
+        std::array<std::byte, sizeof(VoiceCore)> moved = start;
+        moved[at] ^= std::byte{0x10};
+        const bool plain = siblingSpansAlike(*member, moved.data(), false);
+        EXPECT_EQ(siblingSpansAlike(*member, moved.data(), true), plain) << "byte " << at;
+        (plain ? alike : apart) += 1;
+    }
+    // Some bytes are the member's own parts or records, which the compare never reads.
+    EXPECT_GT(alike, 0);
+    EXPECT_GT(apart, 0);
+
+    std::array<std::byte, sizeof(VoiceCore)> plainStart, wideStart;
+    plainStart.fill(std::byte{0xa5});
+    wideStart.fill(std::byte{0xa5});
+    keepSiblingStart(plainStart.data(), *member, false);
+    keepSiblingStart(wideStart.data(), *member, true);
+    EXPECT_EQ(std::memcmp(plainStart.data(), wideStart.data(), sizeof(VoiceCore)), 0) << "the start kept";
+
+    const auto from = patterned(101);
+    const auto plainTaken = patterned(3), wideTaken = patterned(3);
+    takeSiblingSpans(*plainTaken, *from, false);
+    takeSiblingSpans(*wideTaken, *from, true);
+    EXPECT_EQ(std::memcmp(static_cast<const VoiceCore*>(plainTaken.get()), static_cast<const VoiceCore*>(wideTaken.get()),
+                          sizeof(VoiceCore)),
+              0)
+        << "the spans taken";
+    EXPECT_TRUE(siblingSpansAlike(*wideTaken, reinterpret_cast<const std::byte*>(static_cast<const VoiceCore*>(from.get())),
+                                  true))
+        << "a member that took the spans holds them alike";
+}
 
 }  // namespace voice_run_test
 }  // namespace kelvo
