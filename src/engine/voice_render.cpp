@@ -1467,8 +1467,8 @@ bool quietFrames(const Voice& v, const FrameCache& cache) {
 // envelopes, the engine values and the smoothings), which its own parts (its detune and place,
 // its phases, noise and filter memory) never reach.
 struct TapedFrame {
-    dsp::Four engine;              // the oscillator's engine values
-    float frequency, pitchFactor;  // the frequency's inputs but the member's ratio
+    dsp::Four engine;              // the oscillator's engine values; where `kept`, unset: they hold
+    float frequency, pitchFactor;  // the frequency's inputs but the member's ratio; unset where `frequencyKept`
     float velocity;                // after its smoothing; in a run plainer than that, unset: it holds
     float amp, gain, pan;          // the feed's envelope gain and LFO gain, the pan but the place
     float noiseMix;                // at a frame with a control update
@@ -1835,14 +1835,12 @@ template <int Kind, bool Steady = false, bool Member = false, int Plain = 0, boo
             const dsp::Four e = drum::clampLanes4(dsp::finiteOr4(w, 0.5f), 0.0f, 1.0f);
             std::memcpy(in.engine.data(), &e, sizeof e);
             std::memcpy(v.workingValues.data(), &e, sizeof e);
+            if (row != nullptr) row->engine = e;
         }
     }
     if (row != nullptr) {
         row->kept = held;
-        std::memcpy(&row->engine, in.engine.data(), sizeof row->engine);
         row->frequencyKept = traceHeld && cache.pitchRests;
-        row->frequency = v.frequency;
-        row->pitchFactor = v.pitchFactor;
         if constexpr (Plain < kHeld) row->velocity = v.velocity;
     }
 
@@ -1851,6 +1849,10 @@ template <int Kind, bool Steady = false, bool Member = false, int Plain = 0, boo
     // made (a NaN f makes the same inputs again: they hold the bits the frame before held). A
     // member's frequency never holds for the run: it follows its parent's.
     if ((Member || !cache.frequencyHolds) && !(traceHeld && cache.pitchRests)) {
+        if (row != nullptr) {
+            row->frequency = v.frequency;
+            row->pitchFactor = v.pitchFactor;
+        }
         const float f = v.unisonRatio * v.frequency * v.pitchFactor;
         if (!osc::same(f, cache.f)) {
             frequencyInputs<Kind>(cache, f, s.rate);
@@ -2424,7 +2426,8 @@ int takenRun(EngineState& s, Voice& v, const RunFrameView& view, int k, int n, f
                 if (!cache.velocityHolds && !osc::same(v.velocity, cache.brightVelocity))
                     brightnessWeights(cache, c.t, v.velocity);
             }
-            std::memcpy(cache.in.engine.data(), &row.engine, sizeof row.engine);
+            // Kept engine values are the input's from the frame before (a run's first frame makes them).
+            if (!row.kept) std::memcpy(cache.in.engine.data(), &row.engine, sizeof row.engine);
             bool held = row.kept;
             if (!row.frequencyKept) {
                 v.frequency = row.frequency;
