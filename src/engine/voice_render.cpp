@@ -2403,24 +2403,26 @@ int takenRun(EngineState& s, Voice& v, const RunFrameView& view, int k, int n, f
     // that holds its velocity, so its weights hold as the set-up made them and its input's velocity
     // fields as it set them: its frames are steady in that, and without a blend they read no
     // phase before the oscillator's.
+    // The control update's count at each frame, as the sibling's frame took it.
+    const auto counted = [&](const TapedFrame& row) {
+        if (count < 1) {
+            updates = true;
+            count = 15;
+            v.noiseMix = row.noiseMix;
+            cache.noise = v.noiseMix > 0;
+            cache.noiseReady = false;
+        } else {
+            --count;
+        }
+    };
+    // The frames that sound, held in a local: the frames' stores would have it read again. The
+    // member's ratio and place are its own parts, which no frame moves.
+    const int sounding = tape.ended ? tape.end - 1 : tape.end;
+    const float ratio = v.unisonRatio, place = v.unisonPosition;
     const auto frames = [&]<bool Blends>() {
-        for (; k < tape.end; ++k) {
+        for (; k < sounding; ++k) {
             const TapedFrame& row = tape.frames[std::size_t(k)];
-            if (count < 1) {
-                updates = true;
-                count = 15;
-                v.noiseMix = row.noiseMix;
-                cache.noise = v.noiseMix > 0;
-                cache.noiseReady = false;
-            } else {
-                --count;
-            }
-            if (tape.ended && k == tape.end - 1) {
-                endVoice(v);
-                mid[k] = side[k] = 0;
-                ++k;
-                break;
-            }
+            counted(row);
             if constexpr (Plain < kHeld) {
                 v.velocity = row.velocity;
                 if (!cache.velocityHolds && !osc::same(v.velocity, cache.brightVelocity))
@@ -2429,10 +2431,10 @@ int takenRun(EngineState& s, Voice& v, const RunFrameView& view, int k, int n, f
             // Kept engine values are the input's from the frame before (a run's first frame makes them).
             if (!row.kept) std::memcpy(cache.in.engine.data(), &row.engine, sizeof row.engine);
             bool held = row.kept;
+            // The frequency's inputs go no further than the frame's: the sibling's state after the
+            // run holds them.
             if (!row.frequencyKept) {
-                v.frequency = row.frequency;
-                v.pitchFactor = row.pitchFactor;
-                const float f = v.unisonRatio * v.frequency * v.pitchFactor;
+                const float f = ratio * row.frequency * row.pitchFactor;
                 if (!osc::same(f, cache.f)) {
                     frequencyInputs<Kind>(cache, f, s.rate);
                     held = false;
@@ -2447,12 +2449,19 @@ int takenRun(EngineState& s, Voice& v, const RunFrameView& view, int k, int n, f
                 feed.scale = cache.scale;
             }
             feed.gain = row.gain;
-            feed.pan = row.pan + v.unisonPosition;
+            feed.pan = row.pan + place;
             putFeed<Plain, true>(run, k, feed);
         }
     };
     if (Plain < kHeld || cache.Q < 1) frames.template operator()<true>();
     else frames.template operator()<false>();
+    // The frame the sibling ended at.
+    if (k < tape.end) {
+        counted(tape.frames[std::size_t(k)]);
+        endVoice(v);
+        mid[k] = side[k] = 0;
+        ++k;
+    }
     takeAlike(v, *tape.voice);
     // The lead the member's updates look up where it follows no parent (the sibling's run looked
     // up the sibling's): nothing in the run moves the voices it reads.
