@@ -2017,8 +2017,9 @@ struct SteadyEnvelopes {
     std::int64_t next = st.next;
     std::int32_t left = count;
     int j = k;
-    for (; j < n && left >= 1 && next < AnalogState::kAhead && !(releasable && stepCount + stepPhases[j] >= endTime);
-         ++j) {
+    // Each frame takes one of the count and one frame made ahead: the frames those leave, found once.
+    const auto stop = int(std::min({std::int64_t(n), std::int64_t(k) + left, k + AnalogState::kAhead - next}));
+    for (; j < stop && !(releasable && stepCount + stepPhases[j] >= endTime); ++j) {
         const float now = flush(released ? level * releaseFactor : sustain + (level - sustain) * decayFactor);
         if (released && now < 1e-5f) break;
         SteadyEnvelopes moved = e;
