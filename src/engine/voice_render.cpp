@@ -1634,7 +1634,8 @@ template <int Kind, bool Steady, int Plain>
                                                    FrameFeed& out, std::int32_t count, float Q, bool hint) {
     const Track& t = c.t;
     OscillatorInput& in = cache.in;
-    if (!Steady) {
+    // A run plainer than that holds its velocity and weights: the input holds them as its set-up made them.
+    if (!Steady && Plain < kHeld) {
         in.velocityBrightness = Q;
         in.velocity = v.velocity;
     }
