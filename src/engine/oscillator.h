@@ -245,8 +245,9 @@ namespace detail {
     const __m256i all = _mm256_set1_epi32(std::int32_t(s));
     const __m256i both = _mm256_xor_si256(detail::noiseJumpsOf(all, 0), detail::noiseJumpsOf(all, 2));
     const __m128i jumps = _mm_xor_si128(_mm256_castsi256_si128(both), _mm256_extracti128_si256(both, 1));
-    const __m128i starts = _mm_blend_epi32(jumps, _mm_cvtsi32_si128(std::int32_t(s)), 1);
-    return detail::whiteAheadFrom(detail::NoiseFour(starts), mix, states, samples);
+    detail::NoiseFour starts = detail::NoiseFour(jumps);
+    starts[0] = s;
+    return detail::whiteAheadFrom(starts, mix, states, samples);
 }
 
 // whiteAheadEncoded for a caller that reads the draws from `top` (0..15) down: `states[top - i]`
@@ -257,11 +258,18 @@ namespace detail {
     alignas(32) std::array<std::uint32_t, 32> drawnStates;
     alignas(32) std::array<float, 32> drawn;
     whiteAheadEncoded(s, mix, drawnStates.data(), drawn.data());
-    std::memset(drawnStates.data() + 16, 0, 16 * sizeof(std::uint32_t));
-    std::memset(drawn.data() + 16, 0, 16 * sizeof(float));
+    // Eight lanes a move (the compiler's own copies take four).
+    const auto lanes = [](void* p) { return reinterpret_cast<__m256i*>(p); };
+    const __m256i zero = _mm256_setzero_si256();
+    for (std::size_t k = 16; k < 32; k += 8) {
+        _mm256_store_si256(lanes(drawnStates.data() + k), zero);
+        _mm256_store_si256(lanes(drawn.data() + k), zero);
+    }
     const std::size_t from = std::size_t(15 - top);
-    std::memcpy(states, drawnStates.data() + from, 16 * sizeof(std::uint32_t));
-    std::memcpy(samples, drawn.data() + from, 16 * sizeof(float));
+    for (std::size_t k = 0; k < 16; k += 8) {
+        _mm256_storeu_si256(lanes(states + k), _mm256_loadu_si256(lanes(drawnStates.data() + from + k)));
+        _mm256_storeu_si256(lanes(samples + k), _mm256_loadu_si256(lanes(drawn.data() + from + k)));
+    }
     return drawnStates[from];
 }
 
