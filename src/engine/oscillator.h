@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include <immintrin.h>
+
 namespace kelvo {
 
 // One frame's inputs to an oscillator, after the voice frame's control update, smoothing,
@@ -162,13 +164,27 @@ inline std::uint32_t noiseFourSteps(std::uint32_t s) {
     return t[0][s & 255u] ^ t[1][(s >> 8) & 255u] ^ t[2][(s >> 16) & 255u] ^ t[3][s >> 24];
 }
 
-// Sixteen draws of white() ahead, for a caller that reads them from the top down: `states[15 - i]`
-// holds the state after draw i + 1 and `samples[15 - i]` mix x its sample; it returns the last
-// state. Four lanes start four draws apart (by the table) and take four steps side by side; the
-// lanes' states are then turned into draw order, and whiteOf's steps taken eight at a time.
-[[gnu::always_inline]] inline std::uint32_t whiteAheadLanes(std::uint32_t s, float mix, std::uint32_t* states,
-                                                            float* samples) {
-    using Four = std::uint32_t __attribute__((vector_size(16)));
+// Where four, eight and twelve steps (j = 0, 1, 2) take byte b of a state alone, at [3 b + j]: by
+// the same linearity, a state's jumps are the exclusive or of its bytes' ones.
+inline constexpr auto kNoiseJumps = [] {
+    std::array<std::array<std::uint32_t, 256>, 12> table{};
+    for (std::uint32_t b = 0; b < 4; ++b)
+        for (std::uint32_t j = 0; j < 3; ++j)
+            for (std::uint32_t v = 0; v < 256; ++v) {
+                std::uint32_t s = v << (8 * b);
+                for (std::uint32_t k = 0; k < 4 * (j + 1); ++k) s = noiseStep(s);
+                table[3 * b + j][v] = s;
+            }
+    return table;
+}();
+
+namespace detail {
+using NoiseFour = std::uint32_t __attribute__((vector_size(16)));
+
+// whiteAheadLanes from the four lanes' starts {s, s4, s8, s12}, each four draws on from the last.
+[[gnu::always_inline]] inline std::uint32_t whiteAheadFrom(NoiseFour starts, float mix, std::uint32_t* states,
+                                                           float* samples) {
+    using Four = NoiseFour;
     using Eight = std::uint32_t __attribute__((vector_size(32)));
     using EightInts = std::int32_t __attribute__((vector_size(32)));
     using EightFloats = float __attribute__((vector_size(32)));
@@ -178,9 +194,8 @@ inline std::uint32_t noiseFourSteps(std::uint32_t s) {
         x ^= x << 5;
         return x;
     };
-    const std::uint32_t s4 = noiseFourSteps(s), s8 = noiseFourSteps(s4), s12 = noiseFourSteps(s8);
     // d1[j]: the state after draw 4j + 1, and so on.
-    const Four d1 = step(Four{s, s4, s8, s12}), d2 = step(d1), d3 = step(d2), d4 = step(d3);
+    const Four d1 = step(starts), d2 = step(d1), d3 = step(d2), d4 = step(d3);
     const Eight d42 = __builtin_shufflevector(d4, d2, 0, 1, 2, 3, 4, 5, 6, 7);
     const Eight d31 = __builtin_shufflevector(d3, d1, 0, 1, 2, 3, 4, 5, 6, 7);
     const Eight low = __builtin_shufflevector(d42, d31, 0, 8, 1, 9, 4, 12, 5, 13);
@@ -196,11 +211,66 @@ inline std::uint32_t noiseFourSteps(std::uint32_t s) {
     }
     return d4[3];
 }
+}  // namespace detail
 
-// whiteAheadLanes in the three-operand encoding, where the processor has it (dsp::kAvx2).
+// Sixteen draws of white() ahead, for a caller that reads them from the top down: `states[15 - i]`
+// holds the state after draw i + 1 and `samples[15 - i]` mix x its sample; it returns the last
+// state. Four lanes start four draws apart (by the table) and take four steps side by side; the
+// lanes' states are then turned into draw order, and whiteOf's steps taken eight at a time.
+[[gnu::always_inline]] inline std::uint32_t whiteAheadLanes(std::uint32_t s, float mix, std::uint32_t* states,
+                                                            float* samples) {
+    const std::uint32_t s4 = noiseFourSteps(s), s8 = noiseFourSteps(s4), s12 = noiseFourSteps(s8);
+    return detail::whiteAheadFrom(detail::NoiseFour{s, s4, s8, s12}, mix, states, samples);
+}
+
+namespace detail {
+// Bytes b and b + 1 of the state in `all` (every lane) picked into their lanes, the jumps read:
+// lanes 1..3 of each half read jumps j = 0..2 of its byte, lane 0 j = 0 too, which the caller drops.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i noiseJumpsOf(__m256i all, int b) {
+    const char low = char(b), high = char(b + 1), z = char(0x80);
+    const __m256i bytes = _mm256_shuffle_epi8(all, _mm256_setr_epi8(low, z, z, z, low, z, z, z, low, z, z, z, low, z, z, z,
+                                                                     high, z, z, z, high, z, z, z, high, z, z, z, high, z,
+                                                                     z, z));
+    const std::int32_t at = 3 * 256 * b;
+    const __m256i rows = _mm256_setr_epi32(at, at, at + 256, at + 512, at + 768, at + 768, at + 1024, at + 1280);
+    return _mm256_i32gather_epi32(reinterpret_cast<const int*>(kNoiseJumps.data()), _mm256_or_si256(bytes, rows), 4);
+}
+}  // namespace detail
+
+// whiteAheadLanes in the three-operand encoding, where the processor has it (dsp::kAvx2), with the
+// lanes' starts read at once: two bytes of the state to a read of eight lanes, whose exclusive or
+// is the three jumps (lane 0 takes the state itself).
 [[gnu::target("avx2")]] inline std::uint32_t whiteAheadEncoded(std::uint32_t s, float mix, std::uint32_t* states,
                                                                float* samples) {
-    return whiteAheadLanes(s, mix, states, samples);
+    const __m256i all = _mm256_set1_epi32(std::int32_t(s));
+    const __m256i both = _mm256_xor_si256(detail::noiseJumpsOf(all, 0), detail::noiseJumpsOf(all, 2));
+    const __m128i jumps = _mm_xor_si128(_mm256_castsi256_si128(both), _mm256_extracti128_si256(both, 1));
+    detail::NoiseFour starts = detail::NoiseFour(jumps);
+    starts[0] = s;
+    return detail::whiteAheadFrom(starts, mix, states, samples);
+}
+
+// whiteAheadEncoded for a caller that reads the draws from `top` (0..15) down: `states[top - i]`
+// and `samples[top - i]` for draw i + 1, and zeros above `top`; it returns the state after draw
+// top + 1. The sixteen are made as ever, and the ones read moved down into place.
+[[gnu::target("avx2")]] inline std::uint32_t whiteAheadEncodedFrom(std::int32_t top, std::uint32_t s, float mix,
+                                                                   std::uint32_t* states, float* samples) {
+    alignas(32) std::array<std::uint32_t, 32> drawnStates;
+    alignas(32) std::array<float, 32> drawn;
+    whiteAheadEncoded(s, mix, drawnStates.data(), drawn.data());
+    // Eight lanes a move (the compiler's own copies take four).
+    const auto lanes = [](void* p) { return reinterpret_cast<__m256i*>(p); };
+    const __m256i zero = _mm256_setzero_si256();
+    for (std::size_t k = 16; k < 32; k += 8) {
+        _mm256_store_si256(lanes(drawnStates.data() + k), zero);
+        _mm256_store_si256(lanes(drawn.data() + k), zero);
+    }
+    const std::size_t from = std::size_t(15 - top);
+    for (std::size_t k = 0; k < 16; k += 8) {
+        _mm256_storeu_si256(lanes(states + k), _mm256_loadu_si256(lanes(drawnStates.data() + from + k)));
+        _mm256_storeu_si256(lanes(samples + k), _mm256_loadu_si256(lanes(drawn.data() + from + k)));
+    }
+    return drawnStates[from];
 }
 
 }  // namespace osc

@@ -1299,9 +1299,12 @@ struct FrameCache {
         v.noise = state;
         return;
     }
-    // From a control update on, all sixteen in lanes.
-    if (count == 15 && dsp::kAvx2) {
-        v.noise = osc::whiteAheadEncoded(state, mix, cache.noiseStates.data(), cache.noiseAhead.data());
+    // All sixteen in lanes: from a control update on, each frame's; from later in the update's
+    // frames (a run's first draw may start below 15), the ones read moved down to their frames.
+    if (dsp::kAvx2) {
+        v.noise = count == 15
+                      ? osc::whiteAheadEncoded(state, mix, cache.noiseStates.data(), cache.noiseAhead.data())
+                      : osc::whiteAheadEncodedFrom(count, state, mix, cache.noiseStates.data(), cache.noiseAhead.data());
         return;
     }
     // Straight from the frame's count down, one draw after another (a loop's steps cost

@@ -172,6 +172,38 @@ TEST(OscillatorShortcuts, WhiteAheadIsSixteenDrawsInARow) {
     }
 }
 
+// The draws made ahead from a top below 15 (a run's first draw later in a control update's frames)
+// are top + 1 calls of white() in a row, from the top down, with zeros above the top: every top,
+// from every single bit and states that reach the top bits, at mixes of both zeros and a NaN.
+TEST(OscillatorShortcuts, WhiteAheadFromATopIsItsDrawsInARow) {
+    if (!dsp::kAvx2) GTEST_SKIP() << "no eight-lane reads";
+    const float mixes[] = {0.5f, 0.0f, -0.0f, 1e-40f, kNaN};
+    std::vector<std::uint32_t> starts = {1u, 0x80000000u, 0xffffffffu, 0x7fffffffu, 22222u};
+    std::uint32_t seed = 777;
+    for (int i = 0; i < 100; ++i) starts.push_back(seed = seed * 1664525u + 1013904223u);
+    for (std::uint32_t bit = 1; bit != 0; bit <<= 1) starts.push_back(bit);
+    for (std::int32_t top = 0; top < 16; ++top)
+        for (const std::uint32_t start : starts)
+            for (const float mix : mixes) {
+                std::array<std::uint32_t, 16> states, plainStates{};
+                std::array<float, 16> samples, plainSamples{};
+                states.fill(0xdeadbeefu);
+                samples.fill(kNaN);
+                std::uint32_t plain = start;
+                for (std::int32_t c = top; c >= 0; --c) {
+                    plainSamples[std::size_t(c)] = mix * osc::white(plain);
+                    plainStates[std::size_t(c)] = plain;
+                }
+                const std::uint32_t s = osc::whiteAheadEncodedFrom(top, start, mix, states.data(), samples.data());
+                ASSERT_EQ(s, plain) << "top " << top << " start " << start;
+                for (std::size_t c = 0; c < 16; ++c) {
+                    ASSERT_EQ(states[c], plainStates[c]) << "top " << top << " start " << start << " at " << c;
+                    ASSERT_EQ(bits(samples[c]), bits(plainSamples[c]))
+                        << "top " << top << " start " << start << " mix " << mix << " at " << c;
+                }
+            }
+}
+
 TEST(OscillatorShortcuts, AnalogShapeIsThePlainMorph) {
     auto engine = std::make_unique<Engine>(48000);
     const float* table = engine->state().sine.data();
