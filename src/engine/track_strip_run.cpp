@@ -21,26 +21,40 @@ namespace kelvo {
 
 namespace stripstage {
 
+namespace {
+
 // The flush and the rounded decay are both monotone, so each goes through the max: a frame's
 // peak is the largest of the peak coming in, decayed once a frame, and each level of the run
 // (flushed), decayed once for each frame after its own. The levels' decays within four frames
 // take two vector steps off the chain; the chain keeps four products a block, which need no
 // flush while the fourth stays at or above its threshold. A block whose levels all stay at or
-// below its fourth product only decays and takes the products alone.
-float peakRun(float peak, const float* level, int n, float& before) {
+// below its fourth product only decays and takes the products alone; two such blocks take one
+// test, where the eighth product at or above the threshold keeps the fourth there too. The
+// frame before the last stays in a local: `before` could alias the levels.
+[[gnu::always_inline]] inline float peakRunBody(float peak, const float* level, int n, float& before) {
     using dsp::Four;
     const auto decay = [](Four x) { return dsp::flush4(x * kPeakDecay); };
     const Four zero = {0, 0, 0, 0};
-    before = peak;
+    float last = peak;
     int k = 0;
     if (!std::isnan(peak)) {
         for (; k + 4 <= n; k += 4) {
             const Four x = dsp::load4(level + k);
             float c1 = peak * kPeakDecay, c2 = c1 * kPeakDecay, c3 = c2 * kPeakDecay, c4 = c3 * kPeakDecay;
+            if (k + 8 <= n) {
+                const float c5 = c4 * kPeakDecay, c6 = c5 * kPeakDecay, c7 = c6 * kPeakDecay, c8 = c7 * kPeakDecay;
+                const Four y = dsp::load4(level + k + 4);
+                if (c8 >= 1e-20f && _mm_movemask_ps(__m128((x <= c4) & (y <= c8))) == 15) {
+                    last = c7;
+                    peak = c8;
+                    k += 4;
+                    continue;
+                }
+            }
             // Four levels at or below the fourth product (none NaN) leave each frame's max to its
             // product, which needs no flush: the peak only decays.
             if (c4 >= 1e-20f && _mm_movemask_ps(__m128(x <= c4)) == 15) {
-                before = c3;
+                last = c3;
                 peak = c4;
                 continue;
             }
@@ -55,15 +69,31 @@ float peakRun(float peak, const float* level, int n, float& before) {
                 c3 = dsp::flush(c2 * kPeakDecay);
                 c4 = dsp::flush(c3 * kPeakDecay);
             }
-            before = std::max(c3, a[2]);
+            last = std::max(c3, a[2]);
             peak = std::max(c4, a[3]);
         }
     }
     for (; k < n; ++k) {
-        before = peak;
+        last = peak;
         peak = dsp::flush(std::max(peak * kPeakDecay, level[k]));
     }
+    before = last;
     return peak;
+}
+
+// The same operations in the three-operand encoding: the chain's products need no copies.
+[[gnu::target("avx2")]] float peakRunEncoded(float peak, const float* level, int n, float& before) {
+    return peakRunBody(peak, level, n, before);
+}
+
+}  // namespace
+
+float peakRun(float peak, const float* level, int n, float& before, bool encoded) {
+    return encoded ? peakRunEncoded(peak, level, n, before) : peakRunBody(peak, level, n, before);
+}
+
+float peakRun(float peak, const float* level, int n, float& before) {
+    return peakRun(peak, level, n, before, dsp::kAvx2);
 }
 
 // A float compares unequal to 0 (NaN included) exactly when a bit below its sign is set: the run's

@@ -255,6 +255,8 @@ inline void decayPeak(TrackStrip& strip, float level) {
 // decayPeak over the levels of a run (each at least +0, or NaN): returns the last frame's peak
 // and leaves the one before it in `before`; the same values, four frames at a time.
 float peakRun(float peak, const float* level, int n, float& before);
+// peakRun in the three-operand encoding (`encoded`, where dsp::kAvx2) or the plain one.
+float peakRun(float peak, const float* level, int n, float& before, bool encoded);
 
 // Step 9 over frames 0 .. n - 1 of a run (n at most kRunFrames), in place: the bands that do not
 // pass, all three at once eight lanes wide where `wide` (dsp::kAvx2), else four; the samples and

@@ -1200,23 +1200,27 @@ class PeakRuns : public ::testing::TestWithParam<PeakCase> {};
 
 TEST_P(PeakRuns, RunMatchesFrameByFrame) {
     const PeakCase& c = GetParam();
-    TrackStrip strip;
-    strip.peak = c.start;
-    float peak = c.start;
-    int i = 0;
-    for (int r = 0; i < 20000; ++r) {
-        const int n = lengthOf(r);
-        float levels[kRunFrames];
-        for (int k = 0; k < n; ++k) levels[k] = c.level(i + k);
-        float before = -1;
-        peak = stripstage::peakRun(peak, levels, n, before);
-        float expectedBefore = strip.peak;
-        for (int k = 0; k < n; ++k, ++i) {
-            expectedBefore = strip.peak;
-            stripstage::decayPeak(strip, levels[k]);
+    for (const bool encoded : {false, true}) {
+        if (encoded && !dsp::kAvx2) continue;
+        SCOPED_TRACE(encoded ? "encoded" : "plain");
+        TrackStrip strip;
+        strip.peak = c.start;
+        float peak = c.start;
+        int i = 0;
+        for (int r = 0; i < 20000; ++r) {
+            const int n = lengthOf(r);
+            float levels[kRunFrames];
+            for (int k = 0; k < n; ++k) levels[k] = c.level(i + k);
+            float before = -1;
+            peak = stripstage::peakRun(peak, levels, n, before, encoded);
+            float expectedBefore = strip.peak;
+            for (int k = 0; k < n; ++k, ++i) {
+                expectedBefore = strip.peak;
+                stripstage::decayPeak(strip, levels[k]);
+            }
+            ASSERT_TRUE(same(strip.peak, peak)) << "frame " << i << ": " << strip.peak << " " << peak;
+            ASSERT_TRUE(same(expectedBefore, before)) << "frame " << i << ": " << expectedBefore << " " << before;
         }
-        ASSERT_TRUE(same(strip.peak, peak)) << "frame " << i << ": " << strip.peak << " " << peak;
-        ASSERT_TRUE(same(expectedBefore, before)) << "frame " << i << ": " << expectedBefore << " " << before;
     }
 }
 
