@@ -233,6 +233,20 @@ constexpr int kPiece = 32;
     for (int k = 0; k < count; ++k) gains[k] = reduction[k] == 0 ? 1.0f : std::pow(10.0f, exponent[k]);
 }
 
+// MASTER's smoothing stands over the piece: every level has the first's bits, and its step from
+// `smoothed` lands on `smoothed` again, so each frame's step takes the same operands.
+[[gnu::always_inline]] inline bool levelRests(const float* levels, int count, float smoothed) {
+    const float next = smoothed + 0.003f * (levels[0] - smoothed);
+    if (std::bit_cast<std::uint32_t>(next) != std::bit_cast<std::uint32_t>(smoothed)) return false;
+    const dsp::FourInts first = dsp::FourInts{} + std::bit_cast<std::int32_t>(levels[0]);
+    dsp::FourInts differ = {0, 0, 0, 0};
+    int k = 0;
+    for (; k + 4 <= count; k += 4) differ |= (dsp::FourInts)dsp::load4(levels + k) ^ first;
+    bool same = (differ[0] | differ[1] | differ[2] | differ[3]) == 0;
+    for (; k < count; ++k) same = same && std::bit_cast<std::int32_t>(levels[k]) == first[0];
+    return same;
+}
+
 // Some value of the piece under `bound` (NaN is not), asked four at a time.
 [[gnu::always_inline]] inline bool anyUnder(const float* x, int count, float bound) {
     dsp::FourInts under = {0, 0, 0, 0};
@@ -337,6 +351,28 @@ template <class MadeUp>
                     g[k] = kneeGain(decibels[k] - threshold, m);
                     madeUpFor(c, m, threshold);
                     made[k] = g[k] * compressor.makeup;
+                }
+            }
+            if constexpr (held) {
+                if (levelRests(levels + from, count, smoothed)) {
+                    // MASTER's smoothing at rest over the piece: every frame's factor is the
+                    // first's, so the products go four frames at a time, in the frames' order.
+                    const float factor = smoothed * 1.25f;
+                    int k = 0;
+                    for (; k + 4 <= count; k += 4) {
+                        const dsp::Four gain = dsp::load4(made + k);
+                        dsp::store4(l + k, dsp::load4(l + k) * gain * factor);
+                        dsp::store4(r + k, dsp::load4(r + k) * gain * factor);
+                    }
+                    for (; k < count; ++k) {
+                        l[k] = l[k] * made[k] * factor;
+                        r[k] = r[k] * made[k] * factor;
+                    }
+                    for (k = 0; k < count; ++k) {
+                        lowest = std::min(lowest, g[k]);
+                        dcLanes(in, out, l[k], r[k]);
+                    }
+                    return;
                 }
             }
             for (int k = 0; k < count; ++k) {
