@@ -1679,12 +1679,32 @@ void mixWide(RunScratch& run, float* L, float* R, const float* panLeft, const fl
     if (k < n) mixNarrow(run, L, R, panLeft, panRight, send1, send2, n, k);
 }
 
+// Some frame of the run has both sums at 0 (NaN is not): a float is a zero exactly when its bits
+// below the sign are clear, so each frame's pair of bits is gathered and its signs dropped, eight
+// frames at a time.
+bool someFrameSilentWide(const float* mid, const float* side, int n) {
+    const __m256i magnitude = _mm256_set1_epi32(0x7fffffff), zero = _mm256_setzero_si256();
+    __m256i any = zero;
+    int k = 0;
+    for (; k + 8 <= n; k += 8) {
+        const __m256i bits = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(mid + k)),
+                                             _mm256_loadu_si256(reinterpret_cast<const __m256i*>(side + k)));
+        any = _mm256_or_si256(any, _mm256_cmpeq_epi32(_mm256_and_si256(bits, magnitude), zero));
+    }
+    bool found = _mm256_testz_si256(any, any) == 0;
+    for (; k < n; ++k) found = found || (mid[k] == 0 && side[k] == 0);
+    return found;
+}
+
 #pragma GCC pop_options
 
 // Some frame of the run has no input (both sums at 0) and, with `modOn`, a mix not above 0, and
-// no CRUSH rate above 0 (where the lists are given): four frames at a time.
+// no CRUSH rate above 0 (where the lists are given): four frames at a time. Most runs have input
+// at every frame: the sums alone answer for those first, eight frames at a time where the
+// processor has the wider registers.
 bool someFrameRests(const float* mid, const float* side, const float* modMix, const float* crushRate, int n) {
     using dsp::load4;
+    if (dsp::kAvx2 && !someFrameSilentWide(mid, side, n)) return false;
     FourInts any = {0, 0, 0, 0};
     int k = 0;
     for (; k + 4 <= n; k += 4) {
