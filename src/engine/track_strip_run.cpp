@@ -98,8 +98,27 @@ float peakRun(float peak, const float* level, int n, float& before) {
 
 // A float compares unequal to 0 (NaN included) exactly when a bit below its sign is set: the run's
 // bits are gathered four frames at a time and their signs dropped once.
-bool silentRun(const float* mid, const float* side, int n) {
+namespace {
+
+// silentRun eight frames at a time, where the processor has the wider registers.
+[[gnu::target("avx2")]] bool silentRunWide(const float* mid, const float* side, int n) {
+    __m256i any = _mm256_setzero_si256();
+    int k = 0;
+    for (; k + 8 <= n; k += 8)
+        any = _mm256_or_si256(any, _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(mid + k)),
+                                                   _mm256_loadu_si256(reinterpret_cast<const __m256i*>(side + k))));
+    bool heard = _mm256_testz_si256(any, _mm256_set1_epi32(0x7fffffff)) == 0;
+    for (; k < n; ++k) heard = heard || mid[k] != 0 || side[k] != 0;
+    return !heard;
+}
+
+}  // namespace
+
+bool silentRun(const float* mid, const float* side, int n) { return silentRun(mid, side, n, dsp::kAvx2); }
+
+bool silentRun(const float* mid, const float* side, int n, bool wide) {
     using dsp::load4;
+    if (wide) return silentRunWide(mid, side, n);
     dsp::FourInts any = {0, 0, 0, 0};
     int k = 0;
     for (; k + 4 <= n; k += 4) any |= (dsp::FourInts)load4(mid + k) | (dsp::FourInts)load4(side + k);

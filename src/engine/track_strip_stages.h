@@ -274,6 +274,8 @@ void mixRun(RunScratch& run, float* L, float* R, const float* panLeft, const flo
 
 // No frame of a run has input: each of the n sums of both compares equal to 0.
 bool silentRun(const float* mid, const float* side, int n);
+// silentRun eight frames at a time (`wide`, where dsp::kAvx2) or four.
+bool silentRun(const float* mid, const float* side, int n, bool wide);
 
 // What the meters read of the strip, every frame it runs (asleep too).
 inline void writeMeters(EngineState& s, int track, const TrackStrip& strip, double squares, double diffs) {

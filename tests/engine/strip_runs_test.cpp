@@ -1436,7 +1436,8 @@ TEST(MeterAndMixRuns, MatchTheFrames) {
 
 // silentRun against each sum's comparison with 0: one sum of the run set to a value whose bits
 // are all but the sign's clear or whose sign alone is set, or that is NaN, a subnormal or
-// infinite, at each place of each run length, in the mid or the side sums.
+// infinite, at each place of each run length, in the mid or the side sums; four frames at a time
+// and eight.
 TEST(SilentRuns, MatchTheComparisonWithZero) {
     const float values[] = {0.0f,
                             -0.0f,
@@ -1460,9 +1461,12 @@ TEST(SilentRuns, MatchTheComparisonWithZero) {
                     (which == 0 ? mid : side)[at] = x;
                     bool silent = true;
                     for (int k = 0; k < n; ++k) silent = silent && mid[k] == 0 && side[k] == 0;
-                    ASSERT_EQ(stripstage::silentRun(mid, side, n), silent)
-                        << "n " << n << ", frame " << at << ", bits " << std::bit_cast<std::uint32_t>(x) << ", "
-                        << (which == 0 ? "mid" : "side");
+                    for (const bool wide : {false, true}) {
+                        if (wide && !dsp::kAvx2) continue;
+                        ASSERT_EQ(stripstage::silentRun(mid, side, n, wide), silent)
+                            << "n " << n << ", frame " << at << ", bits " << std::bit_cast<std::uint32_t>(x) << ", "
+                            << (which == 0 ? "mid" : "side") << (wide ? ", wide" : ", narrow");
+                    }
                 }
             }
         }
