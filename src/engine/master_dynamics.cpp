@@ -204,7 +204,8 @@ constexpr int kPiece = 32;
     const auto magnitude = [](Four v) { return (Four)((FourInts)v & 0x7fffffff); };
     int k = 0;
     for (; k + 4 <= count; k += 4)
-        dsp::store4(peaks + k, Four(_mm_max_ps(__m128(magnitude(dsp::load4(r + k))), __m128(magnitude(dsp::load4(l + k))))));
+        dsp::store4(peaks + k,
+                    Four(_mm_max_ps(__m128(magnitude(dsp::load4(r + k))), __m128(magnitude(dsp::load4(l + k))))));
     for (; k < count; ++k) peaks[k] = std::max(std::fabs(l[k]), std::fabs(r[k]));
     const float attack = compressor.attack, release = compressor.release;
     const float attackRest = 1.0f - attack, releaseRest = 1.0f - release;

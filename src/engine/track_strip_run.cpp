@@ -31,19 +31,26 @@ namespace {
 // below its fourth product only decays and takes the products alone; two such blocks take one
 // test, where the eighth product at or above the threshold keeps the fourth there too. The
 // frame before the last stays in a local: `before` could alias the levels.
+template <bool kMagnitudes>
 [[gnu::always_inline]] inline float peakRunBody(float peak, const float* level, int n, float& before) {
     using dsp::Four;
+    // The levels as given, or their magnitudes (kMagnitudes).
+    const auto load = [level](int k) {
+        const Four x = dsp::load4(level + k);
+        return kMagnitudes ? (Four)((dsp::FourInts)x & 0x7fffffff) : x;
+    };
+    const auto at = [level](int k) { return kMagnitudes ? std::fabs(level[k]) : level[k]; };
     const auto decay = [](Four x) { return dsp::flush4(x * kPeakDecay); };
     const Four zero = {0, 0, 0, 0};
     float last = peak;
     int k = 0;
     if (!std::isnan(peak)) {
         for (; k + 4 <= n; k += 4) {
-            const Four x = dsp::load4(level + k);
+            const Four x = load(k);
             float c1 = peak * kPeakDecay, c2 = c1 * kPeakDecay, c3 = c2 * kPeakDecay, c4 = c3 * kPeakDecay;
             if (k + 8 <= n) {
                 const float c5 = c4 * kPeakDecay, c6 = c5 * kPeakDecay, c7 = c6 * kPeakDecay, c8 = c7 * kPeakDecay;
-                const Four y = dsp::load4(level + k + 4);
+                const Four y = load(k + 4);
                 if (c8 >= 1e-20f && _mm_movemask_ps(__m128((x <= c4) & (y <= c8))) == 15) {
                     last = c7;
                     peak = c8;
@@ -75,21 +82,26 @@ namespace {
     }
     for (; k < n; ++k) {
         last = peak;
-        peak = dsp::flush(std::max(peak * kPeakDecay, level[k]));
+        peak = dsp::flush(std::max(peak * kPeakDecay, at(k)));
     }
     before = last;
     return peak;
 }
 
 // The same operations in the three-operand encoding: the chain's products need no copies.
+template <bool kMagnitudes>
 [[gnu::target("avx2")]] float peakRunEncoded(float peak, const float* level, int n, float& before) {
-    return peakRunBody(peak, level, n, before);
+    return peakRunBody<kMagnitudes>(peak, level, n, before);
 }
 
 }  // namespace
 
 float peakRun(float peak, const float* level, int n, float& before, bool encoded) {
-    return encoded ? peakRunEncoded(peak, level, n, before) : peakRunBody(peak, level, n, before);
+    return encoded ? peakRunEncoded<false>(peak, level, n, before) : peakRunBody<false>(peak, level, n, before);
+}
+
+float magnitudePeakRun(float peak, const float* x, int n, float& before, bool encoded) {
+    return encoded ? peakRunEncoded<true>(peak, x, n, before) : peakRunBody<true>(peak, x, n, before);
 }
 
 float peakRun(float peak, const float* level, int n, float& before) {
@@ -721,13 +733,9 @@ void envelopeRun(const TrackStrip& strip, const RunValues& v, const float* inMid
         DuckState before;
         duckEnvelopeRun(d, v.duckAmount, v.duckRelease, flat, n, rate, e.duck, before);
     }
-    float levels[kRunFrames];
-    int k = 0;
-    for (; k + 4 <= n; k += 4) dsp::store4(levels + k, (dsp::Four)((dsp::FourInts)dsp::load4(e.mid + k) & 0x7fffffff));
-    for (; k < n; ++k) levels[k] = std::fabs(e.mid[k]);
     float before = 0;
     e.duckState = d;
-    e.peak = peakRun(peak, levels, n, before);
+    e.peak = magnitudePeakRun(peak, e.mid, n, before, dsp::kAvx2);
 }
 
 // What a resting frame reads: its gain and pan targets, its duck, and the two values that decide
@@ -1366,6 +1374,8 @@ void widthHeldRun(TrackStrip& strip, float width, float monoHz, float* L, float*
         const float coef = strip.monoCoef;
         float state = strip.monoState;
         float states[kRunFrames] = {};  // cleared: -Wmaybe-uninitialized cannot see n >= 1
+        // Four frames a loop step: the chain is three operations a frame, the step as many again.
+#pragma GCC unroll 4
         for (k = 0; k < n; ++k) states[k] = state = state + coef * (sideOut[k] - state);
         if (!dsp::flushLeaves(states, n)) {
             state = strip.monoState;

@@ -257,6 +257,8 @@ inline void decayPeak(TrackStrip& strip, float level) {
 float peakRun(float peak, const float* level, int n, float& before);
 // peakRun in the three-operand encoding (`encoded`, where dsp::kAvx2) or the plain one.
 float peakRun(float peak, const float* level, int n, float& before, bool encoded);
+// peakRun over the magnitudes of x, taken as it loads them.
+float magnitudePeakRun(float peak, const float* x, int n, float& before, bool encoded);
 
 // Step 9 over frames 0 .. n - 1 of a run (n at most kRunFrames), in place: the bands that do not
 // pass, all three at once eight lanes wide where `wide` (dsp::kAvx2), else four; the samples and

@@ -9,6 +9,8 @@
 #include <limits>
 #include <memory>
 #include <ostream>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "edit/lane_points.h"
@@ -1200,19 +1202,25 @@ class PeakRuns : public ::testing::TestWithParam<PeakCase> {};
 
 TEST_P(PeakRuns, RunMatchesFrameByFrame) {
     const PeakCase& c = GetParam();
-    for (const bool encoded : {false, true}) {
+    // The levels as given, or (magnitudes) with every other one's sign set for the run to drop.
+    for (const auto [encoded, magnitudes] :
+         {std::pair{false, false}, std::pair{false, true}, std::pair{true, false}, std::pair{true, true}}) {
         if (encoded && !dsp::kAvx2) continue;
-        SCOPED_TRACE(encoded ? "encoded" : "plain");
+        SCOPED_TRACE(std::string(encoded ? "encoded" : "plain") + (magnitudes ? ", magnitudes" : ""));
         TrackStrip strip;
         strip.peak = c.start;
         float peak = c.start;
         int i = 0;
         for (int r = 0; i < 20000; ++r) {
             const int n = lengthOf(r);
-            float levels[kRunFrames];
-            for (int k = 0; k < n; ++k) levels[k] = c.level(i + k);
+            float levels[kRunFrames], signedLevels[kRunFrames];
+            for (int k = 0; k < n; ++k) {
+                levels[k] = c.level(i + k);
+                signedLevels[k] = (i + k) % 2 == 1 ? -levels[k] : levels[k];
+            }
             float before = -1;
-            peak = stripstage::peakRun(peak, levels, n, before, encoded);
+            peak = magnitudes ? stripstage::magnitudePeakRun(peak, signedLevels, n, before, encoded)
+                              : stripstage::peakRun(peak, levels, n, before, encoded);
             float expectedBefore = strip.peak;
             for (int k = 0; k < n; ++k, ++i) {
                 expectedBefore = strip.peak;
