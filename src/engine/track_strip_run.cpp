@@ -273,6 +273,16 @@ void readValues(EngineState& s, int track, TrackStrip& strip, const Track& tr, s
     if (reads(kMonoBelow)) v.monoHz[k] = value(kMonoBelow, tr.monoBelow);
 }
 
+// out = a + b + c frame by frame (that order), eight frames at a time where the processor has the
+// wider registers, the frames left after them one by one.
+[[gnu::target("avx2")]] void threeSumsWide(const float* a, const float* b, const float* c, float* out, int n) {
+    int k = 0;
+    for (; k + 8 <= n; k += 8)
+        _mm256_storeu_ps(out + k, _mm256_add_ps(_mm256_add_ps(_mm256_loadu_ps(a + k), _mm256_loadu_ps(b + k)),
+                                                _mm256_loadu_ps(c + k)));
+    for (; k < n; ++k) out[k] = a[k] + b[k] + c[k];
+}
+
 // The sends of a run from the track's send amounts of each frame, with the buses' performance
 // values frame by frame from the run's list, as sendAmounts adds them. Those values are the same
 // for every track of the run: the first track to ask keeps them for the others. Where none of the
@@ -285,6 +295,11 @@ void sendRun(EngineState& s, const float* send1, const float* send2, RunValues& 
     using dsp::load4;
     float *boostI = sends.boostI.data(), *boostII = sends.boostII.data(), *wash = sends.wash.data();
     const auto add = [&] {
+        if (dsp::kAvx2) {
+            threeSumsWide(send1, boostI, wash, v.send1, n);
+            threeSumsWide(send2, boostII, wash, v.send2, n);
+            return;
+        }
         int k = 0;
         for (; k + 4 <= n; k += 4) {
             dsp::store4(v.send1 + k, load4(send1 + k) + load4(boostI + k) + load4(wash + k));

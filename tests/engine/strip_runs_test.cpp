@@ -1203,7 +1203,7 @@ class PeakRuns : public ::testing::TestWithParam<PeakCase> {};
 TEST_P(PeakRuns, RunMatchesFrameByFrame) {
     const PeakCase& c = GetParam();
     // The levels as given, or (magnitudes) with every other one's sign set for the run to drop.
-    for (const auto [encoded, magnitudes] :
+    for (const auto& [encoded, magnitudes] :
          {std::pair{false, false}, std::pair{false, true}, std::pair{true, false}, std::pair{true, true}}) {
         if (encoded && !dsp::kAvx2) continue;
         SCOPED_TRACE(std::string(encoded ? "encoded" : "plain") + (magnitudes ? ", magnitudes" : ""));
