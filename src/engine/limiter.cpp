@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 #include <utility>
 
 #include <immintrin.h>
@@ -191,11 +192,10 @@ using EightInts = std::int32_t __attribute__((vector_size(32)));
 }
 
 [[gnu::always_inline]] inline void eightStereoStretchPeaks(const float* left, const float* right, float* peaks) {
-    Eight sumLeft[3] = {}, sumRight[3] = {};
-    // Sixteen taps a pass: unrolled over all 32 the compiler loads the taps instead and reads
-    // each sample again for every phase.
-#pragma GCC unroll 16
-    for (int j = 0; j < Limiter::kTaps; ++j) {
+    // Each sum starts from its first product, not from 0 plus it: the two differ only in the sign
+    // of a zero sum, which the magnitude drops.
+    Eight sumLeft[3], sumRight[3];
+    const auto products = [&](int j, auto add) {
         Eight l, r;
         std::memcpy(&l, left + j, sizeof l);
         std::memcpy(&r, right + j, sizeof r);
@@ -203,10 +203,20 @@ using EightInts = std::int32_t __attribute__((vector_size(32)));
             Eight tapLeft, tapRight;
             std::memcpy(&tapLeft, kWideRows.tap[0][phase][j], sizeof tapLeft);
             std::memcpy(&tapRight, kWideRows.tap[1][phase][j], sizeof tapRight);
-            sumLeft[phase] += tapLeft * l;
-            sumRight[phase] += tapRight * r;
+            if constexpr (decltype(add)::value) {
+                sumLeft[phase] += tapLeft * l;
+                sumRight[phase] += tapRight * r;
+            } else {
+                sumLeft[phase] = tapLeft * l;
+                sumRight[phase] = tapRight * r;
+            }
         }
-    }
+    };
+    products(0, std::false_type{});
+    // Sixteen taps a pass: unrolled over all 32 the compiler loads the taps instead and reads
+    // each sample again for every phase.
+#pragma GCC unroll 16
+    for (int j = 1; j < Limiter::kTaps; ++j) products(j, std::true_type{});
     Eight p = wideLarger(Eight{}, wideChannelPeak(left, sumLeft));
     p = wideLarger(p, wideChannelPeak(right, sumRight));
     std::memcpy(peaks, &p, sizeof p);

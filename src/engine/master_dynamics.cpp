@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <type_traits>
 
+#include <immintrin.h>
+
 #include "engine/dsp.h"
 
 namespace kelvo {
@@ -184,8 +186,104 @@ namespace {
 
 // The body of both encodings; made in line in each. `madeUpFor(c, m, threshold)` is the
 // compressor's own, handed in by its friend.
+
 // A level whose kneeGain is 1 at every threshold (-26 dB or more).
 constexpr float kQuietDecibels = -1000.0f;
+
+// The frames compressBody takes a piece at a time.
+constexpr int kPiece = 32;
+
+// A held amount's follower over a piece: the frames' peaks four at a time first (std::max(a, b)
+// is maxps(b, a), NaN included), then the chain with its two factors and their complements in
+// locals, each as the frame takes them; each frame's envelope, at least 10^-6, into `floor`.
+[[gnu::always_inline]] inline void heldLevels(const Compressor& compressor, const float* l, const float* r, int count,
+                                              float& envelope, float* floor) {
+    using dsp::Four;
+    using dsp::FourInts;
+    float peaks[kPiece];
+    const auto magnitude = [](Four v) { return (Four)((FourInts)v & 0x7fffffff); };
+    int k = 0;
+    for (; k + 4 <= count; k += 4)
+        dsp::store4(peaks + k,
+                    Four(_mm_max_ps(__m128(magnitude(dsp::load4(r + k))), __m128(magnitude(dsp::load4(l + k))))));
+    for (; k < count; ++k) peaks[k] = std::max(std::fabs(l[k]), std::fabs(r[k]));
+    const float attack = compressor.attack, release = compressor.release;
+    const float attackRest = 1.0f - attack, releaseRest = 1.0f - release;
+    float env = envelope;
+    for (k = 0; k < count; ++k) {
+        const float peak = peaks[k];
+        const bool rises = peak > env;
+        env = dsp::flush(env * (rises ? attack : release) + peak * (rises ? attackRest : releaseRest));
+        floor[k] = std::max(env, 0.000001f);
+    }
+    envelope = env;
+}
+
+// The logs and powers of a held amount's piece, each loop out of line: in line, the piece's other
+// values would go out to memory and come back around every frame's call.
+[[gnu::noinline]] void decibelsOf(float* x, int count) {
+    for (int k = 0; k < count; ++k) x[k] = 20.0f * std::log10(x[k]);
+}
+
+[[gnu::noinline]] void quietDecibelsOf(float* x, int count, float quiet) {
+    for (int k = 0; k < count; ++k) x[k] = x[k] < quiet ? kQuietDecibels : 20.0f * std::log10(x[k]);
+}
+
+// 10^exponent, or 1 where the reduction is 0.
+[[gnu::noinline]] void powersOf(const float* reduction, const float* exponent, float* gains, int count) {
+    for (int k = 0; k < count; ++k) gains[k] = reduction[k] == 0 ? 1.0f : std::pow(10.0f, exponent[k]);
+}
+
+// MASTER's smoothing stands over the piece: every level has the first's bits, and its step from
+// `smoothed` lands on `smoothed` again, so each frame's step takes the same operands.
+[[gnu::always_inline]] inline bool levelRests(const float* levels, int count, float smoothed) {
+    const float next = smoothed + 0.003f * (levels[0] - smoothed);
+    if (std::bit_cast<std::uint32_t>(next) != std::bit_cast<std::uint32_t>(smoothed)) return false;
+    const dsp::FourInts first = dsp::FourInts{} + std::bit_cast<std::int32_t>(levels[0]);
+    dsp::FourInts differ = {0, 0, 0, 0};
+    int k = 0;
+    for (; k + 4 <= count; k += 4) differ |= (dsp::FourInts)dsp::load4(levels + k) ^ first;
+    bool same = (differ[0] | differ[1] | differ[2] | differ[3]) == 0;
+    for (; k < count; ++k) same = same && std::bit_cast<std::int32_t>(levels[k]) == first[0];
+    return same;
+}
+
+// Some value of the piece under `bound` (NaN is not), asked four at a time.
+[[gnu::always_inline]] inline bool anyUnder(const float* x, int count, float bound) {
+    dsp::FourInts under = {0, 0, 0, 0};
+    int k = 0;
+    for (; k + 4 <= count; k += 4) under |= dsp::load4(x + k) < bound;
+    bool any = _mm_movemask_ps(__m128(under)) != 0;
+    for (; k < count; ++k) any = any || x[k] < bound;
+    return any;
+}
+
+// kneeGain over a held amount's piece, and each gain times the makeup: the reductions and the
+// powers' exponents four lanes at a time, each lane taking kneeGain's operations (a NaN level
+// fails both tests and reduces by 0), then only the powers frame by frame.
+[[gnu::always_inline]] inline void heldGains(const float* decibels, float threshold, float m, float makeup, int count,
+                                             float* gains, float* made) {
+    using dsp::Four;
+    float reduction[kPiece], exponent[kPiece];
+    int k = 0;
+    for (; k + 4 <= count; k += 4) {
+        const Four over = dsp::load4(decibels + k) - threshold;
+        const Four knee = m * (over + 3.0f) * (over + 3.0f) / 12.0f;
+        const Four red = dsp::select4(over > 3.0f, m * over, dsp::select4(over > -3.0f, knee, Four{}));
+        dsp::store4(reduction + k, red);
+        dsp::store4(exponent + k, -red / 20.0f);
+    }
+    for (; k < count; ++k) {
+        const float over = decibels[k] - threshold;
+        float red = 0;
+        if (over > 3.0f) red = m * over;
+        else if (over > -3.0f) red = m * (over + 3.0f) * (over + 3.0f) / 12.0f;
+        reduction[k] = red;
+        exponent[k] = -red / 20.0f;
+    }
+    powersOf(reduction, exponent, gains, count);
+    for (k = 0; k < count; ++k) made[k] = gains[k] * makeup;
+}
 
 template <class MadeUp>
 [[gnu::always_inline]] inline void compressBody(Compressor& compressor, DcBlocker& dc, float* left, float* right,
@@ -194,7 +292,6 @@ template <class MadeUp>
     // Each piece takes the follower frame by frame, then its levels' logs, then the gains' powers,
     // each in a loop of its own: no frame's log and power wait for the frame before, so the calls
     // overlap. Then the gains, the smoothing and the DC blocker, their recursions side by side.
-    constexpr int kPiece = 32;
     dsp::Four in = {dc.previousIn[0], dc.previousIn[1], 0, 0}, out = {dc.previousOut[0], dc.previousOut[1], 0, 0};
     float smoothed = level, lowest = lowestGain;
     float env = compressor.envelope;
@@ -209,7 +306,7 @@ template <class MadeUp>
         std::uint32_t moved = 0;
         for (int k = 1; k < count; ++k)
             moved |= std::bit_cast<std::uint32_t>(amount[k]) ^ std::bit_cast<std::uint32_t>(amount[0]);
-        const auto piece = [&](auto heldTag) {
+        const auto piece = [&](auto heldTag) __attribute__((always_inline)) {
             constexpr bool held = decltype(heldTag)::value;
             float decibels[kPiece], made[kPiece];
             bool on[kPiece];
@@ -220,35 +317,27 @@ template <class MadeUp>
                 m = compressorSlope(c);
                 madeUpFor(c, m, threshold);
                 quiet = compressor.quietBelow(c, threshold);
-            }
-            for (int k = 0; k < count; ++k) {
-                if constexpr (!held) {
+                heldLevels(compressor, l, r, count, env, decibels);
+            } else {
+                for (int k = 0; k < count; ++k) {
                     on[k] = amount[k] > 0.0f;
                     if (!on[k]) continue;
+                    const float peak = std::max(std::fabs(l[k]), std::fabs(r[k]));
+                    const float f = peak > env ? compressor.attack : compressor.release;
+                    env = dsp::flush(env * f + peak * (1.0f - f));
+                    decibels[k] = std::max(env, 0.000001f);
                 }
-                const float peak = std::max(std::fabs(l[k]), std::fabs(r[k]));
-                const float f = peak > env ? compressor.attack : compressor.release;
-                env = dsp::flush(env * f + peak * (1.0f - f));
-                decibels[k] = std::max(env, 0.000001f);
             }
             // A held amount's frames under its quiet level take no log: any level for them gains 1.
-            for (int k = 0; k < count; ++k) {
-                if constexpr (held) {
-                    if (decibels[k] < quiet) {
-                        decibels[k] = kQuietDecibels;
-                        continue;
-                    }
-                } else if (!on[k]) {
-                    continue;
-                }
-                decibels[k] = 20.0f * std::log10(decibels[k]);
+            if constexpr (held) {
+                if (!anyUnder(decibels, count, quiet)) decibelsOf(decibels, count);
+                else quietDecibelsOf(decibels, count, quiet);
+            } else {
+                for (int k = 0; k < count; ++k)
+                    if (on[k]) decibels[k] = 20.0f * std::log10(decibels[k]);
             }
             if constexpr (held) {
-                const float makeup = compressor.makeup;
-                for (int k = 0; k < count; ++k) {
-                    g[k] = kneeGain(decibels[k] - threshold, m);
-                    made[k] = g[k] * makeup;
-                }
+                heldGains(decibels, threshold, m, compressor.makeup, count, g, made);
             } else {
                 for (int k = 0; k < count; ++k) {
                     if (!on[k]) {
@@ -263,6 +352,28 @@ template <class MadeUp>
                     g[k] = kneeGain(decibels[k] - threshold, m);
                     madeUpFor(c, m, threshold);
                     made[k] = g[k] * compressor.makeup;
+                }
+            }
+            if constexpr (held) {
+                if (levelRests(levels + from, count, smoothed)) {
+                    // MASTER's smoothing at rest over the piece: every frame's factor is the
+                    // first's, so the products go four frames at a time, in the frames' order.
+                    const float factor = smoothed * 1.25f;
+                    int k = 0;
+                    for (; k + 4 <= count; k += 4) {
+                        const dsp::Four gain = dsp::load4(made + k);
+                        dsp::store4(l + k, dsp::load4(l + k) * gain * factor);
+                        dsp::store4(r + k, dsp::load4(r + k) * gain * factor);
+                    }
+                    for (; k < count; ++k) {
+                        l[k] = l[k] * made[k] * factor;
+                        r[k] = r[k] * made[k] * factor;
+                    }
+                    for (k = 0; k < count; ++k) {
+                        lowest = std::min(lowest, g[k]);
+                        dcLanes(in, out, l[k], r[k]);
+                    }
+                    return;
                 }
             }
             for (int k = 0; k < count; ++k) {

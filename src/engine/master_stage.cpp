@@ -146,6 +146,20 @@ struct PerfColumns {
         std::memcpy(&v, at[std::size_t(e)] + k * step[std::size_t(e)], sizeof v);
         return v;
     }
+
+    // Effect e's values of frames 0 .. n - 1 into `column`, four frames a pass from one address.
+    void columnOf(int e, float* column, int n) const {
+        const std::byte* p = at[std::size_t(e)];
+        const std::ptrdiff_t s = step[std::size_t(e)];
+        int k = 0;
+        for (; k + 4 <= n; k += 4, p += 4 * s) {
+            std::memcpy(column + k, p, sizeof(float));
+            std::memcpy(column + k + 1, p + s, sizeof(float));
+            std::memcpy(column + k + 2, p + 2 * s, sizeof(float));
+            std::memcpy(column + k + 3, p + 3 * s, sizeof(float));
+        }
+        for (; k < n; ++k, p += s) std::memcpy(column + k, p, sizeof(float));
+    }
 };
 
 MasterValues masterValues(const EngineState& s) {
@@ -341,7 +355,7 @@ inline __attribute__((always_inline)) void masterEffectsRun(EngineState& s, cons
             const float v = perf(0, e);
             for (int k = 0; k < n; ++k) column[k] = v;
         } else {
-            for (int k = 0; k < n; ++k) column[k] = perf(k, e);
+            perfs.columnOf(effect(e), column, n);
         }
         return column;
     };

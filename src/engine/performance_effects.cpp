@@ -24,6 +24,17 @@ float lcg(std::uint32_t& x) {
 
 using dsp::sameBits;
 
+// Every value of the run has frame 0's bits, asked four frames at a time.
+bool heldBits(const float* values, int n) {
+    const dsp::FourInts first = dsp::FourInts{} + std::bit_cast<std::int32_t>(values[0]);
+    dsp::FourInts differ = {0, 0, 0, 0};
+    int k = 0;
+    for (; k + 4 <= n; k += 4) differ |= (dsp::FourInts)dsp::load4(values + k) ^ first;
+    bool held = (differ[0] | differ[1] | differ[2] | differ[3]) == 0;
+    for (; k < n; ++k) held = held && std::bit_cast<std::int32_t>(values[k]) == first[0];
+    return held;
+}
+
 }  // namespace
 
 void designMasterFilter(dsp::Svf& filter, float hz, float rate, float damping) {
@@ -182,13 +193,11 @@ void Washout::run(bool hasLane, const float* values, std::uint32_t first, float*
     // so only the highpass moves.
     bool steady = hasLane;
     if (steady) {
-        std::uint32_t moved = 0;
-        const std::uint32_t held = std::bit_cast<std::uint32_t>(values[0]);
-        for (int k = 1; k < n; ++k) moved |= std::bit_cast<std::uint32_t>(values[k]) ^ held;
+        const bool moved = !heldBits(values, n);
         const float w = unit(values[0]);
         float next = dryGain + 0.004f * (fade - dryGain);
         if (w <= 0.0f && next > 0.99999f) next = 1.0f;
-        steady = moved == 0 && w == fadeFor && sameBits(w, designedFor) && sameBits(next, dryGain);
+        steady = !moved && w == fadeFor && sameBits(w, designedFor) && sameBits(next, dryGain);
     }
     if (steady) {
         // The gain in a local: the stores to the frames could alias the member.
@@ -372,10 +381,8 @@ bool SweepFilter::idleRun(const float* values, float* left, float* right, int n)
     if (!(mix == 0.0f)) return false;
     // A Lane mostly holds its value over the run: where every value has frame 0's bits, frame 0
     // answers for all.
-    std::uint32_t moved = 0;
-    const std::uint32_t held = std::bit_cast<std::uint32_t>(values[0]);
-    for (int k = 1; k < n; ++k) moved |= std::bit_cast<std::uint32_t>(values[k]) ^ held;
-    for (int k = 0; k < (moved == 0 ? 1 : n); ++k) {
+    const int asked = heldBits(values, n) ? 1 : n;
+    for (int k = 0; k < asked; ++k) {
         const float value = values[k];
         if (value != value) return false;
         const float v = dsp::bounded(value, 0.0f, 1.0f);

@@ -21,26 +21,47 @@ namespace kelvo {
 
 namespace stripstage {
 
+namespace {
+
 // The flush and the rounded decay are both monotone, so each goes through the max: a frame's
 // peak is the largest of the peak coming in, decayed once a frame, and each level of the run
 // (flushed), decayed once for each frame after its own. The levels' decays within four frames
 // take two vector steps off the chain; the chain keeps four products a block, which need no
 // flush while the fourth stays at or above its threshold. A block whose levels all stay at or
-// below its fourth product only decays and takes the products alone.
-float peakRun(float peak, const float* level, int n, float& before) {
+// below its fourth product only decays and takes the products alone; two such blocks take one
+// test, where the eighth product at or above the threshold keeps the fourth there too. The
+// frame before the last stays in a local: `before` could alias the levels.
+template <bool kMagnitudes>
+[[gnu::always_inline]] inline float peakRunBody(float peak, const float* level, int n, float& before) {
     using dsp::Four;
+    // The levels as given, or their magnitudes (kMagnitudes).
+    const auto load = [level](int k) {
+        const Four x = dsp::load4(level + k);
+        return kMagnitudes ? (Four)((dsp::FourInts)x & 0x7fffffff) : x;
+    };
+    const auto at = [level](int k) { return kMagnitudes ? std::fabs(level[k]) : level[k]; };
     const auto decay = [](Four x) { return dsp::flush4(x * kPeakDecay); };
     const Four zero = {0, 0, 0, 0};
-    before = peak;
+    float last = peak;
     int k = 0;
     if (!std::isnan(peak)) {
         for (; k + 4 <= n; k += 4) {
-            const Four x = dsp::load4(level + k);
+            const Four x = load(k);
             float c1 = peak * kPeakDecay, c2 = c1 * kPeakDecay, c3 = c2 * kPeakDecay, c4 = c3 * kPeakDecay;
+            if (k + 8 <= n) {
+                const float c5 = c4 * kPeakDecay, c6 = c5 * kPeakDecay, c7 = c6 * kPeakDecay, c8 = c7 * kPeakDecay;
+                const Four y = load(k + 4);
+                if (c8 >= 1e-20f && _mm_movemask_ps(__m128((x <= c4) & (y <= c8))) == 15) {
+                    last = c7;
+                    peak = c8;
+                    k += 4;
+                    continue;
+                }
+            }
             // Four levels at or below the fourth product (none NaN) leave each frame's max to its
             // product, which needs no flush: the peak only decays.
             if (c4 >= 1e-20f && _mm_movemask_ps(__m128(x <= c4)) == 15) {
-                before = c3;
+                last = c3;
                 peak = c4;
                 continue;
             }
@@ -55,21 +76,61 @@ float peakRun(float peak, const float* level, int n, float& before) {
                 c3 = dsp::flush(c2 * kPeakDecay);
                 c4 = dsp::flush(c3 * kPeakDecay);
             }
-            before = std::max(c3, a[2]);
+            last = std::max(c3, a[2]);
             peak = std::max(c4, a[3]);
         }
     }
     for (; k < n; ++k) {
-        before = peak;
-        peak = dsp::flush(std::max(peak * kPeakDecay, level[k]));
+        last = peak;
+        peak = dsp::flush(std::max(peak * kPeakDecay, at(k)));
     }
+    before = last;
     return peak;
+}
+
+// The same operations in the three-operand encoding: the chain's products need no copies.
+template <bool kMagnitudes>
+[[gnu::target("avx2")]] float peakRunEncoded(float peak, const float* level, int n, float& before) {
+    return peakRunBody<kMagnitudes>(peak, level, n, before);
+}
+
+}  // namespace
+
+float peakRun(float peak, const float* level, int n, float& before, bool encoded) {
+    return encoded ? peakRunEncoded<false>(peak, level, n, before) : peakRunBody<false>(peak, level, n, before);
+}
+
+float magnitudePeakRun(float peak, const float* x, int n, float& before, bool encoded) {
+    return encoded ? peakRunEncoded<true>(peak, x, n, before) : peakRunBody<true>(peak, x, n, before);
+}
+
+float peakRun(float peak, const float* level, int n, float& before) {
+    return peakRun(peak, level, n, before, dsp::kAvx2);
 }
 
 // A float compares unequal to 0 (NaN included) exactly when a bit below its sign is set: the run's
 // bits are gathered four frames at a time and their signs dropped once.
-bool silentRun(const float* mid, const float* side, int n) {
+namespace {
+
+// silentRun eight frames at a time, where the processor has the wider registers.
+[[gnu::target("avx2")]] bool silentRunWide(const float* mid, const float* side, int n) {
+    __m256i any = _mm256_setzero_si256();
+    int k = 0;
+    for (; k + 8 <= n; k += 8)
+        any = _mm256_or_si256(any, _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(mid + k)),
+                                                   _mm256_loadu_si256(reinterpret_cast<const __m256i*>(side + k))));
+    bool heard = _mm256_testz_si256(any, _mm256_set1_epi32(0x7fffffff)) == 0;
+    for (; k < n; ++k) heard = heard || mid[k] != 0 || side[k] != 0;
+    return !heard;
+}
+
+}  // namespace
+
+bool silentRun(const float* mid, const float* side, int n) { return silentRun(mid, side, n, dsp::kAvx2); }
+
+bool silentRun(const float* mid, const float* side, int n, bool wide) {
     using dsp::load4;
+    if (wide) return silentRunWide(mid, side, n);
     dsp::FourInts any = {0, 0, 0, 0};
     int k = 0;
     for (; k + 4 <= n; k += 4) any |= (dsp::FourInts)load4(mid + k) | (dsp::FourInts)load4(side + k);
@@ -212,6 +273,16 @@ void readValues(EngineState& s, int track, TrackStrip& strip, const Track& tr, s
     if (reads(kMonoBelow)) v.monoHz[k] = value(kMonoBelow, tr.monoBelow);
 }
 
+// out = a + b + c frame by frame (that order), eight frames at a time where the processor has the
+// wider registers, the frames left after them one by one.
+[[gnu::target("avx2")]] void threeSumsWide(const float* a, const float* b, const float* c, float* out, int n) {
+    int k = 0;
+    for (; k + 8 <= n; k += 8)
+        _mm256_storeu_ps(out + k, _mm256_add_ps(_mm256_add_ps(_mm256_loadu_ps(a + k), _mm256_loadu_ps(b + k)),
+                                                _mm256_loadu_ps(c + k)));
+    for (; k < n; ++k) out[k] = a[k] + b[k] + c[k];
+}
+
 // The sends of a run from the track's send amounts of each frame, with the buses' performance
 // values frame by frame from the run's list, as sendAmounts adds them. Those values are the same
 // for every track of the run: the first track to ask keeps them for the others. Where none of the
@@ -224,6 +295,11 @@ void sendRun(EngineState& s, const float* send1, const float* send2, RunValues& 
     using dsp::load4;
     float *boostI = sends.boostI.data(), *boostII = sends.boostII.data(), *wash = sends.wash.data();
     const auto add = [&] {
+        if (dsp::kAvx2) {
+            threeSumsWide(send1, boostI, wash, v.send1, n);
+            threeSumsWide(send2, boostII, wash, v.send2, n);
+            return;
+        }
         int k = 0;
         for (; k + 4 <= n; k += 4) {
             dsp::store4(v.send1 + k, load4(send1 + k) + load4(boostI + k) + load4(wash + k));
@@ -672,13 +748,9 @@ void envelopeRun(const TrackStrip& strip, const RunValues& v, const float* inMid
         DuckState before;
         duckEnvelopeRun(d, v.duckAmount, v.duckRelease, flat, n, rate, e.duck, before);
     }
-    float levels[kRunFrames];
-    int k = 0;
-    for (; k + 4 <= n; k += 4) dsp::store4(levels + k, (dsp::Four)((dsp::FourInts)dsp::load4(e.mid + k) & 0x7fffffff));
-    for (; k < n; ++k) levels[k] = std::fabs(e.mid[k]);
     float before = 0;
     e.duckState = d;
-    e.peak = peakRun(peak, levels, n, before);
+    e.peak = magnitudePeakRun(peak, e.mid, n, before, dsp::kAvx2);
 }
 
 // What a resting frame reads: its gain and pan targets, its duck, and the two values that decide
@@ -1317,6 +1389,8 @@ void widthHeldRun(TrackStrip& strip, float width, float monoHz, float* L, float*
         const float coef = strip.monoCoef;
         float state = strip.monoState;
         float states[kRunFrames] = {};  // cleared: -Wmaybe-uninitialized cannot see n >= 1
+        // Four frames a loop step: the chain is three operations a frame, the step as many again.
+#pragma GCC unroll 4
         for (k = 0; k < n; ++k) states[k] = state = state + coef * (sideOut[k] - state);
         if (!dsp::flushLeaves(states, n)) {
             state = strip.monoState;
@@ -1649,12 +1723,32 @@ void mixWide(RunScratch& run, float* L, float* R, const float* panLeft, const fl
     if (k < n) mixNarrow(run, L, R, panLeft, panRight, send1, send2, n, k);
 }
 
+// Some frame of the run has both sums at 0 (NaN is not): a float is a zero exactly when its bits
+// below the sign are clear, so each frame's pair of bits is gathered and its signs dropped, eight
+// frames at a time.
+bool someFrameSilentWide(const float* mid, const float* side, int n) {
+    const __m256i magnitude = _mm256_set1_epi32(0x7fffffff), zero = _mm256_setzero_si256();
+    __m256i any = zero;
+    int k = 0;
+    for (; k + 8 <= n; k += 8) {
+        const __m256i bits = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(mid + k)),
+                                             _mm256_loadu_si256(reinterpret_cast<const __m256i*>(side + k)));
+        any = _mm256_or_si256(any, _mm256_cmpeq_epi32(_mm256_and_si256(bits, magnitude), zero));
+    }
+    bool found = _mm256_testz_si256(any, any) == 0;
+    for (; k < n; ++k) found = found || (mid[k] == 0 && side[k] == 0);
+    return found;
+}
+
 #pragma GCC pop_options
 
 // Some frame of the run has no input (both sums at 0) and, with `modOn`, a mix not above 0, and
-// no CRUSH rate above 0 (where the lists are given): four frames at a time.
+// no CRUSH rate above 0 (where the lists are given): four frames at a time. Most runs have input
+// at every frame: the sums alone answer for those first, eight frames at a time where the
+// processor has the wider registers.
 bool someFrameRests(const float* mid, const float* side, const float* modMix, const float* crushRate, int n) {
     using dsp::load4;
+    if (dsp::kAvx2 && !someFrameSilentWide(mid, side, n)) return false;
     FourInts any = {0, 0, 0, 0};
     int k = 0;
     for (; k + 4 <= n; k += 4) {

@@ -255,6 +255,10 @@ inline void decayPeak(TrackStrip& strip, float level) {
 // decayPeak over the levels of a run (each at least +0, or NaN): returns the last frame's peak
 // and leaves the one before it in `before`; the same values, four frames at a time.
 float peakRun(float peak, const float* level, int n, float& before);
+// peakRun in the three-operand encoding (`encoded`, where dsp::kAvx2) or the plain one.
+float peakRun(float peak, const float* level, int n, float& before, bool encoded);
+// peakRun over the magnitudes of x, taken as it loads them.
+float magnitudePeakRun(float peak, const float* x, int n, float& before, bool encoded);
 
 // Step 9 over frames 0 .. n - 1 of a run (n at most kRunFrames), in place: the bands that do not
 // pass, all three at once eight lanes wide where `wide` (dsp::kAvx2), else four; the samples and
@@ -272,6 +276,8 @@ void mixRun(RunScratch& run, float* L, float* R, const float* panLeft, const flo
 
 // No frame of a run has input: each of the n sums of both compares equal to 0.
 bool silentRun(const float* mid, const float* side, int n);
+// silentRun eight frames at a time (`wide`, where dsp::kAvx2) or four.
+bool silentRun(const float* mid, const float* side, int n, bool wide);
 
 // What the meters read of the strip, every frame it runs (asleep too).
 inline void writeMeters(EngineState& s, int track, const TrackStrip& strip, double squares, double diffs) {

@@ -9,6 +9,8 @@
 #include <limits>
 #include <memory>
 #include <ostream>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "edit/lane_points.h"
@@ -1200,23 +1202,33 @@ class PeakRuns : public ::testing::TestWithParam<PeakCase> {};
 
 TEST_P(PeakRuns, RunMatchesFrameByFrame) {
     const PeakCase& c = GetParam();
-    TrackStrip strip;
-    strip.peak = c.start;
-    float peak = c.start;
-    int i = 0;
-    for (int r = 0; i < 20000; ++r) {
-        const int n = lengthOf(r);
-        float levels[kRunFrames];
-        for (int k = 0; k < n; ++k) levels[k] = c.level(i + k);
-        float before = -1;
-        peak = stripstage::peakRun(peak, levels, n, before);
-        float expectedBefore = strip.peak;
-        for (int k = 0; k < n; ++k, ++i) {
-            expectedBefore = strip.peak;
-            stripstage::decayPeak(strip, levels[k]);
+    // The levels as given, or (magnitudes) with every other one's sign set for the run to drop.
+    for (const auto& [encoded, magnitudes] :
+         {std::pair{false, false}, std::pair{false, true}, std::pair{true, false}, std::pair{true, true}}) {
+        if (encoded && !dsp::kAvx2) continue;
+        SCOPED_TRACE(std::string(encoded ? "encoded" : "plain") + (magnitudes ? ", magnitudes" : ""));
+        TrackStrip strip;
+        strip.peak = c.start;
+        float peak = c.start;
+        int i = 0;
+        for (int r = 0; i < 20000; ++r) {
+            const int n = lengthOf(r);
+            float levels[kRunFrames], signedLevels[kRunFrames];
+            for (int k = 0; k < n; ++k) {
+                levels[k] = c.level(i + k);
+                signedLevels[k] = (i + k) % 2 == 1 ? -levels[k] : levels[k];
+            }
+            float before = -1;
+            peak = magnitudes ? stripstage::magnitudePeakRun(peak, signedLevels, n, before, encoded)
+                              : stripstage::peakRun(peak, levels, n, before, encoded);
+            float expectedBefore = strip.peak;
+            for (int k = 0; k < n; ++k, ++i) {
+                expectedBefore = strip.peak;
+                stripstage::decayPeak(strip, levels[k]);
+            }
+            ASSERT_TRUE(same(strip.peak, peak)) << "frame " << i << ": " << strip.peak << " " << peak;
+            ASSERT_TRUE(same(expectedBefore, before)) << "frame " << i << ": " << expectedBefore << " " << before;
         }
-        ASSERT_TRUE(same(strip.peak, peak)) << "frame " << i << ": " << strip.peak << " " << peak;
-        ASSERT_TRUE(same(expectedBefore, before)) << "frame " << i << ": " << expectedBefore << " " << before;
     }
 }
 
@@ -1432,7 +1444,8 @@ TEST(MeterAndMixRuns, MatchTheFrames) {
 
 // silentRun against each sum's comparison with 0: one sum of the run set to a value whose bits
 // are all but the sign's clear or whose sign alone is set, or that is NaN, a subnormal or
-// infinite, at each place of each run length, in the mid or the side sums.
+// infinite, at each place of each run length, in the mid or the side sums; four frames at a time
+// and eight.
 TEST(SilentRuns, MatchTheComparisonWithZero) {
     const float values[] = {0.0f,
                             -0.0f,
@@ -1456,9 +1469,12 @@ TEST(SilentRuns, MatchTheComparisonWithZero) {
                     (which == 0 ? mid : side)[at] = x;
                     bool silent = true;
                     for (int k = 0; k < n; ++k) silent = silent && mid[k] == 0 && side[k] == 0;
-                    ASSERT_EQ(stripstage::silentRun(mid, side, n), silent)
-                        << "n " << n << ", frame " << at << ", bits " << std::bit_cast<std::uint32_t>(x) << ", "
-                        << (which == 0 ? "mid" : "side");
+                    for (const bool wide : {false, true}) {
+                        if (wide && !dsp::kAvx2) continue;
+                        ASSERT_EQ(stripstage::silentRun(mid, side, n, wide), silent)
+                            << "n " << n << ", frame " << at << ", bits " << std::bit_cast<std::uint32_t>(x) << ", "
+                            << (which == 0 ? "mid" : "side") << (wide ? ", wide" : ", narrow");
+                    }
                 }
             }
         }
