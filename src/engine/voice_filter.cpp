@@ -836,14 +836,9 @@ void filterLanes(const FilterRun* const* r, int begin, int end, const std::array
     asm("vblendvps %3, %2, %1, %0" : "=x"(r) : "x"(b), "xm"(a), "x"(mask));
     return r;
 }
-[[gnu::always_inline]] inline Eight wideFlush(Eight x) {
-    const Eight magnitude = Eight(_mm256_and_ps(__m256(x), _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff))));
-    return Eight(_mm256_andnot_ps(_mm256_cmp_ps(__m256(magnitude), _mm256_set1_ps(1e-20f), _CMP_LT_OQ), __m256(x)));
-}
 [[gnu::always_inline]] inline Eight wideClamp(Eight v, float lo, float hi) {
     return Eight(_mm256_max_ps(__m256(wideSplat(lo)), _mm256_min_ps(__m256(wideSplat(hi)), __m256(v))));
 }
-[[gnu::always_inline]] inline Eight wideSat(Eight x) { return x * (x * x + 27.0f) / (9.0f * x * x + 27.0f); }
 
 // A group's ladder coefficients as LaneCoefs<true> holds them, each field's four lanes twice: the
 // multiplies read both halves of a chain straight from memory, without a broadcast first.
@@ -851,11 +846,27 @@ struct WideCoefs {
     // Not cleared: where every lane with a run has its frames, each chain takes its set at the
     // first frame, before a step reads it.
     alignas(32) std::array<std::array<float, 8>, LaneCoefs<true>::kFields> f;
+    // The saturation's and the flush's constants, beside the coefficients and read from memory as
+    // they are: held in registers, they left fewer for the chains' memory, which then went to the
+    // stack and back each frame.
+    alignas(32) std::array<float, 8> saturation{27, 27, 27, 27, 27, 27, 27, 27};
+    alignas(32) std::array<float, 8> tiny{1e-20f, 1e-20f, 1e-20f, 1e-20f, 1e-20f, 1e-20f, 1e-20f, 1e-20f};
+    alignas(32) std::array<std::int32_t, 8> magnitude{0x7fffffff, 0x7fffffff, 0x7fffffff, 0x7fffffff,
+                                                      0x7fffffff, 0x7fffffff, 0x7fffffff, 0x7fffffff};
 
     // The group's four lanes' coefficients from their sets, each set's G, K, norm, out and W in a row.
     void take(const FilterCoefs* const* lanes);
     // Eight lanes' coefficients the same way, lanes 0 .. 3 low and 4 .. 7 high.
     void takeEight(const FilterCoefs* const* lanes);
+    // voiceSat, and flush, on eight lanes.
+    [[gnu::always_inline]] Eight sat(Eight x) const {
+        const Eight k = Eight(_mm256_load_ps(saturation.data()));
+        return x * (x * x + k) / (9.0f * x * x + k);
+    }
+    [[gnu::always_inline]] Eight flush(Eight x) const {
+        const __m256 size = _mm256_and_ps(__m256(x), _mm256_load_ps(reinterpret_cast<const float*>(magnitude.data())));
+        return Eight(_mm256_andnot_ps(_mm256_cmp_ps(size, _mm256_load_ps(tiny.data()), _CMP_LT_OQ), __m256(x)));
+    }
 };
 [[gnu::always_inline]] inline Eight twice(const std::array<float, 8>& f) { return Eight(_mm256_load_ps(f.data())); }
 
@@ -941,14 +952,15 @@ template <int V, bool AllLive, bool Driven, bool Every>
         y[g] = (feed - twice(c.f[1]) * S) * twice(c.f[2]);
     }
 #pragma GCC unroll 4
-    for (int g = 0; g < V; ++g) y[g] = wideSat(wideClamp(y[g], -4.5f, 4.5f));
+    for (int g = 0; g < V; ++g) y[g] = coefs[g].sat(wideClamp(y[g], -4.5f, 4.5f));
 #pragma GCC unroll 4
     for (int stage = 0; stage < 4; ++stage) {
 #pragma GCC unroll 4
         for (int g = 0; g < V; ++g) {
             Eight& s = mem[g][stage];
             const Eight out = s + twice(coefs[g].f[0]) * (y[g] - s);
-            s = Every ? wideFlush(2.0f * out - s) : wideSelect(Eight(moving[g]), wideFlush(2.0f * out - s), s);
+            const Eight flushed = coefs[g].flush(2.0f * out - s);
+            s = Every ? flushed : wideSelect(Eight(moving[g]), flushed, s);
             y[g] = out;
         }
     }
