@@ -846,35 +846,40 @@ struct WideCoefs {
     // Not cleared: where every lane with a run has its frames, each chain takes its set at the
     // first frame, before a step reads it.
     alignas(32) std::array<std::array<float, 8>, LaneCoefs<true>::kFields> f;
-    // The saturation's and the flush's constants, for the steps of three chains or more
-    // (`Crowded`): read from memory beside the coefficients, they hold no register, and more of the
-    // chains' memory stays in registers instead of going to the stack and back each frame. Set by
-    // holdConstants; fewer chains leave registers enough, and take the constants as they are.
-    alignas(32) std::array<float, 8> saturation, tiny;
-    alignas(32) std::array<std::int32_t, 8> magnitude;
 
     // The group's four lanes' coefficients from their sets, each set's G, K, norm, out and W in a row.
     void take(const FilterCoefs* const* lanes);
     // Eight lanes' coefficients the same way, lanes 0 .. 3 low and 4 .. 7 high.
     void takeEight(const FilterCoefs* const* lanes);
+    // voiceSat, and flush, on eight lanes.
+    [[gnu::always_inline]] Eight sat(Eight x) const { return x * (x * x + 27.0f) / (9.0f * x * x + 27.0f); }
+    [[gnu::always_inline]] Eight flush(Eight x) const {
+        const Eight magnitude = Eight(_mm256_and_ps(__m256(x), _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff))));
+        return Eight(_mm256_andnot_ps(_mm256_cmp_ps(__m256(magnitude), _mm256_set1_ps(1e-20f), _CMP_LT_OQ), __m256(x)));
+    }
+};
+
+// WideCoefs for the frame loops of three groups or more, with the saturation's and the flush's
+// constants beside the coefficients: read from memory as the coefficients are, they hold no
+// register, and more of the chains' memory stays in registers instead of going to the stack and
+// back each frame. Fewer chains leave registers enough, and take the constants as they are. Set
+// before the first coefficients.
+struct HeldCoefs : WideCoefs {
+    alignas(32) std::array<float, 8> saturation, tiny;
+    alignas(32) std::array<std::int32_t, 8> magnitude;
+
     void holdConstants() {
         saturation.fill(27.0f);
         tiny.fill(1e-20f);
         magnitude.fill(0x7fffffff);
     }
-    // voiceSat, and flush, on eight lanes.
-    template <bool Crowded>
     [[gnu::always_inline]] Eight sat(Eight x) const {
-        if constexpr (!Crowded) return x * (x * x + 27.0f) / (9.0f * x * x + 27.0f);
         const Eight k = Eight(_mm256_load_ps(saturation.data()));
         return x * (x * x + k) / (9.0f * x * x + k);
     }
-    template <bool Crowded>
     [[gnu::always_inline]] Eight flush(Eight x) const {
-        const __m256 mask = Crowded ? _mm256_load_ps(reinterpret_cast<const float*>(magnitude.data()))
-                                    : _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff));
-        const __m256 bound = Crowded ? _mm256_load_ps(tiny.data()) : _mm256_set1_ps(1e-20f);
-        return Eight(_mm256_andnot_ps(_mm256_cmp_ps(_mm256_and_ps(__m256(x), mask), bound, _CMP_LT_OQ), __m256(x)));
+        const __m256 size = _mm256_and_ps(__m256(x), _mm256_load_ps(reinterpret_cast<const float*>(magnitude.data())));
+        return Eight(_mm256_andnot_ps(_mm256_cmp_ps(size, _mm256_load_ps(tiny.data()), _CMP_LT_OQ), __m256(x)));
     }
 };
 [[gnu::always_inline]] inline Eight twice(const std::array<float, 8>& f) { return Eight(_mm256_load_ps(f.data())); }
@@ -941,9 +946,9 @@ struct WideConsts {
 // lanes without one hold 0 throughout and stay 0); sideOut stays as it is, and the caller takes the
 // last outputs and the sides that fell to 0 from the outputs, where a store each frame would go
 // through memory. Or each chain is eight lanes' mids, which move on alike.
-template <int V, bool AllLive, bool Driven, bool Every, bool Crowded>
+template <int V, bool AllLive, bool Driven, bool Every, typename Coefs>
 [[gnu::always_inline]] inline void wideStep(std::array<std::array<Eight, 4>, V>& mem, std::array<Eight, V>& sideOut,
-                                            const std::array<WideCoefs, V>& coefs, const std::array<WideConsts, V>& wc,
+                                            const std::array<Coefs, V>& coefs, const std::array<WideConsts, V>& wc,
                                             int k, std::array<Eight, V>& x) {
     std::array<Eight, V> y;
     std::array<EightInts, V> moving;
@@ -961,14 +966,14 @@ template <int V, bool AllLive, bool Driven, bool Every, bool Crowded>
         y[g] = (feed - twice(c.f[1]) * S) * twice(c.f[2]);
     }
 #pragma GCC unroll 4
-    for (int g = 0; g < V; ++g) y[g] = coefs[g].template sat<Crowded>(wideClamp(y[g], -4.5f, 4.5f));
+    for (int g = 0; g < V; ++g) y[g] = coefs[g].sat(wideClamp(y[g], -4.5f, 4.5f));
 #pragma GCC unroll 4
     for (int stage = 0; stage < 4; ++stage) {
 #pragma GCC unroll 4
         for (int g = 0; g < V; ++g) {
             Eight& s = mem[g][stage];
             const Eight out = s + twice(coefs[g].f[0]) * (y[g] - s);
-            const Eight flushed = coefs[g].template flush<Crowded>(2.0f * out - s);
+            const Eight flushed = coefs[g].flush(2.0f * out - s);
             s = Every ? flushed : wideSelect(Eight(moving[g]), flushed, s);
             y[g] = out;
         }
@@ -1075,7 +1080,7 @@ bool wideLadders(const FilterRun* const* r, int begin, int end, const std::array
                  .fed = EightInts(joined(Four(lc[g].fed), Four(lc[g].fed))),
                  .real = EightInts(joined(Four(lc[g].real), Four(lc[g].real)))};
     }
-    std::array<WideCoefs, V> coefs;
+    std::array<std::conditional_t<(V >= 3), HeldCoefs, WideCoefs>, V> coefs;
     // Each lane's coefficient set, read in place; lanes that take none read a set of 0s.
     static const FilterCoefs none{};
     std::array<const FilterCoefs*, 4 * V> sets;
@@ -1084,7 +1089,7 @@ bool wideLadders(const FilterRun* const* r, int begin, int end, const std::array
     // a run has its frames, each takes its set at `begin`, before a step reads its group's.
     if constexpr (!AllLive) coefs = {};
     if constexpr (V >= 3)
-        for (WideCoefs& c : coefs) c.holdConstants();
+        for (HeldCoefs& c : coefs) c.holdConstants();
     // By bit, the frames that need more than a step: where every lane with a run has its frames,
     // those outside them, and the frames where a lane takes a set. One test a frame for both.
     const std::uint32_t outside =
@@ -1134,7 +1139,7 @@ bool wideLadders(const FilterRun* const* r, int begin, int end, const std::array
             }
             std::array<Eight, V> frame;
             for (int g = 0; g < V; ++g) frame[g] = x[g][jj];
-            wideStep<V, AllLive, Driven, Every, (V >= 3)>(mem, sideOut, coefs, wc, k, frame);
+            wideStep<V, AllLive, Driven, Every>(mem, sideOut, coefs, wc, k, frame);
             for (int g = 0; g < V; ++g) x[g][jj] = frame[g];
         }
         for (int g = 0; g < V; ++g) {
@@ -1223,7 +1228,7 @@ void wideMids(const FilterRun* const* r, int begin, int end, const std::array<La
             }
             std::array<Eight, C> frame;
             for (int c = 0; c < C; ++c) frame[c] = x[c][jj];
-            wideStep<C, true, Driven, true, false>(mem, sideOut, coefs, wc, k, frame);
+            wideStep<C, true, Driven, true>(mem, sideOut, coefs, wc, k, frame);
             for (int c = 0; c < C; ++c) x[c][jj] = frame[c];
         }
         for (int c = 0; c < C; ++c) {
@@ -1348,12 +1353,13 @@ bool packedLadders(const FilterRun* const* r, int count, std::uint32_t moves, in
         wcX[c].real = EightInts(_mm256_castps_si256(real));
         wcX[c].mids = EightInts(mid);
     }
-    std::array<WideCoefs, M> coefsM;
-    std::array<WideCoefs, X> coefsX;
     // Three chains here come out cheaper with the constants held in registers.
+    using Coefs = std::conditional_t<(C >= 4), HeldCoefs, WideCoefs>;
+    std::array<Coefs, M> coefsM;
+    std::array<Coefs, X> coefsX;
     if constexpr (C >= 4) {
-        for (WideCoefs& c : coefsM) c.holdConstants();
-        for (WideCoefs& c : coefsX) c.holdConstants();
+        for (HeldCoefs& c : coefsM) c.holdConstants();
+        for (HeldCoefs& c : coefsX) c.holdConstants();
     }
     // Each chain lane's coefficient set, read in place; the lanes not in use read a set of 0s.
     std::array<const FilterCoefs*, 8 * C + 1> sets;
@@ -1369,7 +1375,7 @@ bool packedLadders(const FilterRun* const* r, int count, std::uint32_t moves, in
         }
         for (int c = 0; c < C; ++c) {
             if (!every && (chainLanes[std::size_t(c)] & taking) == 0) continue;
-            WideCoefs& to = c < M ? coefsM[std::size_t(c)] : coefsX[std::size_t(c - M)];
+            Coefs& to = c < M ? coefsM[std::size_t(c)] : coefsX[std::size_t(c - M)];
             to.takeEight(sets.data() + 8 * c);
         }
     };
@@ -1399,12 +1405,12 @@ bool packedLadders(const FilterRun* const* r, int count, std::uint32_t moves, in
             if constexpr (M > 0) {
                 std::array<Eight, M> frame;
                 for (int c = 0; c < M; ++c) frame[c] = x[c][jj];
-                wideStep<M, true, Driven, true, (C >= 4)>(memM, unusedM, coefsM, wcM, k, frame);
+                wideStep<M, true, Driven, true>(memM, unusedM, coefsM, wcM, k, frame);
                 for (int c = 0; c < M; ++c) x[c][jj] = frame[c];
             }
             std::array<Eight, X> frame;
             for (int c = 0; c < X; ++c) frame[c] = x[M + c][jj];
-            wideStep<X, true, Driven, Sounding, (C >= 4)>(memX, sideOut, coefsX, wcX, k, frame);
+            wideStep<X, true, Driven, Sounding>(memX, sideOut, coefsX, wcX, k, frame);
             for (int c = 0; c < X; ++c) x[M + c][jj] = frame[c];
         }
         for (int c = 0; c < C; ++c) {
