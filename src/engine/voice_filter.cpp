@@ -859,20 +859,17 @@ struct WideCoefs {
     }
 };
 
-// WideCoefs for the frame loops of three groups or more, with the saturation's and the flush's
-// constants beside the coefficients: read from memory as the coefficients are, they hold no
-// register, and more of the chains' memory stays in registers instead of going to the stack and
-// back each frame. Fewer chains leave registers enough, and take the constants as they are. Set
-// before the first coefficients.
+// WideCoefs for the frame loops of three chains or more (four in the packed ladders), with the
+// saturation's and the flush's constants beside the coefficients: read from memory as the
+// coefficients are, they hold no register, and more of the chains' memory stays in registers
+// instead of going to the stack and back each frame. Fewer chains leave registers enough, and take
+// the constants as they are.
 struct HeldCoefs : WideCoefs {
-    alignas(32) std::array<float, 8> saturation, tiny;
-    alignas(32) std::array<std::int32_t, 8> magnitude;
+    alignas(32) std::array<float, 8> saturation{27, 27, 27, 27, 27, 27, 27, 27};
+    alignas(32) std::array<float, 8> tiny{1e-20f, 1e-20f, 1e-20f, 1e-20f, 1e-20f, 1e-20f, 1e-20f, 1e-20f};
+    alignas(32) std::array<std::int32_t, 8> magnitude{0x7fffffff, 0x7fffffff, 0x7fffffff, 0x7fffffff,
+                                                      0x7fffffff, 0x7fffffff, 0x7fffffff, 0x7fffffff};
 
-    void holdConstants() {
-        saturation.fill(27.0f);
-        tiny.fill(1e-20f);
-        magnitude.fill(0x7fffffff);
-    }
     [[gnu::always_inline]] Eight sat(Eight x) const {
         const Eight k = Eight(_mm256_load_ps(saturation.data()));
         return x * (x * x + k) / (9.0f * x * x + k);
@@ -1088,8 +1085,6 @@ bool wideLadders(const FilterRun* const* r, int begin, int end, const std::array
     // A group may step before a lane's first frame, on the 0 its lane holds. Where every lane with
     // a run has its frames, each takes its set at `begin`, before a step reads its group's.
     if constexpr (!AllLive) coefs = {};
-    if constexpr (V >= 3)
-        for (HeldCoefs& c : coefs) c.holdConstants();
     // By bit, the frames that need more than a step: where every lane with a run has its frames,
     // those outside them, and the frames where a lane takes a set. One test a frame for both.
     const std::uint32_t outside =
@@ -1357,10 +1352,6 @@ bool packedLadders(const FilterRun* const* r, int count, std::uint32_t moves, in
     using Coefs = std::conditional_t<(C >= 4), HeldCoefs, WideCoefs>;
     std::array<Coefs, M> coefsM;
     std::array<Coefs, X> coefsX;
-    if constexpr (C >= 4) {
-        for (HeldCoefs& c : coefsM) c.holdConstants();
-        for (HeldCoefs& c : coefsX) c.holdConstants();
-    }
     // Each chain lane's coefficient set, read in place; the lanes not in use read a set of 0s.
     std::array<const FilterCoefs*, 8 * C + 1> sets;
     std::fill(sets.begin() + used, sets.end() - 1, &none);
