@@ -836,14 +836,9 @@ void filterLanes(const FilterRun* const* r, int begin, int end, const std::array
     asm("vblendvps %3, %2, %1, %0" : "=x"(r) : "x"(b), "xm"(a), "x"(mask));
     return r;
 }
-[[gnu::always_inline]] inline Eight wideFlush(Eight x) {
-    const Eight magnitude = Eight(_mm256_and_ps(__m256(x), _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff))));
-    return Eight(_mm256_andnot_ps(_mm256_cmp_ps(__m256(magnitude), _mm256_set1_ps(1e-20f), _CMP_LT_OQ), __m256(x)));
-}
 [[gnu::always_inline]] inline Eight wideClamp(Eight v, float lo, float hi) {
     return Eight(_mm256_max_ps(__m256(wideSplat(lo)), _mm256_min_ps(__m256(wideSplat(hi)), __m256(v))));
 }
-[[gnu::always_inline]] inline Eight wideSat(Eight x) { return x * (x * x + 27.0f) / (9.0f * x * x + 27.0f); }
 
 // A group's ladder coefficients as LaneCoefs<true> holds them, each field's four lanes twice: the
 // multiplies read both halves of a chain straight from memory, without a broadcast first.
@@ -856,6 +851,33 @@ struct WideCoefs {
     void take(const FilterCoefs* const* lanes);
     // Eight lanes' coefficients the same way, lanes 0 .. 3 low and 4 .. 7 high.
     void takeEight(const FilterCoefs* const* lanes);
+    // voiceSat, and flush, on eight lanes.
+    [[gnu::always_inline]] Eight sat(Eight x) const { return x * (x * x + 27.0f) / (9.0f * x * x + 27.0f); }
+    [[gnu::always_inline]] Eight flush(Eight x) const {
+        const Eight magnitude = Eight(_mm256_and_ps(__m256(x), _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff))));
+        return Eight(_mm256_andnot_ps(_mm256_cmp_ps(__m256(magnitude), _mm256_set1_ps(1e-20f), _CMP_LT_OQ), __m256(x)));
+    }
+};
+
+// WideCoefs for the frame loops of three chains or more (four in the packed ladders), with the
+// saturation's and the flush's constants beside the coefficients: read from memory as the
+// coefficients are, they hold no register, and more of the chains' memory stays in registers
+// instead of going to the stack and back each frame. Fewer chains leave registers enough, and take
+// the constants as they are.
+struct HeldCoefs : WideCoefs {
+    alignas(32) std::array<float, 8> saturation{27, 27, 27, 27, 27, 27, 27, 27};
+    alignas(32) std::array<float, 8> tiny{1e-20f, 1e-20f, 1e-20f, 1e-20f, 1e-20f, 1e-20f, 1e-20f, 1e-20f};
+    alignas(32) std::array<std::int32_t, 8> magnitude{0x7fffffff, 0x7fffffff, 0x7fffffff, 0x7fffffff,
+                                                      0x7fffffff, 0x7fffffff, 0x7fffffff, 0x7fffffff};
+
+    [[gnu::always_inline]] Eight sat(Eight x) const {
+        const Eight k = Eight(_mm256_load_ps(saturation.data()));
+        return x * (x * x + k) / (9.0f * x * x + k);
+    }
+    [[gnu::always_inline]] Eight flush(Eight x) const {
+        const __m256 size = _mm256_and_ps(__m256(x), _mm256_load_ps(reinterpret_cast<const float*>(magnitude.data())));
+        return Eight(_mm256_andnot_ps(_mm256_cmp_ps(size, _mm256_load_ps(tiny.data()), _CMP_LT_OQ), __m256(x)));
+    }
 };
 [[gnu::always_inline]] inline Eight twice(const std::array<float, 8>& f) { return Eight(_mm256_load_ps(f.data())); }
 
@@ -921,9 +943,9 @@ struct WideConsts {
 // lanes without one hold 0 throughout and stay 0); sideOut stays as it is, and the caller takes the
 // last outputs and the sides that fell to 0 from the outputs, where a store each frame would go
 // through memory. Or each chain is eight lanes' mids, which move on alike.
-template <int V, bool AllLive, bool Driven, bool Every>
+template <int V, bool AllLive, bool Driven, bool Every, typename Coefs>
 [[gnu::always_inline]] inline void wideStep(std::array<std::array<Eight, 4>, V>& mem, std::array<Eight, V>& sideOut,
-                                            const std::array<WideCoefs, V>& coefs, const std::array<WideConsts, V>& wc,
+                                            const std::array<Coefs, V>& coefs, const std::array<WideConsts, V>& wc,
                                             int k, std::array<Eight, V>& x) {
     std::array<Eight, V> y;
     std::array<EightInts, V> moving;
@@ -941,14 +963,15 @@ template <int V, bool AllLive, bool Driven, bool Every>
         y[g] = (feed - twice(c.f[1]) * S) * twice(c.f[2]);
     }
 #pragma GCC unroll 4
-    for (int g = 0; g < V; ++g) y[g] = wideSat(wideClamp(y[g], -4.5f, 4.5f));
+    for (int g = 0; g < V; ++g) y[g] = coefs[g].sat(wideClamp(y[g], -4.5f, 4.5f));
 #pragma GCC unroll 4
     for (int stage = 0; stage < 4; ++stage) {
 #pragma GCC unroll 4
         for (int g = 0; g < V; ++g) {
             Eight& s = mem[g][stage];
             const Eight out = s + twice(coefs[g].f[0]) * (y[g] - s);
-            s = Every ? wideFlush(2.0f * out - s) : wideSelect(Eight(moving[g]), wideFlush(2.0f * out - s), s);
+            const Eight flushed = coefs[g].flush(2.0f * out - s);
+            s = Every ? flushed : wideSelect(Eight(moving[g]), flushed, s);
             y[g] = out;
         }
     }
@@ -1054,7 +1077,7 @@ bool wideLadders(const FilterRun* const* r, int begin, int end, const std::array
                  .fed = EightInts(joined(Four(lc[g].fed), Four(lc[g].fed))),
                  .real = EightInts(joined(Four(lc[g].real), Four(lc[g].real)))};
     }
-    std::array<WideCoefs, V> coefs;
+    std::array<std::conditional_t<(V >= 3), HeldCoefs, WideCoefs>, V> coefs;
     // Each lane's coefficient set, read in place; lanes that take none read a set of 0s.
     static const FilterCoefs none{};
     std::array<const FilterCoefs*, 4 * V> sets;
@@ -1325,8 +1348,10 @@ bool packedLadders(const FilterRun* const* r, int count, std::uint32_t moves, in
         wcX[c].real = EightInts(_mm256_castps_si256(real));
         wcX[c].mids = EightInts(mid);
     }
-    std::array<WideCoefs, M> coefsM;
-    std::array<WideCoefs, X> coefsX;
+    // Three chains here come out cheaper with the constants held in registers.
+    using Coefs = std::conditional_t<(C >= 4), HeldCoefs, WideCoefs>;
+    std::array<Coefs, M> coefsM;
+    std::array<Coefs, X> coefsX;
     // Each chain lane's coefficient set, read in place; the lanes not in use read a set of 0s.
     std::array<const FilterCoefs*, 8 * C + 1> sets;
     std::fill(sets.begin() + used, sets.end() - 1, &none);
@@ -1341,7 +1366,7 @@ bool packedLadders(const FilterRun* const* r, int count, std::uint32_t moves, in
         }
         for (int c = 0; c < C; ++c) {
             if (!every && (chainLanes[std::size_t(c)] & taking) == 0) continue;
-            WideCoefs& to = c < M ? coefsM[std::size_t(c)] : coefsX[std::size_t(c - M)];
+            Coefs& to = c < M ? coefsM[std::size_t(c)] : coefsX[std::size_t(c - M)];
             to.takeEight(sets.data() + 8 * c);
         }
     };

@@ -174,6 +174,9 @@ struct GroupCase {
     int drivenLane = 2;          // with `drive`, the voice that drives its filter
     // Every lane but each third has no click, no gain other than 1 and no fade at any frame.
     bool plainLanes = false;
+    // The feeds and the ladders' memory this much smaller: near the flush's bound of 1e-20, each
+    // stage's memory falls to 0 at some frames and not at others.
+    float scale = 1.0f;
 };
 
 void PrintTo(const GroupCase& c, std::ostream* os) { *os << c.name; }
@@ -198,9 +201,9 @@ struct GroupRig {
             v.unisonGain = l % 3 == 1 ? 0.5f : 1.0f;
             v.midResidual = 0.2f;
             v.sideResidual = -0.1f;
-            v.ladderMid = {0.1f * float(l % 4), -0.2f, 0.05f, 0.3f};
+            v.ladderMid = {c.scale * 0.1f * float(l % 4), c.scale * -0.2f, c.scale * 0.05f, c.scale * 0.3f};
             // Side ladder memory that a silent side with a silent last output leaves standing.
-            v.ladderSide = {0.03f, 0.02f * float(l % 2), 0, 0};
+            v.ladderSide = {c.scale * 0.03f, c.scale * 0.02f * float(l % 2), 0, 0};
             v.ladderSideOut = c.quietSides || (l % 2 == 0 && !c.soundingSides) ? 0.0f : 0.01f;
             if (c.partSides >= 0) v.ladderSideOut = part(l) && (c.partSounding || l % 3 != 0) ? 0.01f : 0.0f;
             v.svfMid = {0.2f, -0.1f * float(l % 4)};
@@ -230,8 +233,8 @@ struct GroupRig {
                 const bool partSounds = part(l) && (l % 3 == 2 || (l % 3 == 0 && k >= 6));
                 if (c.partSides >= 0) sideSounds = partSounds;
                 const bool plain = c.plainLanes && l % 3 != 2;
-                FrameFeed f{.mid = x,
-                            .side = sideSounds ? 0.3f * x : 0.0f,
+                FrameFeed f{.mid = c.scale * x,
+                            .side = sideSounds ? c.scale * 0.3f * x : 0.0f,
                             .amp = 0.4f + 0.01f * float(k),
                             .scale = 1.2f,
                             .click = 0.05f,
@@ -376,6 +379,20 @@ INSTANTIATE_TEST_SUITE_P(
                   false, 0, false, false, 0b1000'0100'1001'0010, true},
         GroupCase{"thirteen_ladders_five_sounding_sides_apart_reversed_driven_blown", 13, true, true, false, true, 9,
                   false, -1, false, 0, false, true, 0b1'0010'0010'1001, true},
+        // Near the flush's bound: every lane moving on, four groups and three; each lane on its
+        // own frames; only some sides moving on, all sounding; no side moving on.
+        GroupCase{.name = "sixteen_ladders_sounding_sides_near_flush", .count = 16, .ladder = true, .sameFrames = true,
+                  .sides = true, .drive = false, .blownLane = -1, .soundingSides = true, .scale = 1e-19f},
+        GroupCase{.name = "ten_ladders_sounding_sides_near_flush_driven", .count = 10, .ladder = true,
+                  .sameFrames = true, .sides = true, .drive = true, .blownLane = -1, .soundingSides = true,
+                  .scale = 1e-19f},
+        GroupCase{.name = "seven_ladders_own_frames_near_flush", .count = 7, .ladder = true, .sameFrames = false,
+                  .sides = true, .drive = false, .blownLane = -1, .scale = 1e-19f},
+        GroupCase{.name = "sixteen_ladders_five_sounding_sides_near_flush", .count = 16, .ladder = true,
+                  .sameFrames = true, .sides = false, .drive = false, .blownLane = -1, .partSides = 5,
+                  .partSounding = true, .scale = 1e-19f},
+        GroupCase{.name = "eight_ladders_quiet_sides_near_flush", .count = 8, .ladder = true, .sameFrames = true,
+                  .sides = false, .drive = false, .blownLane = -1, .quietSides = true, .scale = 1e-19f},
         GroupCase{"fourteen_svfs_own_frames_blown", 14, false, false, true, true, 13},
         GroupCase{"five_svfs_same_frames", 5, false, true, true, false, -1},
         GroupCase{"eight_svfs_own_frames_driven", 8, false, false, true, true, -1},
