@@ -108,25 +108,41 @@ struct SvfState {
 // after frame, the two side by side: lanes {band's bp, lp, high-pass's bp, lp}, the high-pass a frame
 // behind the band it takes from. Each lane takes the scalar step's operations in their order
 // (adding -0 leaves a lane as it stands, signed zeros too), so the same bits. The coefficients stay
-// as they stand over the run; the high-pass's outputs into y.
-template <int N>
-[[gnu::always_inline]] inline void bandIntoHighPass(dsp::Svf& fb, dsp::Svf& fh, const float* x, float* y) {
+// as they stand over the N frames, but that `remake` makes both filters' again before frame `at`'s
+// steps (a sweep; `at` outside the frames: never), which the high-pass, a frame behind, takes from
+// its next step on; the high-pass's outputs into y.
+template <int N, typename Remake>
+[[gnu::always_inline]] inline void bandIntoHighPass(dsp::Svf& fb, dsp::Svf& fh, const float* x, float* y, int at,
+                                                    Remake remake) {
     using dsp::Four;
+    if (at == 0) remake();
     SvfState band(fb);
     band.step(fb, x[0]);
-    const Four ka{fb.a1, fb.a2, fh.a1, fh.a2}, kt{fb.a2, fb.a3, fh.a2, fh.a3};
+    Four ka{fb.a1, fb.a2, fh.a1, fh.a2}, kt{fb.a2, fb.a3, fh.a2, fh.a3};
+    float bandK = fb.k, highK = fh.k;
     const Four minusZero{-0.0f, -0.0f, -0.0f, -0.0f};
     Four s{band.s1, band.s2, fh.s1, fh.s2};
     Four c{band.bp, band.lp, fh.bp, fh.lp};
     for (int j = 1; j < N; ++j) {
         const Four bandIn = Four{} + x[j];
-        const Four highIn = fb.k * __builtin_shufflevector(c, c, 0, 0, 0, 0);
+        const Four highIn = bandK * __builtin_shufflevector(c, c, 0, 0, 0, 0);
+        if (j == at) {
+            remake();
+            ka = Four{fb.a1, fb.a2, ka[2], ka[3]};
+            kt = Four{fb.a2, fb.a3, kt[2], kt[3]};
+            bandK = fb.k;
+        }
         const Four in = __builtin_shufflevector(bandIn, highIn, 0, 1, 4, 5);
         const Four s1 = __builtin_shufflevector(s, s, 0, 0, 2, 2), s2 = __builtin_shufflevector(s, s, 1, 1, 3, 3);
         const Four t = in - s2;
         c = ka * s1 + __builtin_shufflevector(minusZero, s2, 0, 5, 2, 7) + kt * t;
         s = dsp::flush4(2.0f * c - s);
-        y[j - 1] = in[2] - fh.k * c[2] - c[3];
+        y[j - 1] = in[2] - highK * c[2] - c[3];
+        if (j == at) {
+            ka = Four{ka[0], ka[1], fh.a1, fh.a2};
+            kt = Four{kt[0], kt[1], fh.a2, fh.a3};
+            highK = fh.k;
+        }
     }
     fb.s1 = s[0];
     fb.s2 = s[1];
@@ -135,9 +151,13 @@ template <int N>
     SvfState high(fh);
     high.s1 = s[2];
     high.s2 = s[3];
-    high.tick(fh, fb.k * c[0]);
+    high.tick(fh, bandK * c[0]);
     y[N - 1] = high.hp;
     high.storeTo(fh);
+}
+template <int N>
+[[gnu::always_inline]] inline void bandIntoHighPass(dsp::Svf& fb, dsp::Svf& fh, const float* x, float* y) {
+    bandIntoHighPass<N>(fb, fh, x, y, -1, [] {});
 }
 
 // dsp::clamp4 (std::clamp lane by lane) from a min and a max: minps keeps its second operand unless

@@ -1853,9 +1853,9 @@ template <int M, typename Store>
     const Eight n{draws[0], draws[1], draws[2], draws[3], draws[4], draws[5], draws[6], draws[7]};
     const Eight x = (1 - dv.levelA) * squares / 6 + dv.levelA * n;
     const int followAt = int((8 - counter % 8) % 8);
-    drum::SvfState band(dv.filter[0]), hp(dv.filter[1]), b3(dv.filter[2]);
     float y[8], k3[8] = {}, bp3[8] = {};
     if constexpr (cymbal) {
+        drum::SvfState band(dv.filter[0]), hp(dv.filter[1]), b3(dv.filter[2]);
         // The band (lane 0) and the third filter (lane 1) step on the same input, as one vector:
         // drum::step's operations lane by lane.
         const dsp::Svf& f0 = dv.filter[0];
@@ -1883,19 +1883,24 @@ template <int M, typename Store>
         band.s1 = s1[0], band.s2 = s2[0], band.bp = bp[0], band.lp = lp[0];
         b3.s1 = s1[1], b3.s2 = s2[1], b3.bp = bp[1], b3.lp = lp[1];
         b3.storeTo(dv.filter[2]);
+        band.storeTo(dv.filter[0]);
+        hp.storeTo(dv.filter[1]);
     } else {
-        for (int j = 0; j < 8; ++j) {
-            if (j == followAt) {
-                dv.sweepEnv = sweepEnv[j];
-                followSweep(dv);
-            }
-            band.step(dv.filter[0], x[j]);
-            hp.tick(dv.filter[1], dv.filter[0].k * band.bp);
-            y[j] = hp.hp;
+        // The band into the high-pass side by side, the sweep making both again at its frame: one
+        // at the first frame before them all, where the frames need not look for it.
+        float xs[8];
+        _mm256_storeu_ps(xs, __m256(x));
+        const auto sweep = [&] {
+            dv.sweepEnv = sweepEnv[followAt];
+            followSweep(dv);
+        };
+        if (followAt == 0) {
+            sweep();
+            drum::bandIntoHighPass<8>(dv.filter[0], dv.filter[1], xs, y);
+        } else {
+            drum::bandIntoHighPass<8>(dv.filter[0], dv.filter[1], xs, y, followAt, sweep);
         }
     }
-    band.storeTo(dv.filter[0]);
-    hp.storeTo(dv.filter[1]);
     Eight tone = 1.8f * env0 * Eight{y[0], y[1], y[2], y[3], y[4], y[5], y[6], y[7]};
     if constexpr (cymbal)
         tone += 0.9f * env1 * Eight{k3[0], k3[1], k3[2], k3[3], k3[4], k3[5], k3[6], k3[7]} *

@@ -1426,5 +1426,65 @@ TEST(DrumLanes, TheFilterStateInLocalsIsTheFilterStep) {
     }
 }
 
+// The band into the high-pass side by side is the band's SvfState::step then the high-pass's
+// SvfState::tick of k times the band, frame after frame: the outputs and every field of both filters
+// after each eight frames, with a sweep making both filters again before each place in the eight
+// (and at none), over inputs that ring, fall silent through the flush's threshold, jump to large
+// values and turn NaN.
+TEST(DrumLanes, TheBandIntoTheHighPassInLanesIsTheTwoFiltersFrameAfterFrame) {
+    std::vector<float> inputs;
+    std::uint32_t noise = 0x3c6ef372u;
+    for (int i = 0; i < 720; ++i) {
+        noise = noise * 1664525u + 1013904223u;
+        inputs.push_back(float(std::int32_t(noise)) * 0x1p-31f);
+    }
+    inputs.insert(inputs.end(), 200000, 0.0f);  // a sweep down to a few hertz rings down through the threshold
+    for (const float x : {1e-21f, -1e-19f, 1e6f, -3e30f, 0.0f, kNaN, 0.5f}) inputs.insert(inputs.end(), 40, x);
+    inputs.resize(inputs.size() / 8 * 8);
+    struct Pair {
+        float hz, bandDamping, highShare, highDamping;
+    };
+    // A hat's band and high-pass, and filters near the ends of the range.
+    const Pair pairs[] = {{7000, 1 / 0.9f, 0.55f, 0.7f}, {60, 1.804f, 0.5f, 0.7f}, {20000, 0.7f, 1.05f, 1 / 1.4f}};
+    for (const Pair& p : pairs) {
+        dsp::Svf band, high;
+        band.design(p.hz, 48000, p.bandDamping);
+        high.design(p.highShare * p.hz, 48000, p.highDamping);
+        dsp::Svf laneBand = band, laneHigh = high;
+        int sweeps = 0;
+        bool zeroed = false;
+        const auto sweep = [&](dsp::Svf& b, dsp::Svf& h, int at) {
+            const float hz = p.hz * std::exp2(-4.0f * float((sweeps + at) % 9) / 8);
+            b.design(hz, 48000, p.bandDamping);
+            h.design(p.highShare * hz, 48000, p.highDamping);
+        };
+        for (std::size_t i = 0; i < inputs.size(); i += 8) {
+            const int at = int(i / 8 % 10) - 1;  // -1 (none), then each frame of the eight
+            const float* x = inputs.data() + i;
+            float plain[8], lanes[8];
+            drum::SvfState b(band), h(high);
+            for (int j = 0; j < 8; ++j) {
+                if (j == at) sweep(band, high, at);
+                b.step(band, x[j]);
+                h.tick(high, band.k * b.bp);
+                plain[j] = h.hp;
+            }
+            b.storeTo(band);
+            h.storeTo(high);
+            drum::bandIntoHighPass<8>(laneBand, laneHigh, x, lanes, at, [&] { sweep(laneBand, laneHigh, at); });
+            ++sweeps;
+            for (int j = 0; j < 8; ++j) ASSERT_EQ(bits(lanes[j]), bits(plain[j])) << p.hz << " Hz, input " << i + j;
+            for (const auto& [mine, theirs] : {std::pair{laneBand, band}, std::pair{laneHigh, high}}) {
+                const float fields[][2] = {{theirs.k, mine.k},   {theirs.a1, mine.a1}, {theirs.a2, mine.a2},
+                                           {theirs.a3, mine.a3}, {theirs.s1, mine.s1}, {theirs.s2, mine.s2},
+                                           {theirs.lp, mine.lp}, {theirs.bp, mine.bp}, {theirs.hp, mine.hp}};
+                for (const auto& f : fields) ASSERT_EQ(bits(f[1]), bits(f[0])) << p.hz << " Hz, input " << i;
+            }
+            zeroed = zeroed || (i > 720 && band.s1 == 0 && band.s2 == 0 && high.s1 == 0 && high.s2 == 0);
+        }
+        EXPECT_TRUE(zeroed) << p.hz << " Hz: the silence reaches the flush";
+    }
+}
+
 }  // namespace drum_kernels_test
 }  // namespace kelvo
