@@ -850,6 +850,21 @@ void HallCore::frameReference(float inLeft, float inRight, float& outLeft, float
         filters.run(toPredelay[0], toPredelay[1], toPredelay[0], toPredelay[1], 0, n, filterDesigns, filterCount);
         filters.give(highPassL_, highPassR_, lowPassL_, lowPassR_);
     }
+    // The lines' ranges four lines a vector, and readFirstChunk's least over them.
+    Four least[kLines / 4], most[kLines / 4];
+    FourInts nearest = FourInts{} + n;
+    for (int q = 0; q < kLines / 4; ++q) {
+        rangesOf(
+            marks, markCount, [&](int k) { return load4(&lengthByFrame[k][4 * q]) - 1.0f; }, least[q], most[q]);
+        const Four nearestBack = between4(least[q], splat(1.0f), load4(&lineTop_[4 * q]));
+        const FourInts back = __builtin_convertvector(nearestBack, FourInts);
+        const FourInts nearer = back < nearest;
+        nearest = (back & nearer) | (nearest & ~nearer);
+    }
+    const int m = std::min({nearest[0], nearest[1], nearest[2], nearest[3]});
+    // A whole run that the lines take in one chunk reads no frame past it: their lengths need
+    // no padding.
+    const bool linePads = !(n == kMaxRun && m == n);
     // The last frame's values fill the lanes past the run, so every lane reads a real position.
     if (predelayHeld)
         for (int k = 0; k < kPad; k += 4) store4(&predelayAt[k], splat(predelayNow_));
@@ -862,7 +877,8 @@ void HallCore::frameReference(float inLeft, float inRight, float& outLeft, float
         if (!diffGainHeld)
             for (int j = 0; j < 4; ++j) diffGain[j][k] = diffGain[j][n - 1];
         earlyAt[k] = earlyAt[n - 1];
-        for (int i = 0; i < kLines; ++i) lengthByFrame[k][i] = lengthByFrame[n - 1][i];
+        if (linePads)
+            for (int i = 0; i < kLines; ++i) lengthByFrame[k][i] = lengthByFrame[n - 1][i];
         outGain[k] = outGain[n - 1];
         width[k] = width[n - 1];
     }
@@ -870,7 +886,7 @@ void HallCore::frameReference(float inLeft, float inRight, float& outLeft, float
     // Eight by eight where the run is wide, the last rows four by four.
     const int eights = wide ? kPad / 8 * 8 : 0;
     if (wide) transposeEights(lengthByFrame, lengthAt, kPad, kLines);
-    transposeBlocks(lengthByFrame, lengthAt, eights, kPad, 0, kLines);
+    transposeBlocks(lengthByFrame, lengthAt, eights, linePads ? kPad : n, 0, kLines);
     if (!diffHeld) {
         if (wide) transposeEights(diffByFrame, diffAt, kPad, 8);
         transposeBlocks(diffByFrame, diffAt, eights, kPad, 0, 8);
@@ -1101,18 +1117,6 @@ void HallCore::frameReference(float inLeft, float inRight, float& outLeft, float
         for (int i = 0; i < kLines; ++i)
             h[i] = clamped(0.25f * h[i] + 0.25f * (a4 * kInLeft[i] + b4 * kInRight[i]), -10000.0f, 10000.0f);
     };
-    // The lines' ranges four lines a vector, and readFirstChunk's least over them.
-    Four least[kLines / 4], most[kLines / 4];
-    FourInts nearest = FourInts{} + n;
-    for (int q = 0; q < kLines / 4; ++q) {
-        rangesOf(
-            marks, markCount, [&](int k) { return load4(&lengthByFrame[k][4 * q]) - 1.0f; }, least[q], most[q]);
-        const Four nearestBack = between4(least[q], splat(1.0f), load4(&lineTop_[4 * q]));
-        const FourInts back = __builtin_convertvector(nearestBack, FourInts);
-        const FourInts nearer = back < nearest;
-        nearest = (back & nearer) | (nearest & ~nearer);
-    }
-    const int m = std::min({nearest[0], nearest[1], nearest[2], nearest[3]});
     Four damp[4];
     for (int q = 0; q < 4; ++q) damp[q] = load4(&damp_[4 * q]);
     // A chunk at a time, every read of a chunk behind its own writes (nearly always one chunk):
