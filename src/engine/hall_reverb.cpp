@@ -256,7 +256,19 @@ void HallCore::clear() {
     earlyL_.clear();
     earlyR_.clear();
     for (auto& l : line_) l.clear();
+    std::fill(std::begin(lineWrite_), std::end(lineWrite_), 0u);
+    std::fill(std::begin(diffWrite_), std::end(diffWrite_), 0u);
     restart();
+}
+
+void HallCore::lendWrites() {
+    for (int k = 0; k < kLines; ++k) line_[k].writeIndex = lineWrite_[k];
+    for (int j = 0; j < 8; ++j) diffuser_[j].writeIndex = diffWrite_[j];
+}
+
+void HallCore::takeWrites() {
+    for (int k = 0; k < kLines; ++k) lineWrite_[k] = line_[k].writeIndex;
+    for (int j = 0; j < 8; ++j) diffWrite_[j] = diffuser_[j].writeIndex;
 }
 
 void HallCore::restart() {
@@ -473,6 +485,7 @@ void HallCore::frame(float inLeft, float inRight, float& outLeft, float& outRigh
         }
         pristine_ = false;
     }
+    lendWrites();
 
     predelayL_.write(lowPassL_.lowPass(highPassL_.highPass(inLeft)));
     predelayR_.write(lowPassR_.lowPass(highPassR_.highPass(inRight)));
@@ -527,6 +540,7 @@ void HallCore::frame(float inLeft, float inRight, float& outLeft, float& outRigh
     for (int i = 0; i < kLines; ++i)
         feed[i] = std::clamp(0.25f * h[i] + 0.25f * (a * kInLeft[i] + b * kInRight[i]), -10000.0f, 10000.0f);
     for (int i = 0; i < kLines; ++i) line_[i].write(feed[i]);
+    takeWrites();
 
     float left = 0.22f * earlyLeft, right = 0.22f * earlyRight;
     for (int k = 0; k < kLines; ++k) {
@@ -546,6 +560,7 @@ void HallCore::frameReference(float inLeft, float inRight, float& outLeft, float
     inRight = dsp::sample(inRight);
     if (inLeft != 0 || inRight != 0) pristine_ = false;
     tick_.frame([this] { update(true); }, [this] { update(false); });
+    lendWrites();
 
     predelayL_.write(lowPassL_.lowPass(highPassL_.highPass(inLeft)));
     predelayR_.write(lowPassR_.lowPass(highPassR_.highPass(inRight)));
@@ -592,6 +607,7 @@ void HallCore::frameReference(float inLeft, float inRight, float& outLeft, float
     hadamard16Loops(h);
     for (int i = 0; i < kLines; ++i)
         line_[i].write(std::clamp(0.25f * h[i] + 0.25f * (a * kInLeft[i] + b * kInRight[i]), -10000.0f, 10000.0f));
+    takeWrites();
 
     float left = 0.22f * earlyLeft, right = 0.22f * earlyRight;
     for (int k = 0; k < kLines; ++k) {
@@ -626,7 +642,7 @@ void HallCore::frameReference(float inLeft, float inRight, float& outLeft, float
     for (const dsp::DelayLine* line : {&predelayL_, &predelayR_, &earlyL_, &earlyR_}) ahead(*line, 0);  // the writes
     // The lines' write indices side by side, for their set-ups four lines a vector.
     alignas(16) std::uint32_t w[kLines];
-    for (int i = 0; i < kLines; ++i) w[i] = line_[i].writeIndex;
+    std::memcpy(w, lineWrite_, sizeof w);
     // Where each line's writes and reads start, behind(...) four lines a vector (only hints: a
     // NaN position asks for another sample than the scalar form would).
     {
@@ -850,6 +866,21 @@ void HallCore::frameReference(float inLeft, float inRight, float& outLeft, float
         filters.run(toPredelay[0], toPredelay[1], toPredelay[0], toPredelay[1], 0, n, filterDesigns, filterCount);
         filters.give(highPassL_, highPassR_, lowPassL_, lowPassR_);
     }
+    // The lines' ranges four lines a vector, and readFirstChunk's least over them.
+    Four least[kLines / 4], most[kLines / 4];
+    FourInts nearest = FourInts{} + n;
+    for (int q = 0; q < kLines / 4; ++q) {
+        rangesOf(
+            marks, markCount, [&](int k) { return load4(&lengthByFrame[k][4 * q]) - 1.0f; }, least[q], most[q]);
+        const Four nearestBack = between4(least[q], splat(1.0f), load4(&lineTop_[4 * q]));
+        const FourInts back = __builtin_convertvector(nearestBack, FourInts);
+        const FourInts nearer = back < nearest;
+        nearest = (back & nearer) | (nearest & ~nearer);
+    }
+    const int m = std::min({nearest[0], nearest[1], nearest[2], nearest[3]});
+    // A whole run that the lines take in one chunk reads no frame past it: their lengths need
+    // no padding.
+    const bool linePads = !(n == kMaxRun && m == n);
     // The last frame's values fill the lanes past the run, so every lane reads a real position.
     if (predelayHeld)
         for (int k = 0; k < kPad; k += 4) store4(&predelayAt[k], splat(predelayNow_));
@@ -862,7 +893,8 @@ void HallCore::frameReference(float inLeft, float inRight, float& outLeft, float
         if (!diffGainHeld)
             for (int j = 0; j < 4; ++j) diffGain[j][k] = diffGain[j][n - 1];
         earlyAt[k] = earlyAt[n - 1];
-        for (int i = 0; i < kLines; ++i) lengthByFrame[k][i] = lengthByFrame[n - 1][i];
+        if (linePads)
+            for (int i = 0; i < kLines; ++i) lengthByFrame[k][i] = lengthByFrame[n - 1][i];
         outGain[k] = outGain[n - 1];
         width[k] = width[n - 1];
     }
@@ -870,7 +902,7 @@ void HallCore::frameReference(float inLeft, float inRight, float& outLeft, float
     // Eight by eight where the run is wide, the last rows four by four.
     const int eights = wide ? kPad / 8 * 8 : 0;
     if (wide) transposeEights(lengthByFrame, lengthAt, kPad, kLines);
-    transposeBlocks(lengthByFrame, lengthAt, eights, kPad, 0, kLines);
+    transposeBlocks(lengthByFrame, lengthAt, eights, linePads ? kPad : n, 0, kLines);
     if (!diffHeld) {
         if (wide) transposeEights(diffByFrame, diffAt, kPad, 8);
         transposeBlocks(diffByFrame, diffAt, eights, kPad, 0, 8);
@@ -919,7 +951,7 @@ void HallCore::frameReference(float inLeft, float inRight, float& outLeft, float
     // which of them read one steady stretch, and where, and where each one's writes start and
     // whether they run on unwrapped, four diffusers a vector.
     alignas(16) std::uint32_t diffW[8];
-    for (int j = 0; j < 8; ++j) diffW[j] = diffuser_[j].writeIndex;
+    std::memcpy(diffW, diffWrite_, sizeof diffW);
     alignas(16) std::int32_t diffChunk[8];  // readFirstChunk's frames per chunk
     alignas(16) float diffWhole[8];
     alignas(16) std::uint32_t diffOffset[8], diffWrite[8];
@@ -987,7 +1019,6 @@ void HallCore::frameReference(float inLeft, float inRight, float& outLeft, float
                 writeRun(wide, line, w, v, c, end);
             }
         }
-        line.writeIndex = (w + std::uint32_t(n)) & diffMask_[j];
     };
     // The one-chunk form unrolled, so each diffuser's lanes, bits and buffers are known.
     if (wide && diffOneChunk) {
@@ -995,6 +1026,10 @@ void HallCore::frameReference(float inLeft, float inRight, float& outLeft, float
         for (int j = 0; j < 8; ++j) diffuse(j, std::true_type{});
     } else {
         for (int j = 0; j < 8; ++j) diffuse(j, std::false_type{});
+    }
+    for (int q = 0; q < 2; ++q) {
+        const FourUints next = (loadUints(&diffW[4 * q]) + std::uint32_t(n)) & loadUints(&diffMask_[4 * q]);
+        std::memcpy(&diffWrite_[4 * q], &next, sizeof next);
     }
     const float* a = chain[0][4];
     const float* b = chain[1][4];
@@ -1101,18 +1136,6 @@ void HallCore::frameReference(float inLeft, float inRight, float& outLeft, float
         for (int i = 0; i < kLines; ++i)
             h[i] = clamped(0.25f * h[i] + 0.25f * (a4 * kInLeft[i] + b4 * kInRight[i]), -10000.0f, 10000.0f);
     };
-    // The lines' ranges four lines a vector, and readFirstChunk's least over them.
-    Four least[kLines / 4], most[kLines / 4];
-    FourInts nearest = FourInts{} + n;
-    for (int q = 0; q < kLines / 4; ++q) {
-        rangesOf(
-            marks, markCount, [&](int k) { return load4(&lengthByFrame[k][4 * q]) - 1.0f; }, least[q], most[q]);
-        const Four nearestBack = between4(least[q], splat(1.0f), load4(&lineTop_[4 * q]));
-        const FourInts back = __builtin_convertvector(nearestBack, FourInts);
-        const FourInts nearer = back < nearest;
-        nearest = (back & nearer) | (nearest & ~nearer);
-    }
-    const int m = std::min({nearest[0], nearest[1], nearest[2], nearest[3]});
     Four damp[4];
     for (int q = 0; q < 4; ++q) damp[q] = load4(&damp_[4 * q]);
     // A chunk at a time, every read of a chunk behind its own writes (nearly always one chunk):
@@ -1262,7 +1285,10 @@ void HallCore::frameReference(float inLeft, float inRight, float& outLeft, float
         for (int c = 0; c < n; c += m) chunk(c, std::min(n, c + m));
     }
     for (int q = 0; q < 4; ++q) store4(&damp_[4 * q], damp[q]);
-    for (int i = 0; i < kLines; ++i) line_[i].writeIndex = (w[i] + std::uint32_t(n)) & line_[i].mask;
+    for (int q = 0; q < kLines / 4; ++q) {
+        const FourUints next = (loadUints(&w[4 * q]) + std::uint32_t(n)) & loadUints(&lineMask_[4 * q]);
+        std::memcpy(&lineWrite_[4 * q], &next, sizeof next);
+    }
 }
 
 void HallCore::run(const float* inLeft, const float* inRight, float* outLeft, float* outRight, int n) {

@@ -68,6 +68,9 @@ private:
     [[gnu::noinline, gnu::target("avx2")]] void updateEncoded(bool snap);
     void updateBody(bool snap, bool wide);
     void glide();
+    // Hand the lines and diffusers their write indices for a frame path, and take them back after it.
+    void lendWrites();
+    void takeWrites();
     void runFrames(const float* inLeft, const float* inRight, float* outLeft, float* outRight, int frames, bool wide);
     [[gnu::flatten]] void runPlain(const float* inLeft, const float* inRight, float* outLeft, float* outRight,
                                    int frames);
@@ -95,6 +98,9 @@ private:
     // Each line's and diffuser's data and mask, side by side for set-ups four lines a vector.
     float* lineData_[kLines] = {};
     std::uint32_t lineMask_[kLines] = {}, diffMask_[8] = {};
+    // Each line's and diffuser's write index, side by side: a run's reads and writes go by these
+    // alone, and the lines' own writeIndex takes them only while a frame path runs.
+    alignas(16) std::uint32_t lineWrite_[kLines] = {}, diffWrite_[8] = {};
     // Each line's maxPosition(), kept from its sizing: a run's every store of a float may alias
     // the sizes, so the conversion would be redone at each use.
     float predelayTop_ = 0, diffTop_[8] = {}, earlyTop_ = 0, lineTop_[kLines] = {};

@@ -112,6 +112,25 @@ TEST_P(HallRuns, PlainRunMatchesFrameByFrame) {
     EXPECT_GT(peak, 1e-4f) << "the tail should still ring";
 }
 
+// Runs and single frames in turn on one core: each hands the other the lines as it left them.
+TEST_P(HallRuns, RunsAmongFramesMatchFrameByFrame) {
+    const HallCase& c = GetParam();
+    auto fast = std::make_unique<HallCore>(c.rate);
+    auto reference = std::make_unique<HallCore>(c.rate);
+    int turn = 0;
+    const float peak = compareRunsWith(
+        *fast, *reference, c.rate, 0.5f,
+        [&](HallCore& core, bool first) { core.setValues(first ? c.first : c.second); },
+        [&turn](HallCore& core, const float* inL, const float* inR, float* l, float* r, int n) {
+            if (++turn % 3 != 0) {
+                core.run(inL, inR, l, r, n);
+                return;
+            }
+            for (int k = 0; k < n; ++k) core.frame(inL[k], inR[k], l[k], r[k]);
+        });
+    EXPECT_GT(peak, 1e-4f) << "the tail should still ring";
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Settings, HallRuns,
     testing::Values(HallCase{"defaults", 48000, HallValues{}, HallValues{}},
