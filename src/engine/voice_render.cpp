@@ -327,6 +327,13 @@ constexpr std::uint64_t kUpdateTargetBits = [] {
     return bits;
 }();
 
+// The place in the record of each target the update reads, by target.
+constexpr std::array<std::uint8_t, 64> kUpdateParamOf = [] {
+    std::array<std::uint8_t, 64> of{};
+    for (int i = 0; i < kUpdateParams; ++i) of[std::size_t(kUpdateTargets[std::size_t(i)])] = std::uint8_t(i);
+    return of;
+}();
+
 // The targets of the update the voice reads through its own Locks: with a Macro Lock, all of them.
 std::uint64_t lockedReads(const Voice& v) {
     return v.macroLockMask != 0 ? kUpdateTargetBits : v.lockMask & kUpdateTargetBits;
@@ -350,37 +357,15 @@ using UpdateValues = std::array<float, kUpdateParams>;
     // sources (trackPlaybackValue reads the masks the same way): unlockedParamFor gives its base.
     const std::uint64_t held = (macros | pb.playbackMask | pb.lockMask) & kUpdateTargetBits;
     if ((taken | locked | held) == 0) return bases;
-    UpdateValues values;
-    if ((taken | locked) == 0) {
-#pragma GCC unroll 10
-        for (int i = 0; i < kUpdateParams; ++i) {
-            const int target = kUpdateTargets[std::size_t(i)];
-            const float base = bases[std::size_t(i)];
-            values[std::size_t(i)] = ((held >> target) & 1) != 0 ? unlockedParamFor(pb, macros, target, base) : base;
-        }
-        return values;
-    }
-    // A voice with Locks that takes nothing from a peer (a lead, a voice of its own).
-    if (taken == 0) {
-#pragma GCC unroll 10
-        for (int i = 0; i < kUpdateParams; ++i) {
-            const int target = kUpdateTargets[std::size_t(i)];
-            const float base = bases[std::size_t(i)];
-            if (((locked >> target) & 1) != 0) values[std::size_t(i)] = paramFor(s, v, target, base);
-            else if (((held >> target) & 1) == 0) values[std::size_t(i)] = base;
-            else values[std::size_t(i)] = unlockedParamFor(pb, macros, target, base);
-        }
-        return values;
-    }
-#pragma GCC unroll 10
-    for (int i = 0; i < kUpdateParams; ++i) {
-        const int target = kUpdateTargets[std::size_t(i)];
-        const std::uint64_t bit = std::uint64_t(1) << target;
-        const float base = bases[std::size_t(i)];
-        if ((taken & bit) != 0) values[std::size_t(i)] = (*from)[std::size_t(i)];
-        else if ((locked & bit) != 0) values[std::size_t(i)] = paramFor(s, v, target, base);
-        else if ((held & bit) == 0) values[std::size_t(i)] = base;
-        else values[std::size_t(i)] = unlockedParamFor(pb, macros, target, base);
+    // A copy of those taken from the peer, else of the bases; then only the targets the copy did
+    // not give: the voice's own where it takes, else those read through a Lock or held.
+    UpdateValues values = taken != 0 ? *from : bases;
+    for (std::uint64_t left = taken != 0 ? kUpdateTargetBits & ~taken : locked | held; left != 0; left &= left - 1) {
+        const int target = std::countr_zero(left);
+        const std::size_t i = kUpdateParamOf[std::size_t(target)];
+        if (((locked >> target) & 1) != 0) values[i] = paramFor(s, v, target, bases[i]);
+        else if (((held >> target) & 1) == 0) values[i] = bases[i];
+        else values[i] = unlockedParamFor(pb, macros, target, bases[i]);
     }
     return values;
 }
