@@ -357,10 +357,32 @@ using UpdateValues = std::array<float, kUpdateParams>;
     // sources (trackPlaybackValue reads the masks the same way): unlockedParamFor gives its base.
     const std::uint64_t held = (macros | pb.playbackMask | pb.lockMask) & kUpdateTargetBits;
     if ((taken | locked | held) == 0) return bases;
-    // A copy of those taken from the peer, else of the bases; then only the targets the copy did
-    // not give: the voice's own where it takes, else those read through a Lock or held.
-    UpdateValues values = taken != 0 ? *from : bases;
-    for (std::uint64_t left = taken != 0 ? kUpdateTargetBits & ~taken : locked | held; left != 0; left &= left - 1) {
+    UpdateValues values;
+    if ((taken | locked) == 0) {
+#pragma GCC unroll 10
+        for (int i = 0; i < kUpdateParams; ++i) {
+            const int target = kUpdateTargets[std::size_t(i)];
+            const float base = bases[std::size_t(i)];
+            values[std::size_t(i)] = ((held >> target) & 1) != 0 ? unlockedParamFor(pb, macros, target, base) : base;
+        }
+        return values;
+    }
+    // A voice with Locks that takes nothing from a peer (a lead, a voice of its own).
+    if (taken == 0) {
+#pragma GCC unroll 10
+        for (int i = 0; i < kUpdateParams; ++i) {
+            const int target = kUpdateTargets[std::size_t(i)];
+            const float base = bases[std::size_t(i)];
+            if (((locked >> target) & 1) != 0) values[std::size_t(i)] = paramFor(s, v, target, base);
+            else if (((held >> target) & 1) == 0) values[std::size_t(i)] = base;
+            else values[std::size_t(i)] = unlockedParamFor(pb, macros, target, base);
+        }
+        return values;
+    }
+    // A copy of the peer's, then only the targets either reads through its own Locks, one set bit
+    // at a time: mostly few.
+    values = *from;
+    for (std::uint64_t left = kUpdateTargetBits & ~taken; left != 0; left &= left - 1) {
         const int target = std::countr_zero(left);
         const std::size_t i = kUpdateParamOf[std::size_t(target)];
         if (((locked >> target) & 1) != 0) values[i] = paramFor(s, v, target, bases[i]);
