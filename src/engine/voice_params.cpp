@@ -97,9 +97,13 @@ namespace {
 float paramFor(const EngineState& s, const Voice& v, int target, float base) {
     if (target < 0 || target >= kVoiceTrackTargets) return base;
     // Most voices carry neither: the track's value alone, without a call that saves registers.
-    if (v.macroLockMask == 0 && ((v.lockMask >> target) & 1) == 0) {
+    if (v.macroLockMask == 0) {
         const TrackPlayback& pb = s.playback[v.track];
-        return unlockedParamFor(pb, pb.macroMask, target, base);
+        if (((v.lockMask >> target) & 1) == 0) return unlockedParamFor(pb, pb.macroMask, target, base);
+        // The Note's Lock with no touch over it and no Macro offset to move it: the Lock itself,
+        // as lockedParamFor gives it.
+        const float value = v.lockValues[target];
+        if (present(value) && !present(pb.touch[target]) && pb.macroOffset[target] == 0) return value;
     }
     return lockedParamFor(s, v, target, base);
 }

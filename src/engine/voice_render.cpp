@@ -329,6 +329,13 @@ constexpr std::uint64_t kUpdateTargetBits = [] {
     return bits;
 }();
 
+// The place in the record of each target the update reads, by target.
+constexpr std::array<std::uint8_t, 64> kUpdateParamOf = [] {
+    std::array<std::uint8_t, 64> of{};
+    for (int i = 0; i < kUpdateParams; ++i) of[std::size_t(kUpdateTargets[std::size_t(i)])] = std::uint8_t(i);
+    return of;
+}();
+
 // The targets of the update the voice reads through its own Locks: with a Macro Lock, all of them.
 std::uint64_t lockedReads(const Voice& v) {
     return v.macroLockMask != 0 ? kUpdateTargetBits : v.lockMask & kUpdateTargetBits;
@@ -374,15 +381,15 @@ using UpdateValues = std::array<float, kUpdateParams>;
         }
         return values;
     }
-#pragma GCC unroll 10
-    for (int i = 0; i < kUpdateParams; ++i) {
-        const int target = kUpdateTargets[std::size_t(i)];
-        const std::uint64_t bit = std::uint64_t(1) << target;
-        const float base = bases[std::size_t(i)];
-        if ((taken & bit) != 0) values[std::size_t(i)] = (*from)[std::size_t(i)];
-        else if ((locked & bit) != 0) values[std::size_t(i)] = paramFor(s, v, target, base);
-        else if ((held & bit) == 0) values[std::size_t(i)] = base;
-        else values[std::size_t(i)] = unlockedParamFor(pb, macros, target, base);
+    // A copy of the peer's, then only the targets either reads through its own Locks, one set bit
+    // at a time: mostly few.
+    values = *from;
+    for (std::uint64_t left = kUpdateTargetBits & ~taken; left != 0; left &= left - 1) {
+        const int target = std::countr_zero(left);
+        const std::size_t i = kUpdateParamOf[std::size_t(target)];
+        if (((locked >> target) & 1) != 0) values[i] = paramFor(s, v, target, bases[i]);
+        else if (((held >> target) & 1) == 0) values[i] = bases[i];
+        else values[i] = unlockedParamFor(pb, macros, target, bases[i]);
     }
     return values;
 }

@@ -1382,6 +1382,16 @@ const std::vector<ChordCase>& chordCases() {
              note.locks[1] = {.target = std::uint8_t(voiceTarget::kDecay + 1), .value = 9000};
              applyLocks(s, second, 0, note);
          }},
+        // The first note Locks them: the second takes the rest from it and reads those as the Track's.
+        {"first_note_locked", cutoffLfo,
+         [](EngineState& s, Voice& first, Voice&) {
+             Note note;
+             note.pitch = 57;
+             note.velocity = 100;
+             note.locks[0] = {.target = std::uint8_t(voiceTarget::kCutoff + 1), .value = 20000};
+             note.locks[1] = {.target = std::uint8_t(voiceTarget::kDecay + 1), .value = 9000};
+             applyLocks(s, first, 0, note);
+         }},
         // Both parents' slots play other notes: each family's second member takes from its first,
         // and the second family's first from the first family's.
         {"parents_gone", cutoffLfo,

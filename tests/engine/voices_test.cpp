@@ -399,6 +399,44 @@ TEST_F(VoicesTest, AParameterTakesTouchOverLockOverTrackValuesAndTheLockMovesWit
     EXPECT_FLOAT_EQ(engineValueFor(s(), *newest(0), 2), 0.25f) << "a touch beats the Lock";
 }
 
+// A Note's Lock without a Macro Lock, under each of what may stand over it: a touch beats it, a
+// Macro offset moves it, a NaN Lock leaves the track's value.
+TEST_F(VoicesTest, ANoteLockGivesWayAsEachSourceOverItSays) {
+    submit();
+    Note n = noteOf(60, 100);
+    n.locks[0] = Lock{.target = 17 + 1, .reserved = 0, .value = 0};  // DECAY at its minimum
+    playNote(s(), 0, n, false, 0);
+    Voice& v = *newest(0);
+    ASSERT_EQ(v.macroLockMask, 0);
+    const float locked = v.lockValues[17];
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        const char* name;
+        float lock, touch, offset, trackLock;
+        float expected;  // NaN: above twice the Lock (one Macro unit doubles the time)
+    };
+    const Case cases[] = {
+        {"the Lock alone", locked, nan, 0, nan, locked},
+        {"over a track-wide Lock", locked, nan, 0, 0.7f, locked},
+        {"a touch over it", locked, 1.5f, 0, nan, 1.5f},
+        {"a touch over it and an offset", locked, 1.5f, 1.0f, nan, 1.5f},
+        {"an offset moves it", locked, nan, 1.0f, nan, nan},
+        {"a NaN Lock: the track-wide Lock", nan, nan, 0, 0.7f, 0.7f},
+        {"a NaN Lock and nothing: the base", nan, nan, 0, nan, 0.3f},
+    };
+    TrackPlayback& pb = s().playback[0];
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        v.lockValues[17] = c.lock;
+        pb.touch[17] = c.touch;
+        pb.macroOffset[17] = c.offset;
+        pb.lock[17] = c.trackLock;
+        const float value = paramFor(s(), v, 17, 0.3f);
+        if (std::isnan(c.expected)) EXPECT_GT(value, 1.5f * locked);
+        else EXPECT_EQ(std::bit_cast<std::uint32_t>(value), std::bit_cast<std::uint32_t>(c.expected)) << value;
+    }
+}
+
 // A voice with Locks that takes from no voice reads each of its update's targets as paramFor
 // does: its Locks where it holds them, else the Track's touches and Lanes, else the Track.
 TEST_F(VoicesTest, AControlUpdateReadsALockedVoicesTargetsAsParamForDoes) {
