@@ -136,6 +136,17 @@ inline bool finiteRun(const float* values, int n) {
     return finite;
 }
 
+// Every one of the first n values has the first's bits; four at a time.
+inline bool heldRun(const float* values, int n) {
+    const FourInts first = FourInts{} + std::bit_cast<std::int32_t>(values[0]);
+    FourInts differ = {0, 0, 0, 0};
+    int k = 0;
+    for (; k + 4 <= n; k += 4) differ |= (FourInts)load4(values + k) ^ first;
+    bool held = (differ[0] | differ[1] | differ[2] | differ[3]) == 0;
+    for (; k < n; ++k) held = held && std::bit_cast<std::int32_t>(values[k]) == first[0];
+    return held;
+}
+
 // psin of four phases at once. Every lane takes psin's steps in psin's order, so each result has
 // psin's bits; the four divisions of the series then share one divider pass.
 inline Four psin4(Four p) {

@@ -239,13 +239,7 @@ constexpr int kPiece = 32;
 [[gnu::always_inline]] inline bool levelRests(const float* levels, int count, float smoothed) {
     const float next = smoothed + 0.003f * (levels[0] - smoothed);
     if (std::bit_cast<std::uint32_t>(next) != std::bit_cast<std::uint32_t>(smoothed)) return false;
-    const dsp::FourInts first = dsp::FourInts{} + std::bit_cast<std::int32_t>(levels[0]);
-    dsp::FourInts differ = {0, 0, 0, 0};
-    int k = 0;
-    for (; k + 4 <= count; k += 4) differ |= (dsp::FourInts)dsp::load4(levels + k) ^ first;
-    bool same = (differ[0] | differ[1] | differ[2] | differ[3]) == 0;
-    for (; k < count; ++k) same = same && std::bit_cast<std::int32_t>(levels[k]) == first[0];
-    return same;
+    return dsp::heldRun(levels, count);
 }
 
 // Some value of the piece under `bound` (NaN is not), asked four at a time.

@@ -24,17 +24,6 @@ float lcg(std::uint32_t& x) {
 
 using dsp::sameBits;
 
-// Every value of the run has frame 0's bits, asked four frames at a time.
-bool heldBits(const float* values, int n) {
-    const dsp::FourInts first = dsp::FourInts{} + std::bit_cast<std::int32_t>(values[0]);
-    dsp::FourInts differ = {0, 0, 0, 0};
-    int k = 0;
-    for (; k + 4 <= n; k += 4) differ |= (dsp::FourInts)dsp::load4(values + k) ^ first;
-    bool held = (differ[0] | differ[1] | differ[2] | differ[3]) == 0;
-    for (; k < n; ++k) held = held && std::bit_cast<std::int32_t>(values[k]) == first[0];
-    return held;
-}
-
 }  // namespace
 
 void designMasterFilter(dsp::Svf& filter, float hz, float rate, float damping) {
@@ -193,7 +182,7 @@ void Washout::run(bool hasLane, const float* values, std::uint32_t first, float*
     // so only the highpass moves.
     bool steady = hasLane;
     if (steady) {
-        const bool moved = !heldBits(values, n);
+        const bool moved = !dsp::heldRun(values, n);
         const float w = unit(values[0]);
         float next = dryGain + 0.004f * (fade - dryGain);
         if (w <= 0.0f && next > 0.99999f) next = 1.0f;
@@ -381,7 +370,7 @@ bool SweepFilter::idleRun(const float* values, float* left, float* right, int n)
     if (!(mix == 0.0f)) return false;
     // A Lane mostly holds its value over the run: where every value has frame 0's bits, frame 0
     // answers for all.
-    const int asked = heldBits(values, n) ? 1 : n;
+    const int asked = dsp::heldRun(values, n) ? 1 : n;
     for (int k = 0; k < asked; ++k) {
         const float value = values[k];
         if (value != value) return false;

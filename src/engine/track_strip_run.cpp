@@ -504,23 +504,11 @@ bool someAbove0(const float* values, int n) {
     return some;
 }
 
-// The first n values all carry frame 0's bits; four frames at a time.
-bool flatRun(const float* values, int n) {
-    const std::uint32_t first = std::bit_cast<std::uint32_t>(values[0]);
-    const dsp::FourInts firsts = dsp::FourInts{} + std::int32_t(first);
-    dsp::FourInts differ = {0, 0, 0, 0};
-    int k = 0;
-    for (; k + 4 <= n; k += 4) differ |= (dsp::FourInts)dsp::load4(values + k) != firsts;
-    bool moved = (differ[0] | differ[1] | differ[2] | differ[3]) != 0;
-    for (; k < n; ++k) moved = moved || std::bit_cast<std::uint32_t>(values[k]) != first;
-    return !moved;
-}
-
 // A smoothing whose target holds over the run and that one step leaves where it is stays there.
 // `flat`: the run's values are frame 0's by construction, unread after it.
 template <class Step>
 bool heldBy(float x, const float* target, int n, bool flat, Step step) {
-    if (n < 1 || !(flat || flatRun(target, n))) return false;
+    if (n < 1 || !(flat || dsp::heldRun(target, n))) return false;
     return std::bit_cast<std::uint32_t>(step(x, target[0])) == std::bit_cast<std::uint32_t>(x);
 }
 
@@ -554,7 +542,7 @@ void duckEnvelopeRun(DuckState& state, const float* amount, const float* release
     int tail = n;
     if (k < n && flat && amount[0] > 0)
         tail = k;
-    else if (k < n && !flat && flatRun(release, n)) {
+    else if (k < n && !flat && dsp::heldRun(release, n)) {
         // Four amounts a compare, then the last few one by one: the same first frame found.
         while (tail - 4 >= k && _mm_movemask_ps(__m128(dsp::load4(amount + tail - 4) > 0.0f)) == 15) tail -= 4;
         while (tail > k && amount[tail - 1] > 0) --tail;
@@ -743,8 +731,8 @@ void envelopeRun(const TrackStrip& strip, const RunValues& v, const float* inMid
         const bool flat = v.stays(kDuckAmount) && v.stays(kDuckRelease);
         for (int k = 0; k < (flat ? 1 : n); ++k) duckIdleFrame(d, v.duckAmount[k], v.duckRelease[k], rate);
     } else {
-        const bool flat =
-            (v.stays(kDuckAmount) && v.stays(kDuckRelease)) || (flatRun(v.duckAmount, n) && flatRun(v.duckRelease, n));
+        const bool flat = (v.stays(kDuckAmount) && v.stays(kDuckRelease)) ||
+                          (dsp::heldRun(v.duckAmount, n) && dsp::heldRun(v.duckRelease, n));
         DuckState before;
         duckEnvelopeRun(d, v.duckAmount, v.duckRelease, flat, n, rate, e.duck, before);
     }
@@ -1457,7 +1445,7 @@ void widthHeldRun(TrackStrip& strip, float width, float monoHz, float* L, float*
 }
 
 void widthRun(TrackStrip& strip, const RunValues& v, float* L, float* R, int n, double rate) {
-    if ((v.stays(kWidth) && v.stays(kMonoBelow)) || (flatRun(v.width, n) && flatRun(v.monoHz, n))) {
+    if ((v.stays(kWidth) && v.stays(kMonoBelow)) || (dsp::heldRun(v.width, n) && dsp::heldRun(v.monoHz, n))) {
         const float width = v.width[0], monoHz = v.monoHz[0];
         if (width != 1 || monoHz > 20.5f) widthHeldRun(strip, width, monoHz, L, R, n, rate);
         return;
@@ -2112,7 +2100,7 @@ bool trackStripRun(EngineState& s, int track, std::uint32_t i, int n, void (*see
             // Only a Lane of its own moves the duck's values.
             const bool flat = !trackMoving || (moves != ~std::uint64_t(0) && !held(moves, kDuckAmount) &&
                                                !held(moves, kDuckRelease)) ||
-                              (flatRun(v.duckAmount, n) && flatRun(v.duckRelease, n));
+                              (dsp::heldRun(v.duckAmount, n) && dsp::heldRun(v.duckRelease, n));
             duckEnvelopeRun(d, v.duckAmount, v.duckRelease, flat, n, s.rate, nullptr, dBefore);
         }
         float peakBefore = 0;
