@@ -1029,17 +1029,17 @@ bool linesReadFirst(Room& room, float* left, float* right, int m, const float* d
                 taps[j][k] = y0 + (kSpanHeld ? heldFraction[j] : fraction[j][k]) * (y1 - y0);
             }
         }
+        return inPlace;
     };
-    if (spanHeld)
-        earlyTaps.template operator()<true>();
-    else
-        earlyTaps.template operator()<false>();
+    // The taps that read in place, a bit each.
+    const unsigned tapsInPlace =
+        spanHeld ? earlyTaps.template operator()<true>() : earlyTaps.template operator()<false>();
     float(&leftSum)[kStretch] = rows.leftSum;
     float(&rightSum)[kStretch] = rows.rightSum;
     float(&wideSum)[kStretch] = rows.wideSum;
     float(&sideSum)[kStretch] = rows.sideSum;
     if (wide) {
-        const bool allAt = std::all_of(std::begin(tapAt), std::end(tapAt), [](const float* at) { return at; });
+        const bool allAt = tapsInPlace == 0xfffu;
         if (spanHeld && allAt)
             wideEarlyTaps<true, true>(tapAt, heldFraction, fraction, taps, m, leftSum, rightSum, wideSum, sideSum);
         else if (spanHeld)
