@@ -563,6 +563,10 @@ template <bool kSpanHeld, bool kAllAt>
 void wideEarlyTaps(const float* const* at, const float* heldFraction, const float (*fraction)[kStretch],
                    const float (*taps)[kStretch], int m, float* leftSum, float* rightSum, float* wideSum,
                    float* sideSum) {
+    // A held fraction splatted once a run, not again every eight frames.
+    alignas(32) Eight held[12];
+    if (kSpanHeld)
+        for (int j = 0; j < 12; ++j) held[j] = splat8(heldFraction[j]);
     for (int k = 0; k < m; k += 8) {
         Eight t[12];
         for (int j = 0; j < 12; ++j) {
@@ -571,7 +575,7 @@ void wideEarlyTaps(const float* const* at, const float* heldFraction, const floa
                 continue;
             }
             const Eight y0 = load8(at[j] + k), y1 = load8(at[j] - 1 + k);
-            t[j] = y0 + (kSpanHeld ? splat8(heldFraction[j]) : load8(fraction[j] + k)) * (y1 - y0);
+            t[j] = y0 + (kSpanHeld ? held[j] : load8(fraction[j] + k)) * (y1 - y0);
         }
         const Eight l = 0.85f * t[0] - 0.72f * t[1] + 0.64f * t[2] - 0.55f * t[3] + 0.47f * t[4] - 0.40f * t[5];
         const Eight r = 0.85f * t[6] - 0.72f * t[7] + 0.64f * t[8] - 0.55f * t[9] + 0.47f * t[10] - 0.40f * t[11];
@@ -962,21 +966,30 @@ bool linesReadFirst(Room& room, float* left, float* right, int m, const float* d
     alignas(16) float taps[12][kStretch];
     // Eight frames at a time in the wider registers where the processor has them.
     const bool wide = kAvx2 && !room.fourLanes && m % 8 == 0;
-    const float* tapAt[12];  // a tap the wide form reads in place, at its first frame; else null
+    // A tap the wide form reads in place, at its first frame; else null (read only by that form).
+    const float* tapAt[12];
     const auto earlyTaps = [&]<bool kSpanHeld>() {
-        // Where each tap's reads start, and which taps read in place, four taps a vector.
+        // Where each tap's reads start, and which taps read in place, four taps a vector. Both
+        // reflection lines have one length and step their write indices together, so one write
+        // index and one mask serve every tap.
         alignas(16) std::uint32_t firsts[12], ahead[12];
         unsigned inPlace = 0;
+        const FourUints w = FourUints{} + start[0], mask = FourUints{} + reflections[0].mask;
+        const FourAddresses data0 = FourAddresses{} + std::uintptr_t(reflections[0].data),
+                            data1 = FourAddresses{} + std::uintptr_t(reflections[1].data);
+#pragma GCC unroll 3
         for (int v = 0; v < 3; ++v) {
-            FourUints w, mask;
             FourInts at, end;
+            FourLongs second;  // the lanes that read line 1
             for (int l = 0; l < 4; ++l) {
-                const int j = 4 * v + l, which = kTapLine[j];
-                w[l] = start[which];
-                mask[l] = reflections[which].mask;
-                at[l] = kSpanHeld ? heldIndex[j] : index[j][0];
-                end[l] = kSpanHeld ? heldIndex[j] : index[j][m - 1];
+                const int j = 4 * v + l;
+                second[l] = -std::int64_t(kTapLine[j]);
+                if (!kSpanHeld) {
+                    at[l] = index[j][0];
+                    end[l] = index[j][m - 1];
+                }
             }
+            if (kSpanHeld) at = end = load4Ints(heldIndex + 4 * v);
             const FourUints first = (w - (FourUints)at) & mask;
             // The next stretches read on from here, and the line is long out of cache by then.
             const FourUints next = (first + std::uint32_t(2 * kStretch)) & mask;
@@ -987,14 +1000,15 @@ bool linesReadFirst(Room& room, float* left, float* right, int m, const float* d
             const FourInts fits = (end == at) & ((FourInts)first >= 1) &
                                   ((FourInts)(first + 4 * std::uint32_t(groups)) <= (FourInts)mask + 1);
             inPlace |= unsigned(_mm_movemask_ps(__m128(fits))) << (4 * v);
+            // The wide form reads the taps that read in place where they stand.
+            const FourAddresses data = (data0 & ~(FourAddresses)second) | (data1 & (FourAddresses)second);
+            const FourAddresses taken = (FourAddresses)__builtin_convertvector(fits, FourLongs);
+            const FourAddresses where = (data + (__builtin_convertvector(first, FourAddresses) << 2)) & taken;
+            std::memcpy(tapAt + 4 * v, &where, sizeof where);
         }
         const float* const lineData[2] = {reflections[0].data, reflections[1].data};
-        // The wide form reads the taps that read in place where they stand.
 #pragma GCC unroll 12
-        for (int j = 0; j < 12; ++j) {
-            __builtin_prefetch(lineData[kTapLine[j]] + ahead[j]);
-            tapAt[j] = wide && (inPlace >> j & 1) ? lineData[kTapLine[j]] + firsts[j] : nullptr;
-        }
+        for (int j = 0; j < 12; ++j) __builtin_prefetch(lineData[kTapLine[j]] + ahead[j]);
         for (unsigned left = wide ? ~inPlace & 0xfffu : 0xfffu; left != 0; left &= left - 1) {
             const int j = std::countr_zero(left), which = kTapLine[j];
             const float* data = lineData[which];
@@ -1015,17 +1029,17 @@ bool linesReadFirst(Room& room, float* left, float* right, int m, const float* d
                 taps[j][k] = y0 + (kSpanHeld ? heldFraction[j] : fraction[j][k]) * (y1 - y0);
             }
         }
+        return inPlace;
     };
-    if (spanHeld)
-        earlyTaps.template operator()<true>();
-    else
-        earlyTaps.template operator()<false>();
+    // The taps that read in place, a bit each.
+    const unsigned tapsInPlace =
+        spanHeld ? earlyTaps.template operator()<true>() : earlyTaps.template operator()<false>();
     float(&leftSum)[kStretch] = rows.leftSum;
     float(&rightSum)[kStretch] = rows.rightSum;
     float(&wideSum)[kStretch] = rows.wideSum;
     float(&sideSum)[kStretch] = rows.sideSum;
     if (wide) {
-        const bool allAt = std::all_of(std::begin(tapAt), std::end(tapAt), [](const float* at) { return at; });
+        const bool allAt = tapsInPlace == 0xfffu;
         if (spanHeld && allAt)
             wideEarlyTaps<true, true>(tapAt, heldFraction, fraction, taps, m, leftSum, rightSum, wideSum, sideSum);
         else if (spanHeld)
