@@ -104,16 +104,25 @@ struct SvfState {
     }
 };
 
-// A band-pass into a high-pass through the band's k, as SvfState::step then SvfState::tick frame
-// after frame, the two side by side: lanes {band's bp, lp, high-pass's bp, lp}, the high-pass a frame
-// behind the band it takes from. Each lane takes the scalar step's operations in their order
-// (adding -0 leaves a lane as it stands, signed zeros too), so the same bits. The coefficients stay
-// as they stand over the N frames, but that `remake` makes both filters' again before frame `at`'s
-// steps (a sweep; `at` outside the frames: never), which the high-pass, a frame behind, takes from
-// its next step on; the high-pass's outputs into y.
-template <int N, typename Remake>
+// What a band gives the high-pass after it: its k times its band-pass (the hats').
+struct ThroughBand {
+    template <typename T>
+    T operator()(float k, T bp, T) const {
+        return k * bp;
+    }
+};
+
+// A band-pass into a high-pass, as SvfState::step then SvfState::tick of `feed` (the band's k, bp
+// and lp, as ThroughBand takes them) frame after frame, the two side by side: lanes {band's bp, lp,
+// high-pass's bp, lp}, the high-pass a frame behind the band it takes from. Each lane takes the
+// scalar step's operations in their order (adding -0 leaves a lane as it stands, signed zeros too),
+// and the feed its own lane by lane, so the same bits. The coefficients stay as they stand over the
+// N frames, but that `remake` makes both filters' again before frame `at`'s steps (a sweep; `at`
+// outside the frames: never), which the high-pass, a frame behind, takes from its next step on; the
+// high-pass's outputs into y.
+template <int N, typename Remake, typename Feed = ThroughBand>
 [[gnu::always_inline]] inline void bandIntoHighPass(dsp::Svf& fb, dsp::Svf& fh, const float* x, float* y, int at,
-                                                    Remake remake) {
+                                                    Remake remake, Feed feed = {}) {
     using dsp::Four;
     if (at == 0) remake();
     SvfState band(fb);
@@ -125,7 +134,8 @@ template <int N, typename Remake>
     Four c{band.bp, band.lp, fh.bp, fh.lp};
     for (int j = 1; j < N; ++j) {
         const Four bandIn = Four{} + x[j];
-        const Four highIn = bandK * __builtin_shufflevector(c, c, 0, 0, 0, 0);
+        const Four highIn =
+            feed(bandK, __builtin_shufflevector(c, c, 0, 0, 0, 0), __builtin_shufflevector(c, c, 1, 1, 1, 1));
         if (j == at) {
             remake();
             ka = Four{fb.a1, fb.a2, ka[2], ka[3]};
@@ -151,13 +161,14 @@ template <int N, typename Remake>
     SvfState high(fh);
     high.s1 = s[2];
     high.s2 = s[3];
-    high.tick(fh, bandK * c[0]);
+    high.tick(fh, feed(bandK, c[0], c[1]));
     y[N - 1] = high.hp;
     high.storeTo(fh);
 }
-template <int N>
-[[gnu::always_inline]] inline void bandIntoHighPass(dsp::Svf& fb, dsp::Svf& fh, const float* x, float* y) {
-    bandIntoHighPass<N>(fb, fh, x, y, -1, [] {});
+template <int N, typename Feed = ThroughBand>
+[[gnu::always_inline]] inline void bandIntoHighPass(dsp::Svf& fb, dsp::Svf& fh, const float* x, float* y,
+                                                    Feed feed = {}) {
+    bandIntoHighPass<N>(fb, fh, x, y, -1, [] {}, feed);
 }
 
 // dsp::clamp4 (std::clamp lane by lane) from a min and a max: minps keeps its second operand unless

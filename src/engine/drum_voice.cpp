@@ -1638,23 +1638,24 @@ template <typename Store>
     Eight s0, s1;
     pairSines8(bodyInc, partialInc, ph, s0, s1);
     const Eight body = dv.levelA * env0 * (s0 + 0.55f * s1) * 0.75f;
-    // The noise's two filters frame after frame, their states in locals (drum::SvfState); the sweep
-    // makes the band's coefficients again at the frame whose count is a multiple of 8.
+    // The noise's band into its high-pass side by side, the high-pass fed the band's low-pass and
+    // half its k times its band-pass; the sweep makes the band's coefficients again at the frame
+    // whose count is a multiple of 8: one at the first frame before them all, where the frames need
+    // not look for it.
     const int followAt = int((8 - counter % 8) % 8);
-    drum::SvfState band(dv.filter[0]), high(dv.filter[1]);
     float draws[8], shaped[8];
     drumNoiseEight(noise, draws);
-    for (int j = 0; j < 8; ++j) {
-        if (j == followAt) {
-            dv.sweepEnv = sweepEnv[j];
-            followSweep(dv);
-        }
-        band.step(dv.filter[0], draws[j]);
-        high.tick(dv.filter[1], band.lp + 0.5f * dv.filter[0].k * band.bp);
-        shaped[j] = high.hp;
+    const auto sweep = [&] {
+        dv.sweepEnv = sweepEnv[followAt];
+        followSweep(dv);
+    };
+    const auto feed = [](float k, auto bp, auto lp) { return lp + 0.5f * k * bp; };
+    if (followAt == 0) {
+        sweep();
+        drum::bandIntoHighPass<8>(dv.filter[0], dv.filter[1], draws, shaped, feed);
+    } else {
+        drum::bandIntoHighPass<8>(dv.filter[0], dv.filter[1], draws, shaped, followAt, sweep, feed);
     }
-    band.storeTo(dv.filter[0]);
-    high.storeTo(dv.filter[1]);
     const Eight shapedLanes{shaped[0], shaped[1], shaped[2], shaped[3], shaped[4], shaped[5], shaped[6], shaped[7]};
     const Eight noisePart = dv.levelB * env1 * (1 + dv.clickLevel * clickEnv) * shapedLanes;
     // The ramp is 1, and 1 times the mix is the mix.

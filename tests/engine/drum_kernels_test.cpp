@@ -1427,10 +1427,10 @@ TEST(DrumLanes, TheFilterStateInLocalsIsTheFilterStep) {
 }
 
 // The band into the high-pass side by side is the band's SvfState::step then the high-pass's
-// SvfState::tick of k times the band, frame after frame: the outputs and every field of both filters
-// after each eight frames, with a sweep making both filters again before each place in the eight
-// (and at none), over inputs that ring, fall silent through the flush's threshold, jump to large
-// values and turn NaN.
+// SvfState::tick of k times the band (a hat's) or of the low-pass and half k times the band (SNARE's),
+// frame after frame: the outputs and every field of both filters after each eight frames, with a
+// sweep making the filters again before each place in the eight (and at none), over inputs that
+// ring, fall silent through the flush's threshold, jump to large values and turn NaN.
 TEST(DrumLanes, TheBandIntoTheHighPassInLanesIsTheTwoFiltersFrameAfterFrame) {
     std::vector<float> inputs;
     std::uint32_t noise = 0x3c6ef372u;
@@ -1443,9 +1443,15 @@ TEST(DrumLanes, TheBandIntoTheHighPassInLanesIsTheTwoFiltersFrameAfterFrame) {
     inputs.resize(inputs.size() / 8 * 8);
     struct Pair {
         float hz, bandDamping, highShare, highDamping;
+        bool snare;  // fed SNARE's mix, the sweep making the band alone again
     };
-    // A hat's band and high-pass, and filters near the ends of the range.
-    const Pair pairs[] = {{7000, 1 / 0.9f, 0.55f, 0.7f}, {60, 1.804f, 0.5f, 0.7f}, {20000, 0.7f, 1.05f, 1 / 1.4f}};
+    // A hat's band and high-pass, filters near the ends of the range, and SNARE's band over its
+    // fixed high-pass.
+    const Pair pairs[] = {{7000, 1 / 0.9f, 0.55f, 0.7f, false},
+                          {60, 1.804f, 0.5f, 0.7f, false},
+                          {20000, 0.7f, 1.05f, 1 / 1.4f, false},
+                          {3600, 0.7f, 0.1f, 0.7f, true}};
+    const auto snareFeed = [](float k, auto bp, auto lp) { return lp + 0.5f * k * bp; };
     for (const Pair& p : pairs) {
         dsp::Svf band, high;
         band.design(p.hz, 48000, p.bandDamping);
@@ -1454,9 +1460,11 @@ TEST(DrumLanes, TheBandIntoTheHighPassInLanesIsTheTwoFiltersFrameAfterFrame) {
         int sweeps = 0;
         bool zeroed = false;
         const auto sweep = [&](dsp::Svf& b, dsp::Svf& h, int at) {
+            // The damping too, so the high-pass must take the band's k of the frame it follows.
             const float hz = p.hz * std::exp2(-4.0f * float((sweeps + at) % 9) / 8);
-            b.design(hz, 48000, p.bandDamping);
-            h.design(p.highShare * hz, 48000, p.highDamping);
+            const float wider = 1 + 0.125f * float((sweeps + at) % 3);
+            b.design(hz, 48000, wider * p.bandDamping);
+            if (!p.snare) h.design(p.highShare * hz, 48000, wider * p.highDamping);
         };
         for (std::size_t i = 0; i < inputs.size(); i += 8) {
             const int at = int(i / 8 % 10) - 1;  // -1 (none), then each frame of the eight
@@ -1466,12 +1474,16 @@ TEST(DrumLanes, TheBandIntoTheHighPassInLanesIsTheTwoFiltersFrameAfterFrame) {
             for (int j = 0; j < 8; ++j) {
                 if (j == at) sweep(band, high, at);
                 b.step(band, x[j]);
-                h.tick(high, band.k * b.bp);
+                h.tick(high, p.snare ? b.lp + 0.5f * band.k * b.bp : band.k * b.bp);
                 plain[j] = h.hp;
             }
             b.storeTo(band);
             h.storeTo(high);
-            drum::bandIntoHighPass<8>(laneBand, laneHigh, x, lanes, at, [&] { sweep(laneBand, laneHigh, at); });
+            const auto remake = [&] { sweep(laneBand, laneHigh, at); };
+            if (p.snare)
+                drum::bandIntoHighPass<8>(laneBand, laneHigh, x, lanes, at, remake, snareFeed);
+            else
+                drum::bandIntoHighPass<8>(laneBand, laneHigh, x, lanes, at, remake);
             ++sweeps;
             for (int j = 0; j < 8; ++j) ASSERT_EQ(bits(lanes[j]), bits(plain[j])) << p.hz << " Hz, input " << i + j;
             for (const auto& [mine, theirs] : {std::pair{laneBand, band}, std::pair{laneHigh, high}}) {
