@@ -1662,6 +1662,16 @@ TEST(PassShares, ChordNotesAndMembersShareTheirTracksFactsAsFrameByFrame) {
     }
 }
 
+// Member m ends in the state frame by frame leaves it, byte for byte, but its update records.
+void expectEndsAlikeButRecords(const VoiceCore& a, const VoiceCore& b, std::size_t m) {
+    constexpr std::size_t kRecords = offsetof(VoiceCore, controlMade), kAfter = offsetof(VoiceCore, controlSlot);
+    const auto* x = reinterpret_cast<const unsigned char*>(&a);
+    const auto* y = reinterpret_cast<const unsigned char*>(&b);
+    EXPECT_EQ(std::memcmp(x, y, kRecords), 0) << "member " << m << " ends in the same state";
+    EXPECT_EQ(std::memcmp(x + kAfter, y + kAfter, sizeof(VoiceCore) - kAfter), 0)
+        << "member " << m << " ends in the same state";
+}
+
 // A pass with more parents than a few: the chords of two tracks, eight notes and four, each note
 // with two members after it in the pool. Every parent's second member takes its first's run, the
 // twelfth's as the first's, and all frame for frame as renderVoice makes them.
@@ -1750,14 +1760,7 @@ TEST(MemberRuns, EveryParentsSecondMemberTakesAsFrameByFrame) {
     EXPECT_GT(rendered, 300);
     EXPECT_EQ(mostTakes, 12) << "a pass's twelve second members take their firsts' runs";
     // As each member ends but its records (see SiblingsTake).
-    constexpr std::size_t kRecords = offsetof(VoiceCore, controlMade), kAfter = offsetof(VoiceCore, controlSlot);
-    for (std::size_t m = 0; m < a.size(); ++m) {
-        const auto* x = reinterpret_cast<const unsigned char*>(static_cast<const VoiceCore*>(a[m]));
-        const auto* y = reinterpret_cast<const unsigned char*>(static_cast<const VoiceCore*>(b[m]));
-        EXPECT_EQ(std::memcmp(x, y, kRecords), 0) << "member " << m << " ends in the same state";
-        EXPECT_EQ(std::memcmp(x + kAfter, y + kAfter, sizeof(VoiceCore) - kAfter), 0)
-            << "member " << m << " ends in the same state";
-    }
+    for (std::size_t m = 0; m < a.size(); ++m) expectEndsAlikeButRecords(*a[m], *b[m], m);
 }
 
 // The siblings of one parent follow one trace and are copies but for their own parts (their
@@ -1888,13 +1891,8 @@ void expectSiblingsTake(const SiblingCase& c) {
     // Each member ends in the state frame by frame leaves, but its records: a member that took them
     // from its sibling holds what the sibling made, which is what any update made at those frames
     // from those inputs.
-    constexpr std::size_t kRecords = offsetof(VoiceCore, controlMade), kAfter = offsetof(VoiceCore, controlSlot);
     for (std::size_t m = 0; m < a.size(); ++m) {
-        const auto* x = reinterpret_cast<const unsigned char*>(static_cast<const VoiceCore*>(a[m]));
-        const auto* y = reinterpret_cast<const unsigned char*>(static_cast<const VoiceCore*>(b[m]));
-        EXPECT_EQ(std::memcmp(x, y, kRecords), 0) << "member " << m << " ends in the same state";
-        EXPECT_EQ(std::memcmp(x + kAfter, y + kAfter, sizeof(VoiceCore) - kAfter), 0)
-            << "member " << m << " ends in the same state";
+        expectEndsAlikeButRecords(*a[m], *b[m], m);
         for (std::size_t slot = 0; slot < 2; ++slot) {
             const VoiceCore::ControlMade& u = a[m]->controlMade[slot];
             const VoiceCore::ControlMade& w = b[m]->controlMade[slot];
