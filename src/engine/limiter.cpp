@@ -346,8 +346,12 @@ void limiterRun(Limiter& lim, float* left, float* right, const float* ceilings, 
     limiterRun(lim, left, right, ceilings, gains, holds, n, wideLimiterPeaks());
 }
 
-void limiterRun(Limiter& lim, float* left, float* right, const float* ceilings, float* gains, bool* holds, int n,
-                bool wide) {
+namespace {
+
+// limiterRun's body, with the true peaks eight frames at a time or four.
+template <bool Wide>
+[[gnu::always_inline]] inline void limiterBody(Limiter& lim, float* left, float* right, const float* ceilings,
+                                               float* gains, bool* holds, int n) {
     constexpr int kTaps = Limiter::kTaps;
     constexpr int kRing = Limiter::kRing;
     // Each channel's 31 older samples, then the run's: frame k's 32 newest start at k; past them
@@ -408,7 +412,7 @@ void limiterRun(Limiter& lim, float* left, float* right, const float* ceilings, 
     // The lanes past the run read these and are dropped.
     for (int k = n; k < n + 7; ++k) lineLeft[kTaps - 1 + k] = lineRight[kTaps - 1 + k] = 0;
     float peaks[Limiter::kMaxRun + 7];
-    if (wide) widePeaks(lineLeft, lineRight, peaks, n);
+    if constexpr (Wide) widePeaks(lineLeft, lineRight, peaks, n);
     else
         for (int k = 0; k < n; k += 4) fourStereoStretchPeaks(lineLeft + k, lineRight + k, peaks + k);
 
@@ -579,6 +583,21 @@ void limiterRun(Limiter& lim, float* left, float* right, const float* ceilings, 
     lim.released = released;
     lim.gainSum = gainSum;
     lim.gain = gain;
+}
+
+// The wide body in the three-operand encoding (no fused multiply-adds: the target adds none), so
+// the same bits with fewer register copies.
+[[gnu::target("avx2"), gnu::flatten]] void limiterEncoded(Limiter& lim, float* left, float* right,
+                                                         const float* ceilings, float* gains, bool* holds, int n) {
+    limiterBody<true>(lim, left, right, ceilings, gains, holds, n);
+}
+
+}  // namespace
+
+void limiterRun(Limiter& lim, float* left, float* right, const float* ceilings, float* gains, bool* holds, int n,
+                bool wide) {
+    if (wide) limiterEncoded(lim, left, right, ceilings, gains, holds, n);
+    else limiterBody<false>(lim, left, right, ceilings, gains, holds, n);
 }
 
 }  // namespace kelvo::dsp

@@ -49,8 +49,8 @@ void limiterFrame(Limiter& limiter, float& left, float& right, float ceiling);
 // limiterFrame over n frames (n up to kMaxRun), in place; per frame it keeps the gain that left
 // with the frame and, unless `holds` is null, whether holdsNothing held after it.
 void limiterRun(Limiter& limiter, float* left, float* right, const float* ceilings, float* gains, bool* holds, int n);
-// limiterRun with the true peaks eight frames at a time (`wide`, where wideLimiterPeaks) or four:
-// the same samples either way.
+// limiterRun with the true peaks eight frames at a time and the rest in the three-operand encoding
+// (`wide`, where wideLimiterPeaks) or four: the same samples either way.
 void limiterRun(Limiter& limiter, float* left, float* right, const float* ceilings, float* gains, bool* holds, int n,
                 bool wide);
 bool wideLimiterPeaks();
