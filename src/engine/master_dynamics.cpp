@@ -10,6 +10,7 @@
 #include <immintrin.h>
 
 #include "engine/dsp.h"
+#include "engine/line_runs.h"
 
 namespace kelvo {
 namespace {
@@ -47,18 +48,18 @@ float saturate(float x, float amount) {
     return drive.on ? drive(x) : x;
 }
 
-void saturateRun(float* x, int n, float amount) {
-    const Drive drive(amount);
-    if (!drive.on) return;
-    // Four samples at a time: each lane takes both halves' operations in Drive's order and keeps
-    // the one its sign picks (NaN the negative half, as there).
+namespace {
+
+// The saturation's lanes from frame k on, four at a time, then the rest one by one: each lane
+// takes both halves' operations in Drive's order and keeps the one its sign picks (NaN the
+// negative half, as there).
+[[gnu::always_inline]] inline void saturateFours(float* x, int k, int n, const Drive& drive) {
     using dsp::Four;
-    const auto curve4 = [](Four y) {
+    const auto curve4 = [](Four y) __attribute__((always_inline)) {
         const Four y2 = y * y;
         return y * (y2 + 27.0f) / (9.0f * y2 + 27.0f);
     };
     const Four g = Four{} + drive.g, root = Four{} + drive.root, top = Four{} + 4.5f, bottom = Four{} - 4.5f;
-    int k = 0;
     for (; k + 4 <= n; k += 4) {
         const Four y = g * dsp::load4(x + k);
         const Four up = dsp::select4(top < y, top, y);  // std::min(y, 4.5f)
@@ -68,6 +69,46 @@ void saturateRun(float* x, int n, float amount) {
         dsp::store4(x + k, shaped / root * 1.1f);
     }
     for (; k < n; ++k) x[k] = drive(x[k]);
+}
+
+#pragma GCC push_options
+#pragma GCC target("avx2")
+
+// curve over eight lanes.
+[[gnu::always_inline]] inline dsp::wide::Eight curve8(dsp::wide::Eight y) {
+    const dsp::wide::Eight y2 = y * y;
+    return y * (y2 + 27.0f) / (9.0f * y2 + 27.0f);
+}
+
+// The lanes eight at a time first, in the three-operand encoding (no fused multiply-adds: the
+// target adds none): each lane with the four-lane operations, so the same bits.
+void saturateEncoded(float* x, int n, const Drive& drive) {
+    using dsp::wide::Eight;
+    using dsp::wide::select8;
+    const Eight g = Eight{} + drive.g, root = Eight{} + drive.root, top = Eight{} + 4.5f, bottom = Eight{} - 4.5f;
+    int k = 0;
+    for (; k + 8 <= n; k += 8) {
+        const Eight y = g * linerun::load8(x + k);
+        const Eight up = select8(top < y, top, y);
+        const Eight v = 0.8f * y;
+        const Eight down = select8(v < bottom, bottom, select8(top < v, top, v));
+        const Eight shaped = select8(y >= 0.0f, curve8(up), 1.1f * curve8(down));
+        linerun::store8(x + k, shaped / root * 1.1f);
+    }
+    saturateFours(x, k, n, drive);
+}
+
+#pragma GCC pop_options
+
+}  // namespace
+
+void saturateRun(float* x, int n, float amount) { saturateRun(x, n, amount, dsp::kAvx2); }
+
+void saturateRun(float* x, int n, float amount, bool encoded) {
+    const Drive drive(amount);
+    if (!drive.on) return;
+    if (encoded) saturateEncoded(x, n, drive);
+    else saturateFours(x, 0, n, drive);
 }
 
 void Compressor::prepare(double rate) {

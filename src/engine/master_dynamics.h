@@ -23,6 +23,9 @@ void compressLevelAndBlock(Compressor& compressor, DcBlocker& dc, float* left, f
 float saturate(float x, float amount);
 // saturate at n frames of one amount, in place: the drive's terms made once.
 void saturateRun(float* x, int n, float amount);
+// The same samples, eight frames at a time in the three-operand encoding or four at a time:
+// `encoded` only where dsp::kAvx2 says the processor has it.
+void saturateRun(float* x, int n, float amount, bool encoded);
 
 // Peak compressor with a soft knee; its threshold falls and its ratio rises with the amount.
 struct Compressor {

@@ -460,6 +460,37 @@ TEST(DynamicsRuns, CompressLevelAndBlockMatchesTheStagesInTurn) {
     }
 }
 
+// The saturation over runs of every length up to 40, in either encoding, against saturate sample
+// by sample: samples either side of both halves' bounds, ±0, the largest floats, infinities and
+// NaN, at each amount, each run's samples starting at a different place in the list.
+TEST(SaturationRuns, EitherEncodingMatchesSampleBySample) {
+    const float inf = std::numeric_limits<float>::infinity(), big = std::numeric_limits<float>::max();
+    std::vector<float> samples = {0.0f, -0.0f, 1e-30f, -1e-30f, 0.05f, -0.05f, 0.3f, -0.3f, 0.7f, -0.7f, 1.0f, -1.0f,
+                                  1.9f, -1.9f, 4.4f, -4.4f, 6.0f, -6.0f, 40.0f, -40.0f, big, -big, inf, -inf, NAN};
+    for (int k = 0; k < 64; ++k) samples.push_back(1.6f * std::sin(0.37f * float(k)) + 0.2f * std::cos(1.3f * float(k)));
+    const int count = int(samples.size());
+    for (const bool encoded : {false, true}) {
+        if (encoded && !dsp::kAvx2) continue;
+        for (const float amount : {-0.5f, 0.0f, 0.02f, 0.35f, 0.8f, 1.0f, 1.7f}) {
+            for (int n = 1; n <= 40; ++n) {
+                for (int from = 0; from < count; from += 7) {
+                    std::vector<float> run(n), expected(n);
+                    for (int k = 0; k < n; ++k) {
+                        run[std::size_t(k)] = samples[std::size_t((from + k) % count)];
+                        expected[std::size_t(k)] = saturate(run[std::size_t(k)], amount);
+                    }
+                    saturateRun(run.data(), n, amount, encoded);
+                    for (int k = 0; k < n; ++k)
+                        ASSERT_TRUE(same(run[std::size_t(k)], expected[std::size_t(k)]))
+                            << (encoded ? "encoded" : "plain") << " amount " << amount << " n " << n << " from "
+                            << from << " sample " << k << ": " << run[std::size_t(k)] << " vs "
+                            << expected[std::size_t(k)];
+                }
+            }
+        }
+    }
+}
+
 // A held amount's compressor over levels that sweep slowly through the foot of its knee, from
 // 8 dB under it to 4 dB over and back: the envelopes just under the run's quiet bound skip the log,
 // those just over it and in the knee take it, and every frame's gain and samples match the frames'.
