@@ -221,6 +221,46 @@ inline void dcLanes(dsp::Four& in, dsp::Four& out, float& left, float& right) {
     right = y[1];
 }
 
+// dcLanes over a piece: four frames at a time, their pairs and the differences x - previous x
+// taken at once, then only the recursion frame by frame, each lane with dcLanes' operations (the
+// lanes past the pair carry what they may and are never read), and the four outputs gathered back
+// into the channels.
+[[gnu::always_inline]] inline void dcPiece(dsp::Four& in, dsp::Four& out, float* l, float* r, int count) {
+    using dsp::Four;
+    using dsp::FourInts;
+    const auto flushed = [](Four y) __attribute__((always_inline)) {
+        return (Four)((FourInts)y & ~((Four)((FourInts)y & 0x7fffffff) < 1e-20f));
+    };
+    const auto pairs = [](Four a, Four b) __attribute__((always_inline)) {  // a's upper pair, then b's lower
+        return Four(_mm_shuffle_ps(__m128(a), __m128(b), _MM_SHUFFLE(1, 0, 3, 2)));
+    };
+    const auto upper = [](Four a) __attribute__((always_inline)) { return Four(_mm_movehl_ps(__m128(a), __m128(a))); };
+    const auto lowers = [](Four a, Four b) __attribute__((always_inline)) {
+        return Four(_mm_movelh_ps(__m128(a), __m128(b)));
+    };
+    Four previous = lowers(in, in);  // the last frame's pair in the upper lanes
+    int k = 0;
+    for (; k + 4 <= count; k += 4) {
+        const Four a = dsp::load4(l + k), b = dsp::load4(r + k);
+        const Four p0 = Four(_mm_unpacklo_ps(__m128(a), __m128(b))), p1 = Four(_mm_unpackhi_ps(__m128(a), __m128(b)));
+        const Four d0 = p0 - pairs(previous, p0), d1 = p1 - pairs(p0, p1);
+        previous = p1;
+        const Four y0 = d0 + 0.9987f * out;
+        out = flushed(y0);
+        const Four y1 = upper(d0) + 0.9987f * out;
+        out = flushed(y1);
+        const Four y2 = d1 + 0.9987f * out;
+        out = flushed(y2);
+        const Four y3 = upper(d1) + 0.9987f * out;
+        out = flushed(y3);
+        const Four y01 = lowers(y0, y1), y23 = lowers(y2, y3);
+        dsp::store4(l + k, Four(_mm_shuffle_ps(__m128(y01), __m128(y23), _MM_SHUFFLE(2, 0, 2, 0))));
+        dsp::store4(r + k, Four(_mm_shuffle_ps(__m128(y01), __m128(y23), _MM_SHUFFLE(3, 1, 3, 1))));
+    }
+    if (k > 0) in = Four(_mm_movehl_ps(__m128(Four{}), __m128(previous)));
+    for (; k < count; ++k) dcLanes(in, out, l[k], r[k]);
+}
+
 }  // namespace
 
 namespace {
@@ -320,13 +360,29 @@ constexpr int kPiece = 32;
     for (k = 0; k < count; ++k) made[k] = gains[k] * makeup;
 }
 
+// The least of a piece's gains, four at a time. A gain is a power of ten or 1, never NaN nor -0,
+// so the least is one value whatever the order, and the frames' running minimum takes it where
+// it is below the one before, as frame by frame.
+[[gnu::always_inline]] inline float leastGain(const float* g, int count) {
+    using dsp::Four;
+    float least = g[0];
+    int k = 0;
+    if (count >= 4) {
+        Four least4 = dsp::load4(g);
+        for (k = 4; k + 4 <= count; k += 4) least4 = Four(_mm_min_ps(__m128(least4), __m128(dsp::load4(g + k))));
+        least = std::min(std::min(least4[0], least4[1]), std::min(least4[2], least4[3]));
+    }
+    for (; k < count; ++k) least = std::min(least, g[k]);
+    return least;
+}
+
 template <class MadeUp>
 [[gnu::always_inline]] inline void compressBody(Compressor& compressor, DcBlocker& dc, float* left, float* right,
                                                 const float* amounts, float* gains, const float* levels, float& level,
                                                 float& lowestGain, int n, MadeUp&& madeUpFor) {
     // Each piece takes the follower frame by frame, then its levels' logs, then the gains' powers,
     // each in a loop of its own: no frame's log and power wait for the frame before, so the calls
-    // overlap. Then the gains, the smoothing and the DC blocker, their recursions side by side.
+    // overlap. Then the gains and the smoothing, then the DC blocker over the piece.
     dsp::Four in = {dc.previousIn[0], dc.previousIn[1], 0, 0}, out = {dc.previousOut[0], dc.previousOut[1], 0, 0};
     float smoothed = level, lowest = lowestGain;
     float env = compressor.envelope;
@@ -404,10 +460,8 @@ template <class MadeUp>
                         l[k] = l[k] * made[k] * factor;
                         r[k] = r[k] * made[k] * factor;
                     }
-                    for (k = 0; k < count; ++k) {
-                        lowest = std::min(lowest, g[k]);
-                        dcLanes(in, out, l[k], r[k]);
-                    }
+                    lowest = std::min(lowest, leastGain(g, count));
+                    dcPiece(in, out, l, r, count);
                     return;
                 }
             }
@@ -422,10 +476,10 @@ template <class MadeUp>
                 smoothed += 0.003f * (levels[from + k] - smoothed);
                 a *= smoothed * 1.25f;
                 b *= smoothed * 1.25f;
-                dcLanes(in, out, a, b);
                 l[k] = a;
                 r[k] = b;
             }
+            dcPiece(in, out, l, r, count);
         };
         if (moved == 0 && amount[0] > 0.0f) piece(std::true_type{});
         else piece(std::false_type{});
