@@ -419,10 +419,12 @@ inline __attribute__((always_inline)) void masterEffectsRun(EngineState& s, cons
 // frame by frame, then each fixed stage over the whole run.
 static_assert(kRunFrames <= dsp::Limiter::kMaxRun, "the limiter takes a whole run");
 
-void fixedChainRun(EngineState& s, const MasterValues* values, const PerfColumns& perfs, std::uint32_t steady,
-                   std::uint32_t first, const float* dryLeft, const float* dryRight, const float* noiseLeft,
-                   const float* noiseRight, const float* wetLeft, const float* wetRight, dsp::MasterEqRunState& eq,
-                   float* outLeft, float* outRight, int n) {
+
+[[gnu::always_inline]] inline void fixedChainBody(EngineState& s, const MasterValues* values, const PerfColumns& perfs,
+                                                  std::uint32_t steady, std::uint32_t first, const float* dryLeft,
+                                                  const float* dryRight, const float* noiseLeft,
+                                                  const float* noiseRight, const float* wetLeft, const float* wetRight,
+                                                  dsp::MasterEqRunState& eq, float* outLeft, float* outRight, int n) {
     MasterState& m = s.master;
     float left[kRunFrames], right[kRunFrames];
     bool mixSilent[kRunFrames];
@@ -524,6 +526,29 @@ void fixedChainRun(EngineState& s, const MasterValues* values, const PerfColumns
     m.outputPeak = outputPeak;
     m.silentFrames = silentFrames;
     m.sleeping = sleeping;
+}
+
+// The same chain in the three-operand encoding (no fused multiply-adds: the target adds none), so
+// the same bits with fewer register copies.
+[[gnu::target("avx2")]] void fixedChainEncoded(EngineState& s, const MasterValues* values, const PerfColumns& perfs,
+                                               std::uint32_t steady, std::uint32_t first, const float* dryLeft,
+                                               const float* dryRight, const float* noiseLeft, const float* noiseRight,
+                                               const float* wetLeft, const float* wetRight, dsp::MasterEqRunState& eq,
+                                               float* outLeft, float* outRight, int n) {
+    fixedChainBody(s, values, perfs, steady, first, dryLeft, dryRight, noiseLeft, noiseRight, wetLeft, wetRight, eq,
+                   outLeft, outRight, n);
+}
+
+void fixedChainRun(EngineState& s, const MasterValues* values, const PerfColumns& perfs, std::uint32_t steady,
+                   std::uint32_t first, const float* dryLeft, const float* dryRight, const float* noiseLeft,
+                   const float* noiseRight, const float* wetLeft, const float* wetRight, dsp::MasterEqRunState& eq,
+                   float* outLeft, float* outRight, int n) {
+    if (dsp::kAvx2)
+        fixedChainEncoded(s, values, perfs, steady, first, dryLeft, dryRight, noiseLeft, noiseRight, wetLeft, wetRight,
+                          eq, outLeft, outRight, n);
+    else
+        fixedChainBody(s, values, perfs, steady, first, dryLeft, dryRight, noiseLeft, noiseRight, wetLeft, wetRight, eq,
+                       outLeft, outRight, n);
 }
 
 }  // namespace
