@@ -303,6 +303,11 @@ inline Eight flush8(Eight x) {
 inline Eight between8(Eight v, float lo, float hi) {
     return Eight(_mm256_max_ps(__m256(splat8(lo)), _mm256_min_ps(__m256(splat8(hi)), __m256(v))));
 }
+// sample4 over eight lanes.
+inline Eight sample8(Eight v) {
+    const EightInts finite = (Eight)((EightInts)v & 0x7fffffff) <= std::numeric_limits<float>::max();
+    return between8(dsp::wide::select8(finite, v, Eight{}), -1000.0f, 1000.0f);
+}
 // hermiteStretch and linearStretch for eight consecutive frames.
 inline Eight hermiteStretch(const float* base, Eight t) {
     const Eight y2 = load8(base), y1 = load8(base + 1), y0 = load8(base + 2), ym1 = load8(base + 3);

@@ -310,11 +310,56 @@ inline void noiseFrame(EngineState& s, float value, bool redesign, float& left, 
     }
 }
 
+#pragma GCC push_options
+#pragma GCC target("avx2")
+
+// The run's four inputs through dsp::sample, eight frames at a time, each lane with sample4's
+// operations; returns the frames done. Only for code in the three-operand encoding.
+inline int sampledEights(const float* dryLeft, const float* dryRight, const float* wetLeft, const float* wetRight,
+                         float* dl, float* dr, float* wl, float* wr, int n) {
+    int whole = 0;
+    for (; whole + 8 <= n; whole += 8) {
+        linerun::store8(dl + whole, linerun::sample8(linerun::load8(dryLeft + whole)));
+        linerun::store8(dr + whole, linerun::sample8(linerun::load8(dryRight + whole)));
+        linerun::store8(wl + whole, linerun::sample8(linerun::load8(wetLeft + whole)));
+        linerun::store8(wr + whole, linerun::sample8(linerun::load8(wetRight + whole)));
+    }
+    return whole;
+}
+
+// The fixed chain's output clamps, the frames' magnitudes and the lowest gain eight frames at a
+// time, each lane with the four-lane operations (the lowest gain's order cannot show, as there);
+// returns the frames done. Only for code in the three-operand encoding.
+inline int clampedEights(const float* left, const float* right, const float* ceilings, const float* gains,
+                         float* outLeft, float* outRight, float* level, dsp::Four& lowest4, int n) {
+    using dsp::wide::Eight;
+    using dsp::wide::EightInts;
+    using dsp::wide::select8;
+    Eight lowest8 = linerun::splat8(lowest4[0]);
+    int whole = 0;
+    for (; whole + 8 <= n; whole += 8) {
+        const Eight l = linerun::load8(left + whole), r = linerun::load8(right + whole);
+        const Eight bound = Eight(_mm256_min_ps(_mm256_set1_ps(1.0f), __m256(linerun::load8(ceilings + whole))));
+        linerun::store8(outLeft + whole, select8(l < -bound, -bound, select8(bound < l, bound, l)));
+        linerun::store8(outRight + whole, select8(r < -bound, -bound, select8(bound < r, bound, r)));
+        // std::max(|l|, |r|) as maxps(|r|, |l|) has it.
+        const Eight ml = (Eight)((EightInts)l & 0x7fffffff), mr = (Eight)((EightInts)r & 0x7fffffff);
+        linerun::store8(level + whole, linerun::flush8(Eight(_mm256_max_ps(__m256(mr), __m256(ml)))));
+        lowest8 = Eight(_mm256_min_ps(__m256(linerun::load8(gains + whole)), __m256(lowest8)));
+    }
+    const __m128 halves = _mm_min_ps(_mm256_castps256_ps128(__m256(lowest8)), _mm256_extractf128_ps(__m256(lowest8), 1));
+    lowest4 = dsp::Four(_mm_min_ps(halves, __m128(lowest4)));
+    return whole;
+}
+
+#pragma GCC pop_options
+
 // masterEffectsFrame over a run, effect by effect: each keeps only its own state, so each takes
 // the frames as frame by frame. An effect whose every frame would return at once (no value and
 // faded out, or no Lane and idle) is passed over. `steady`: bit e, effect e's value is the same at
 // every frame of the run, so its first frame tells for all; bit kValuesHold, so are the bus values
 // the frames read.
+template <bool Wide = false>
 inline __attribute__((always_inline)) void masterEffectsRun(EngineState& s, const MasterValues* values,
                                                             const PerfColumns& perfs, std::uint32_t steady,
                                                             std::uint32_t first, const float* dryLeft,
@@ -336,6 +381,7 @@ inline __attribute__((always_inline)) void masterEffectsRun(EngineState& s, cons
     };
     float dl[kRunFrames], dr[kRunFrames], wl[kRunFrames], wr[kRunFrames];
     int whole = 0;
+    if constexpr (Wide) whole = sampledEights(dryLeft, dryRight, wetLeft, wetRight, dl, dr, wl, wr, n);
     for (; whole + 4 <= n; whole += 4) {
         dsp::store4(dl + whole, linerun::sample4(dsp::load4(dryLeft + whole)));
         dsp::store4(dr + whole, linerun::sample4(dsp::load4(dryRight + whole)));
@@ -419,7 +465,9 @@ inline __attribute__((always_inline)) void masterEffectsRun(EngineState& s, cons
 // frame by frame, then each fixed stage over the whole run.
 static_assert(kRunFrames <= dsp::Limiter::kMaxRun, "the limiter takes a whole run");
 
-
+// With `Wide` (only in the three-operand encoding) the samples' checks and the output's clamps go
+// eight frames at a time first, each lane with the four-lane operations.
+template <bool Wide>
 [[gnu::always_inline]] inline void fixedChainBody(EngineState& s, const MasterValues* values, const PerfColumns& perfs,
                                                   std::uint32_t steady, std::uint32_t first, const float* dryLeft,
                                                   const float* dryRight, const float* noiseLeft,
@@ -428,8 +476,8 @@ static_assert(kRunFrames <= dsp::Limiter::kMaxRun, "the limiter takes a whole ru
     MasterState& m = s.master;
     float left[kRunFrames], right[kRunFrames];
     bool mixSilent[kRunFrames];
-    masterEffectsRun(s, values, perfs, steady, first, dryLeft, dryRight, noiseLeft, noiseRight, wetLeft, wetRight, left,
-                     right, n);
+    masterEffectsRun<Wide>(s, values, perfs, steady, first, dryLeft, dryRight, noiseLeft, noiseRight, wetLeft, wetRight,
+                           left, right, n);
     // Only a stopped transport asks which frames of the mix were silent; nothing on to the
     // limiter moves the transport.
     const bool playing = s.transport.playing;
@@ -483,6 +531,7 @@ static_assert(kRunFrames <= dsp::Limiter::kMaxRun, "the limiter takes a whole ru
     alignas(16) float level[kRunFrames];
     dsp::Four lowest4 = {m.lowestLimitGain, m.lowestLimitGain, m.lowestLimitGain, m.lowestLimitGain};
     int whole = 0;
+    if constexpr (Wide) whole = clampedEights(left, right, ceilings, gains, outLeft, outRight, level, lowest4, n);
     for (; whole + 4 <= n; whole += 4) {
         const dsp::Four l = dsp::load4(left + whole), r = dsp::load4(right + whole);
         // std::min(c, 1) is 1 where 1 < c, as minps(1, c) is.
@@ -535,8 +584,8 @@ static_assert(kRunFrames <= dsp::Limiter::kMaxRun, "the limiter takes a whole ru
                                                const float* dryRight, const float* noiseLeft, const float* noiseRight,
                                                const float* wetLeft, const float* wetRight, dsp::MasterEqRunState& eq,
                                                float* outLeft, float* outRight, int n) {
-    fixedChainBody(s, values, perfs, steady, first, dryLeft, dryRight, noiseLeft, noiseRight, wetLeft, wetRight, eq,
-                   outLeft, outRight, n);
+    fixedChainBody<true>(s, values, perfs, steady, first, dryLeft, dryRight, noiseLeft, noiseRight, wetLeft, wetRight,
+                         eq, outLeft, outRight, n);
 }
 
 void fixedChainRun(EngineState& s, const MasterValues* values, const PerfColumns& perfs, std::uint32_t steady,
@@ -547,8 +596,8 @@ void fixedChainRun(EngineState& s, const MasterValues* values, const PerfColumns
         fixedChainEncoded(s, values, perfs, steady, first, dryLeft, dryRight, noiseLeft, noiseRight, wetLeft, wetRight,
                           eq, outLeft, outRight, n);
     else
-        fixedChainBody(s, values, perfs, steady, first, dryLeft, dryRight, noiseLeft, noiseRight, wetLeft, wetRight, eq,
-                       outLeft, outRight, n);
+        fixedChainBody<false>(s, values, perfs, steady, first, dryLeft, dryRight, noiseLeft, noiseRight, wetLeft,
+                              wetRight, eq, outLeft, outRight, n);
 }
 
 }  // namespace
