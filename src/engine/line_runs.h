@@ -284,14 +284,11 @@ using dsp::wide::Eight;
 using dsp::wide::EightInts;
 #pragma GCC push_options
 #pragma GCC target("avx2")
-inline Eight load8(const float* p) {
-    Eight v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
 // A store typed as floats, not memcpy's store of bytes: then it cannot alias the lines' sizes,
-// masks and pointers, which a run need not read again after it.
+// masks and pointers, which a run need not read again after it. The load is typed too: one
+// through memcpy may pass through the stack where many vectors are live.
 using EightUnaligned = float __attribute__((vector_size(32), aligned(4)));
+inline Eight load8(const float* p) { return *reinterpret_cast<const EightUnaligned*>(p); }
 inline void store8(float* p, Eight v) { *reinterpret_cast<EightUnaligned*>(p) = v; }
 inline Eight splat8(float x) { return Eight{x, x, x, x, x, x, x, x}; }
 // flush4 and between4 over eight lanes.
@@ -402,16 +399,23 @@ template <bool kHermite, class Position, class Emit>
     }
 }
 
-// The frames [c, end) of a run written to a line as DelayLine::write writes them, frame k at
-// the write index w + k.
-inline void writeFrames(dsp::DelayLine& line, std::uint32_t w, const float* values, int c, int end) {
-    const std::uint32_t first = (w + std::uint32_t(c)) & line.mask;
+// The frames [c, end) of a run flushed into one stretch of a line that does not wrap, from `to`
+// on, four frames a store.
+inline void writeFours(float* to, const float* values, int c, int end) {
     int k = c;
-    if (first + std::uint32_t(end - c) <= line.size) {
-        float* to = line.data + first;
-        for (; k + 4 <= end; k += 4, to += 4) store4(to, flush4(load4(values + k)));
-    }
-    for (; k < end; ++k) line.data[(w + std::uint32_t(k)) & line.mask] = dsp::flush(values[k]);
+    for (; k + 4 <= end; k += 4, to += 4) store4(to, flush4(load4(values + k)));
+    for (; k < end; ++k, ++to) *to = dsp::flush(values[k]);
+}
+
+// The frames [c, end) of a run written to a line as DelayLine::write writes them, frame k at
+// the write index w + k: as two stretches where they wrap, up to the line's end and on from its
+// start, each four frames a store. Out of line: the wide runs call it only where their writes wrap, and
+// its loops in line would crowd a run's registers.
+[[gnu::noinline]] inline void writeFrames(dsp::DelayLine& line, std::uint32_t w, const float* values, int c, int end) {
+    const std::uint32_t first = (w + std::uint32_t(c)) & line.mask;
+    const int split = c + int(std::min(line.size - first, std::uint32_t(end - c)));
+    writeFours(line.data + first, values, c, split);
+    writeFours(line.data, values, split, end);
 }
 
 // Frames per chunk for a line read before the frame writes it: every read must lie behind the
