@@ -418,6 +418,27 @@ inline void writeFours(float* to, const float* values, int c, int end) {
     writeFours(line.data, values, split, end);
 }
 
+// Four floats copied as they are. The empty asm keeps GCC from turning a loop of these into a
+// memcpy call, far dearer than the few loads and stores a stretch copies.
+inline void copy4(float* to, const float* from) {
+    Four v = load4(from);
+    asm("" : "+x"(v));
+    store4(to, v);
+}
+
+// `count` samples of a ring of mask + 1 from index `first` on, copied into `to` in ring order:
+// up to the ring's end, then on from its start, four samples a copy where four are left.
+inline void copyRound(const float* data, std::uint32_t mask, std::uint32_t first, int count, float* to) {
+    const int before = int(std::min(mask + 1 - first, std::uint32_t(count)));
+    const auto copy = [](float* into, const float* from, int samples) {
+        int k = 0;
+        for (; k + 4 <= samples; k += 4) copy4(into + k, from + k);
+        for (; k < samples; ++k) into[k] = from[k];
+    };
+    copy(to, data + first, before);
+    copy(to + before, data, count - before);
+}
+
 // Frames per chunk for a line read before the frame writes it: every read must lie behind the
 // chunk's own writes, i.e. at least as many samples back as the chunk is long.
 inline int readFirstChunk(float top, ReadSpan range, int n) {
