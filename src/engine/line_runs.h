@@ -352,9 +352,12 @@ inline FourUints loadUints(const std::uint32_t* p) {
     std::memcpy(&v, p, sizeof v);
     return v;
 }
+// `inRange`, where given, takes the bits of every lane that reads one whole part in range, its
+// stretch past the line's end or not (a caller may copy one that wraps).
 template <bool kHermite>
 [[gnu::always_inline]] inline int steadyStretchesOf(Four top, FourUints w, FourUints mask, int c, int end, Four least,
-                                                    Four most, float* whole, std::uint32_t* offsets) {
+                                                    Four most, float* whole, std::uint32_t* offsets,
+                                                    int* inRange = nullptr) {
     const FourInts at = __builtin_convertvector(between4(least, splat(kHermite ? 1.0f : 0.0f), top), FourInts);
     const FourInts steady =
         (least >= (kHermite ? 1.0f : 0.0f)) & (most <= top) & (at == __builtin_convertvector(most, FourInts));
@@ -365,6 +368,7 @@ template <bool kHermite>
     const FourInts reach = (FourInts)(p + span);
     store4(whole, __builtin_convertvector(at, Four));
     std::memcpy(offsets, &p, sizeof p);
+    if (inRange) *inRange = _mm_movemask_ps(__m128(steady));
     return _mm_movemask_ps(__m128(steady & (reach <= (FourInts)mask)));
 }
 
