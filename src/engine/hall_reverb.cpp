@@ -955,7 +955,7 @@ void HallCore::frameReference(float inLeft, float inRight, float& outLeft, float
     alignas(16) std::int32_t diffChunk[8];  // readFirstChunk's frames per chunk
     alignas(16) float diffWhole[8];
     alignas(16) std::uint32_t diffOffset[8], diffWrite[8];
-    unsigned diffSteady = 0, diffUnwrapped = 0;
+    unsigned diffSteady = 0, diffUnwrapped = 0, diffInRange = 0;
     bool diffOneChunk = true;
     for (int q = 0; q < 2; ++q) {
         const FourUints w = loadUints(&diffW[4 * q]), mask = loadUints(&diffMask_[4 * q]);
@@ -963,9 +963,11 @@ void HallCore::frameReference(float inLeft, float inRight, float& outLeft, float
         const FourInts chunk = __builtin_convertvector(between4(diffLeast[q], splat(1.0f), top), FourInts);
         std::memcpy(diffChunk + 4 * q, &chunk, sizeof chunk);
         diffOneChunk = diffOneChunk && _mm_movemask_ps(__m128(chunk < n)) == 0;
+        int inRange = 0;
         diffSteady |= unsigned(steadyStretchesOf<true>(top, w, mask, 0, n, diffLeast[q], diffMost[q],
-                                                       diffWhole + 4 * q, diffOffset + 4 * q))
+                                                       diffWhole + 4 * q, diffOffset + 4 * q, &inRange))
                       << (4 * q);
+        diffInRange |= unsigned(inRange) << (4 * q);
         const FourUints at = w & mask;
         std::memcpy(diffWrite + 4 * q, &at, sizeof at);
         // at + n stays far under 2^31, so it compares as a signed number.
@@ -992,8 +994,14 @@ void HallCore::frameReference(float inLeft, float inRight, float& outLeft, float
         const auto heldAt = [held](int, auto& to) { to = splatAs(&to, held); };
         const auto movingAt = [&](int k, auto& at) { at = loadAs(&at, &diffAt[j][k]) - 1.0f; };
         if constexpr (decltype(whole)::value) {
-            if (diffSteady >> j & 1) {
+            if (diffInRange >> j & 1) {
+                // A steady stretch that wraps round the line's end reads from a copy of it.
+                alignas(16) float copied[kMaxRun + 8];
                 const float* base = line.data + diffOffset[j];
+                if (!(diffSteady >> j & 1)) {
+                    linerun::copyRound(line.data, line.mask, diffOffset[j], 4 * ((n + 3) / 4) + 3, copied);
+                    base = copied;
+                }
                 if (diffHeld) stretchRun<true>(base, diffWhole[j], 0, n, heldAt, allPass);
                 else stretchRun<true>(base, diffWhole[j], 0, n, movingAt, allPass);
             } else {

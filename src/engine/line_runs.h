@@ -284,14 +284,11 @@ using dsp::wide::Eight;
 using dsp::wide::EightInts;
 #pragma GCC push_options
 #pragma GCC target("avx2")
-inline Eight load8(const float* p) {
-    Eight v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
 // A store typed as floats, not memcpy's store of bytes: then it cannot alias the lines' sizes,
-// masks and pointers, which a run need not read again after it.
+// masks and pointers, which a run need not read again after it. The load is typed too: one
+// through memcpy may pass through the stack where many vectors are live.
 using EightUnaligned = float __attribute__((vector_size(32), aligned(4)));
+inline Eight load8(const float* p) { return *reinterpret_cast<const EightUnaligned*>(p); }
 inline void store8(float* p, Eight v) { *reinterpret_cast<EightUnaligned*>(p) = v; }
 inline Eight splat8(float x) { return Eight{x, x, x, x, x, x, x, x}; }
 // flush4 and between4 over eight lanes.
@@ -360,9 +357,12 @@ inline FourUints loadUints(const std::uint32_t* p) {
     std::memcpy(&v, p, sizeof v);
     return v;
 }
+// `inRange`, where given, takes the bits of every lane that reads one whole part in range, its
+// stretch past the line's end or not (a caller may copy one that wraps).
 template <bool kHermite>
 [[gnu::always_inline]] inline int steadyStretchesOf(Four top, FourUints w, FourUints mask, int c, int end, Four least,
-                                                    Four most, float* whole, std::uint32_t* offsets) {
+                                                    Four most, float* whole, std::uint32_t* offsets,
+                                                    int* inRange = nullptr) {
     const FourInts at = __builtin_convertvector(between4(least, splat(kHermite ? 1.0f : 0.0f), top), FourInts);
     const FourInts steady =
         (least >= (kHermite ? 1.0f : 0.0f)) & (most <= top) & (at == __builtin_convertvector(most, FourInts));
@@ -373,6 +373,7 @@ template <bool kHermite>
     const FourInts reach = (FourInts)(p + span);
     store4(whole, __builtin_convertvector(at, Four));
     std::memcpy(offsets, &p, sizeof p);
+    if (inRange) *inRange = _mm_movemask_ps(__m128(steady));
     return _mm_movemask_ps(__m128(steady & (reach <= (FourInts)mask)));
 }
 
@@ -407,16 +408,44 @@ template <bool kHermite, class Position, class Emit>
     }
 }
 
-// The frames [c, end) of a run written to a line as DelayLine::write writes them, frame k at
-// the write index w + k.
-inline void writeFrames(dsp::DelayLine& line, std::uint32_t w, const float* values, int c, int end) {
-    const std::uint32_t first = (w + std::uint32_t(c)) & line.mask;
+// The frames [c, end) of a run flushed into one stretch of a line that does not wrap, from `to`
+// on, four frames a store.
+inline void writeFours(float* to, const float* values, int c, int end) {
     int k = c;
-    if (first + std::uint32_t(end - c) <= line.size) {
-        float* to = line.data + first;
-        for (; k + 4 <= end; k += 4, to += 4) store4(to, flush4(load4(values + k)));
-    }
-    for (; k < end; ++k) line.data[(w + std::uint32_t(k)) & line.mask] = dsp::flush(values[k]);
+    for (; k + 4 <= end; k += 4, to += 4) store4(to, flush4(load4(values + k)));
+    for (; k < end; ++k, ++to) *to = dsp::flush(values[k]);
+}
+
+// The frames [c, end) of a run written to a line as DelayLine::write writes them, frame k at
+// the write index w + k: as two stretches where they wrap, up to the line's end and on from its
+// start, each four frames a store. Out of line: the wide runs call it only where their writes wrap, and
+// its loops in line would crowd a run's registers.
+[[gnu::noinline]] inline void writeFrames(dsp::DelayLine& line, std::uint32_t w, const float* values, int c, int end) {
+    const std::uint32_t first = (w + std::uint32_t(c)) & line.mask;
+    const int split = c + int(std::min(line.size - first, std::uint32_t(end - c)));
+    writeFours(line.data + first, values, c, split);
+    writeFours(line.data, values, split, end);
+}
+
+// Four floats copied as they are. The empty asm keeps GCC from turning a loop of these into a
+// memcpy call, far dearer than the few loads and stores a stretch copies.
+inline void copy4(float* to, const float* from) {
+    Four v = load4(from);
+    asm("" : "+x"(v));
+    store4(to, v);
+}
+
+// `count` samples of a ring of mask + 1 from index `first` on, copied into `to` in ring order:
+// up to the ring's end, then on from its start, four samples a copy where four are left.
+inline void copyRound(const float* data, std::uint32_t mask, std::uint32_t first, int count, float* to) {
+    const int before = int(std::min(mask + 1 - first, std::uint32_t(count)));
+    const auto copy = [](float* into, const float* from, int samples) {
+        int k = 0;
+        for (; k + 4 <= samples; k += 4) copy4(into + k, from + k);
+        for (; k < samples; ++k) into[k] = from[k];
+    };
+    copy(to, data + first, before);
+    copy(to + before, data, count - before);
 }
 
 // Frames per chunk for a line read before the frame writes it: every read must lie behind the

@@ -393,13 +393,7 @@ inline FourInts load4Ints(const std::int32_t* p) {
 using linerun::FourAddresses;
 using linerun::FourLongs;
 using linerun::loadUints;
-// Four floats copied as they are. The empty asm keeps GCC from turning a loop of these into a
-// memcpy call, far dearer than the few loads and stores a stretch copies.
-inline void copy4(float* to, const float* from) {
-    Four v = load4(from);
-    asm("" : "+x"(v));
-    store4(to, v);
-}
+using linerun::copy4;
 using linerun::between4;
 // std::clamp lane by lane from 0, with a bound per lane.
 inline Four clampTop4(Four v, Four top) { return between4(v, Four{}, top); }
@@ -966,14 +960,15 @@ bool linesReadFirst(Room& room, float* left, float* right, int m, const float* d
     alignas(16) float taps[12][kStretch];
     // Eight frames at a time in the wider registers where the processor has them.
     const bool wide = kAvx2 && !room.fourLanes && m % 8 == 0;
-    // A tap the wide form reads in place, at its first frame; else null (read only by that form).
+    // A tap read in place, at its first frame; else null.
     const float* tapAt[12];
+    alignas(16) float wrapped[12][kStretch + 4];  // the copied reads of taps that wrap
     const auto earlyTaps = [&]<bool kSpanHeld>() {
         // Where each tap's reads start, and which taps read in place, four taps a vector. Both
         // reflection lines have one length and step their write indices together, so one write
         // index and one mask serve every tap.
         alignas(16) std::uint32_t firsts[12], ahead[12];
-        unsigned inPlace = 0;
+        unsigned inPlace = 0, heldWhole = 0;  // the taps whose index holds over the stretch
         const FourUints w = FourUints{} + start[0], mask = FourUints{} + reflections[0].mask;
         const FourAddresses data0 = FourAddresses{} + std::uintptr_t(reflections[0].data),
                             data1 = FourAddresses{} + std::uintptr_t(reflections[1].data);
@@ -1000,6 +995,7 @@ bool linesReadFirst(Room& room, float* left, float* right, int m, const float* d
             const FourInts fits = (end == at) & ((FourInts)first >= 1) &
                                   ((FourInts)(first + 4 * std::uint32_t(groups)) <= (FourInts)mask + 1);
             inPlace |= unsigned(_mm_movemask_ps(__m128(fits))) << (4 * v);
+            heldWhole |= unsigned(_mm_movemask_ps(__m128(end == at))) << (4 * v);
             // The wide form reads the taps that read in place where they stand.
             const FourAddresses data = (data0 & ~(FourAddresses)second) | (data1 & (FourAddresses)second);
             const FourAddresses taken = (FourAddresses)__builtin_convertvector(fits, FourLongs);
@@ -1009,14 +1005,24 @@ bool linesReadFirst(Room& room, float* left, float* right, int m, const float* d
         const float* const lineData[2] = {reflections[0].data, reflections[1].data};
 #pragma GCC unroll 12
         for (int j = 0; j < 12; ++j) __builtin_prefetch(lineData[kTapLine[j]] + ahead[j]);
+        // A tap whose index holds but whose reads wrap round the line's end reads a copy of them
+        // (the sample before its first frame's too), in place: the same samples, all written.
+        for (unsigned wraps = heldWhole & ~inPlace & 0xfffu; wraps != 0; wraps &= wraps - 1) {
+            const int j = std::countr_zero(wraps);
+            const std::uint32_t ring = reflections[0].mask;
+            linerun::copyRound(lineData[kTapLine[j]], ring, (firsts[j] - 1) & ring, 4 * groups + 1, wrapped[j]);
+            tapAt[j] = wrapped[j] + 1;
+        }
+        inPlace |= heldWhole;
         for (unsigned left = wide ? ~inPlace & 0xfffu : 0xfffu; left != 0; left &= left - 1) {
             const int j = std::countr_zero(left), which = kTapLine[j];
             const float* data = lineData[which];
-            const std::uint32_t mask = reflections[which].mask, w = start[which], first = firsts[j];
+            const std::uint32_t mask = reflections[which].mask, w = start[which];
             if (inPlace >> j & 1) {
                 const Four heldAt = kSpanHeld ? splat4(heldFraction[j]) : Four{};
+                const float* at = tapAt[j];
                 for (int v = 0; v < groups; ++v) {
-                    const Four y0 = load4(data + first + 4 * v), y1 = load4(data + first - 1 + 4 * v);
+                    const Four y0 = load4(at + 4 * v), y1 = load4(at - 1 + 4 * v);
                     const Four tap = y0 + (kSpanHeld ? heldAt : load4(fraction[j] + 4 * v)) * (y1 - y0);
                     std::memcpy(taps[j] + 4 * v, &tap, sizeof tap);
                 }

@@ -419,6 +419,50 @@ TEST(RunStretches, FourLanesMatchOneReadEach) {
     expectStretchesMatch<true>();
 }
 
+// A run's writes against DelayLine::write frame by frame, to the bit: every start around the
+// line's end (so the writes wrap at each frame of the run, or not at all), chunks of every length
+// from every frame, and values that flush (subnormals, both zeros) among NaN and infinities.
+struct LineWriteCase {
+    const char* name;
+    int from, to;  // the chunk's first frame and one past its last, at most kMaxRun
+};
+
+void PrintTo(const LineWriteCase& c, std::ostream* os) { *os << c.name; }
+
+class LineWrites : public testing::TestWithParam<LineWriteCase> {};
+
+TEST_P(LineWrites, RunMatchesFrameWrites) {
+    constexpr int kMax = 32, kSize = 64;
+    const LineWriteCase& c = GetParam();
+    std::vector<float> storage(2 * kSize);
+    dsp::FloatArena arena{storage.data(), storage.size(), 0};
+    dsp::DelayLine run, frames;
+    // The run's line last, so a write past its end leaves the storage.
+    frames.carve(arena, kSize);
+    run.carve(arena, kSize);
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    const float specials[] = {nan, inf, -inf, -0.0f, 0.0f, 1e-21f, -1e-30f, 1e-40f, 1e-20f, -3.5f};
+    dsp::Xorshift random{0x77e1c0d5u};
+    float values[kMax];
+    for (std::uint32_t w = 0; w < 2 * kSize; ++w) {
+        for (int k = 0; k < kMax; ++k)
+            values[k] = random.next() % 3 == 0 ? specials[random.next() % 10] : 2.0f * random.bipolar();
+        for (int i = 0; i < kSize; ++i) run.data[i] = frames.data[i] = float(i);
+        frames.writeIndex = (w + std::uint32_t(c.from)) & frames.mask;
+        for (int k = c.from; k < c.to; ++k) frames.write(values[k]);
+        linerun::writeFrames(run, w, values, c.from, c.to);
+        for (int i = 0; i < kSize; ++i)
+            ASSERT_TRUE(sameBits(run.data[i], frames.data[i])) << "write index " << w << " sample " << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Chunks, LineWrites,
+                         testing::Values(LineWriteCase{"whole_run", 0, 32}, LineWriteCase{"one_frame", 0, 1},
+                                         LineWriteCase{"three_frames", 0, 3}, LineWriteCase{"late_chunk", 27, 32},
+                                         LineWriteCase{"middle_chunk", 5, 22}, LineWriteCase{"from_a_group", 8, 24},
+                                         LineWriteCase{"none", 12, 12}),
+                         [](const testing::TestParamInfo<LineWriteCase>& info) { return std::string(info.param.name); });
+
 // The chained filters against a high-pass into a low-pass frame by frame, and sample4 against
 // dsp::sample, lane for lane to the bit: noise with infinities, NaN, subnormals and values past
 // the clamp, quiet stretches that decay into the flush, runs of every length split into chunks,
