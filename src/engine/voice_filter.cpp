@@ -28,6 +28,13 @@ using dsp::Four;
 using dsp::FourInts;
 using dsp::select4;
 
+// Whether the processor has AVX2 and FMA, which the wide ladders take, made once at load as
+// dsp::kAvx2 is.
+const bool kFma = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0 && __builtin_cpu_supports("fma") != 0;
+}();
+
 // --- One voice, frame by frame ---
 
 using dsp::flush;
@@ -819,9 +826,10 @@ void filterLanes(const FilterRun* const* r, int begin, int end, const std::array
 // A group's mid and side chains as one chain of eight lanes, the mids low: the two take the same
 // coefficients, and the side's drive gains of 1 leave every value as it is (x * 1 and x / 1 are x),
 // so each lane takes the four-lane steps above and gets their bits. The side's lanes that do not
-// move on keep their memory and pass their feed, as `step` leaves them.
+// move on keep their memory and pass their feed, as `step` leaves them. The stages take a fused
+// multiply where it rounds as the steps it stands for do, so these need the processor's FMA too.
 #pragma GCC push_options
-#pragma GCC target("avx2")
+#pragma GCC target("avx2,fma")
 
 [[gnu::always_inline]] inline Eight joined(Four low, Four high) {
     return Eight(_mm256_insertf128_ps(_mm256_castps128_ps256(__m128(low)), __m128(high), 1));
@@ -857,6 +865,11 @@ struct WideCoefs {
         const Eight magnitude = Eight(_mm256_and_ps(__m256(x), _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff))));
         return Eight(_mm256_andnot_ps(_mm256_cmp_ps(__m256(magnitude), _mm256_set1_ps(1e-20f), _CMP_LT_OQ), __m256(x)));
     }
+    // 2 out - s in one rounding, as the two steps round it: 2 out is exact, as a stage's values
+    // stay far below the largest float (or are NaN, and blow the frame up either way).
+    [[gnu::always_inline]] Eight doubledLess(Eight out, Eight s) const {
+        return Eight(_mm256_fmsub_ps(__m256(out), _mm256_set1_ps(2.0f), __m256(s)));
+    }
 };
 
 // WideCoefs for the frame loops of three chains or more (four in the packed ladders), with the
@@ -869,6 +882,7 @@ struct HeldCoefs : WideCoefs {
     alignas(32) std::array<float, 8> tiny{1e-20f, 1e-20f, 1e-20f, 1e-20f, 1e-20f, 1e-20f, 1e-20f, 1e-20f};
     alignas(32) std::array<std::int32_t, 8> magnitude{0x7fffffff, 0x7fffffff, 0x7fffffff, 0x7fffffff,
                                                       0x7fffffff, 0x7fffffff, 0x7fffffff, 0x7fffffff};
+    alignas(32) std::array<float, 8> two{2, 2, 2, 2, 2, 2, 2, 2};
 
     [[gnu::always_inline]] Eight sat(Eight x) const {
         const Eight k = Eight(_mm256_load_ps(saturation.data()));
@@ -877,6 +891,9 @@ struct HeldCoefs : WideCoefs {
     [[gnu::always_inline]] Eight flush(Eight x) const {
         const __m256 size = _mm256_and_ps(__m256(x), _mm256_load_ps(reinterpret_cast<const float*>(magnitude.data())));
         return Eight(_mm256_andnot_ps(_mm256_cmp_ps(size, _mm256_load_ps(tiny.data()), _CMP_LT_OQ), __m256(x)));
+    }
+    [[gnu::always_inline]] Eight doubledLess(Eight out, Eight s) const {
+        return Eight(_mm256_fmsub_ps(__m256(out), _mm256_load_ps(two.data()), __m256(s)));
     }
 };
 [[gnu::always_inline]] inline Eight twice(const std::array<float, 8>& f) { return Eight(_mm256_load_ps(f.data())); }
@@ -970,7 +987,7 @@ template <int V, bool AllLive, bool Driven, bool Every, typename Coefs>
         for (int g = 0; g < V; ++g) {
             Eight& s = mem[g][stage];
             const Eight out = s + twice(coefs[g].f[0]) * (y[g] - s);
-            const Eight flushed = coefs[g].flush(2.0f * out - s);
+            const Eight flushed = coefs[g].flush(coefs[g].doubledLess(out, s));
             s = Every ? flushed : wideSelect(Eight(moving[g]), flushed, s);
             y[g] = out;
         }
@@ -1754,7 +1771,7 @@ void filterFrame(Voice& v, const FilterCoefs& k, FilterType filter, float drive,
 }
 
 bool wideFilterLanes() {
-    return dsp::kAvx2;
+    return voicefilter::kFma;
 }
 
 void filterRuns(FilterRun* const* given, int count, bool wide) {
