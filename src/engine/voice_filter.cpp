@@ -870,6 +870,11 @@ struct WideCoefs {
     [[gnu::always_inline]] Eight doubledLess(Eight out, Eight s) const {
         return Eight(_mm256_fmsub_ps(__m256(out), _mm256_set1_ps(2.0f), __m256(s)));
     }
+    // The smaller of |x| and `least` lane by lane; `least` where x is NaN.
+    [[gnu::always_inline]] Eight least(Eight x, Eight least) const {
+        const __m256 size = _mm256_and_ps(__m256(x), _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff)));
+        return Eight(_mm256_min_ps(size, __m256(least)));
+    }
 };
 
 // WideCoefs for the frame loops of three chains or more (four in the packed ladders), with the
@@ -894,6 +899,10 @@ struct HeldCoefs : WideCoefs {
     }
     [[gnu::always_inline]] Eight doubledLess(Eight out, Eight s) const {
         return Eight(_mm256_fmsub_ps(__m256(out), _mm256_load_ps(two.data()), __m256(s)));
+    }
+    [[gnu::always_inline]] Eight least(Eight x, Eight least) const {
+        const __m256 size = _mm256_and_ps(__m256(x), _mm256_load_ps(reinterpret_cast<const float*>(magnitude.data())));
+        return Eight(_mm256_min_ps(size, __m256(least)));
     }
 };
 [[gnu::always_inline]] inline Eight twice(const std::array<float, 8>& f) { return Eight(_mm256_load_ps(f.data())); }
@@ -959,11 +968,13 @@ struct WideConsts {
 // its side, as where each lane with a run has its frames and a side whose last output sounds (the
 // lanes without one hold 0 throughout and stay 0); sideOut stays as it is, and the caller takes the
 // last outputs and the sides that fell to 0 from the outputs, where a store each frame would go
-// through memory. Or each chain is eight lanes' mids, which move on alike.
+// through memory. Or each chain is eight lanes' mids, which move on alike. With `smallest` (and
+// `Every`), the stages' memory is not flushed: `smallest` takes the least magnitude of it lane by
+// lane, and where that stays at 1e-20 or more the flush would have left every value as it is.
 template <int V, bool AllLive, bool Driven, bool Every, typename Coefs>
 [[gnu::always_inline]] inline void wideStep(std::array<std::array<Eight, 4>, V>& mem, std::array<Eight, V>& sideOut,
                                             const std::array<Coefs, V>& coefs, const std::array<WideConsts, V>& wc,
-                                            int k, std::array<Eight, V>& x) {
+                                            int k, std::array<Eight, V>& x, Eight* smallest = nullptr) {
     std::array<Eight, V> y;
     std::array<EightInts, V> moving;
 #pragma GCC unroll 4
@@ -987,8 +998,14 @@ template <int V, bool AllLive, bool Driven, bool Every, typename Coefs>
         for (int g = 0; g < V; ++g) {
             Eight& s = mem[g][stage];
             const Eight out = s + twice(coefs[g].f[0]) * (y[g] - s);
-            const Eight flushed = coefs[g].flush(coefs[g].doubledLess(out, s));
-            s = Every ? flushed : wideSelect(Eight(moving[g]), flushed, s);
+            const Eight next = coefs[g].doubledLess(out, s);
+            if (Every && smallest != nullptr) {
+                *smallest = coefs[g].least(next, *smallest);
+                s = next;
+            } else {
+                const Eight flushed = coefs[g].flush(next);
+                s = Every ? flushed : wideSelect(Eight(moving[g]), flushed, s);
+            }
             y[g] = out;
         }
     }
@@ -1076,7 +1093,10 @@ void keepWideLadderMemory(const FilterRun* const* r, int count, const LaneMemory
 
 // filterLanes for ladders, eight lanes wide. `Every` (with `AllLive`): every side's last output
 // sounds at `begin`, and each frame moves every lane on; it holds only while no side's output falls
-// to 0 before `end`: where one does, returns false and leaves `memory` as it was.
+// to 0 before `end`: where one does, returns false and leaves `memory` as it was. `Every` leaves the
+// stages' memory unflushed, and so holds only while no lane's memory falls below the flush's bound:
+// where one does, the same. Its lanes without a run hold 1 in place of 0 there: with coefficients
+// of 0 each stage keeps it, so they never look small, and their outputs stay 0.
 template <int V, bool AllLive, bool Driven, bool Every>
 bool wideLadders(const FilterRun* const* r, int begin, int end, const std::array<LaneConsts, V>& lc,
                  LaneMemory<V>& memory, const std::uint32_t* takers, std::uint32_t changes, Filtered* out) {
@@ -1086,14 +1106,19 @@ bool wideLadders(const FilterRun* const* r, int begin, int end, const std::array
     std::array<WideConsts, V> wc;
     const Four one{1, 1, 1, 1};
     for (int g = 0; g < V; ++g) {
-        for (int i = 0; i < 4; ++i) mem[g][i] = joined(memory.ladder[2 * g][i], memory.ladder[2 * g + 1][i]);
+        const Eight real = joined(Four(lc[g].real), Four(lc[g].real));
+        for (int i = 0; i < 4; ++i) {
+            mem[g][i] = joined(memory.ladder[2 * g][i], memory.ladder[2 * g + 1][i]);
+            if constexpr (Every) mem[g][i] = wideSelect(real, mem[g][i], wideSplat(1.0f));
+        }
         sideOut[g] = joined(memory.sideOut[g], memory.sideOut[g]);
         wc[g] = {.driveIn = joined(lc[g].driveIn, one),
                  .driveOut = joined(lc[g].driveOut, one),
                  .first = EightInts(joined(Four(lc[g].first), Four(lc[g].first))),
                  .fed = EightInts(joined(Four(lc[g].fed), Four(lc[g].fed))),
-                 .real = EightInts(joined(Four(lc[g].real), Four(lc[g].real)))};
+                 .real = EightInts(real)};
     }
+    Eight smallest = wideSplat(std::numeric_limits<float>::infinity());
     std::array<std::conditional_t<(V >= 3), HeldCoefs, WideCoefs>, V> coefs;
     // Each lane's coefficient set, read in place; lanes that take none read a set of 0s.
     static const FilterCoefs none{};
@@ -1151,7 +1176,7 @@ bool wideLadders(const FilterRun* const* r, int begin, int end, const std::array
             }
             std::array<Eight, V> frame;
             for (int g = 0; g < V; ++g) frame[g] = x[g][jj];
-            wideStep<V, AllLive, Driven, Every>(mem, sideOut, coefs, wc, k, frame);
+            wideStep<V, AllLive, Driven, Every>(mem, sideOut, coefs, wc, k, frame, Every ? &smallest : nullptr);
             for (int g = 0; g < V; ++g) x[g][jj] = frame[g];
         }
         for (int g = 0; g < V; ++g) {
@@ -1163,6 +1188,9 @@ bool wideLadders(const FilterRun* const* r, int begin, int end, const std::array
         }
     }
     if constexpr (Every) {
+        if (!_mm256_testz_ps(_mm256_cmp_ps(__m256(smallest), _mm256_set1_ps(1e-20f), _CMP_LT_OQ),
+                             _mm256_castsi256_ps(_mm256_set1_epi32(-1))))
+            return false;
         // The sides' outputs only: a mid may well fall silent.
         if (sideFell(out, (std::uint32_t(1) << runLanes(lc)) - 1, begin, end)) return false;
         // Each side's last output is its output at the last frame.
@@ -1176,6 +1204,7 @@ bool wideLadders(const FilterRun* const* r, int begin, int end, const std::array
     }
     for (int g = 0; g < V; ++g) {
         for (int i = 0; i < 4; ++i) {
+            if constexpr (Every) mem[g][i] = wideSelect(Eight(wc[g].real), mem[g][i], Eight{});
             memory.ladder[2 * g][i] = lowHalf(mem[g][i]);
             memory.ladder[2 * g + 1][i] = highHalf(mem[g][i]);
         }
