@@ -1022,6 +1022,12 @@ template <int V, bool AllLive, bool Driven, bool Every, typename Coefs>
     }
 }
 
+// Whether a lane of `smallest`, as wideStep leaves it, fell below the flush's bound.
+[[gnu::always_inline]] inline bool belowFlush(Eight smallest) {
+    const __m256 below = _mm256_cmp_ps(__m256(smallest), _mm256_set1_ps(1e-20f), _CMP_LT_OQ);
+    return !_mm256_testz_ps(below, below);
+}
+
 // Whether a side of the lanes in `lanes` (by bit) has an output of 0 at one of frames begin ..
 // end - 1, from their outputs: where each frame moved every side on, that side would have stayed.
 // The last frame's counts too, though no frame here follows it.
@@ -1188,9 +1194,7 @@ bool wideLadders(const FilterRun* const* r, int begin, int end, const std::array
         }
     }
     if constexpr (Every) {
-        if (!_mm256_testz_ps(_mm256_cmp_ps(__m256(smallest), _mm256_set1_ps(1e-20f), _CMP_LT_OQ),
-                             _mm256_castsi256_ps(_mm256_set1_epi32(-1))))
-            return false;
+        if (belowFlush(smallest)) return false;
         // The sides' outputs only: a mid may well fall silent.
         if (sideFell(out, (std::uint32_t(1) << runLanes(lc)) - 1, begin, end)) return false;
         // Each side's last output is its output at the last frame.
@@ -1303,6 +1307,9 @@ void wideMids(const FilterRun* const* r, int begin, int end, const std::array<La
 // that sounds at `begin`, and the chains move every lane on at each frame, as wideLadders' `Every`
 // does: a lane past the last holds 0 and its coefficients 0, and so stays 0. That holds only while
 // no side's output falls to 0: where one does, returns false and leaves `memory` as it was.
+// `Sounding` leaves the stages' memory unflushed as wideLadders' `Every` does, with the lanes past
+// the last holding 1 in place of 0, and so holds only while no lane's memory falls below the
+// flush's bound: where one does, the same.
 template <int V, int M, int X, bool Driven, bool Sounding>
 bool packedLadders(const FilterRun* const* r, int count, std::uint32_t moves, int begin, int end,
                    const std::array<LaneConsts, V>& lc, LaneMemory<V>& memory, const std::uint32_t* takers,
@@ -1376,8 +1383,10 @@ bool packedLadders(const FilterRun* const* r, int count, std::uint32_t moves, in
         const __m256i mid = _mm256_load_si256((const __m256i*)&mids[e]);
         const __m256i side = _mm256_load_si256((const __m256i*)&sides[e]);
         const __m256 real = _mm256_castsi256_ps(_mm256_or_si256(mid, side));
-        for (int i = 0; i < 4; ++i)
+        for (int i = 0; i < 4; ++i) {
             memX[c][i] = Eight(_mm256_mask_i32gather_ps(_mm256_setzero_ps(), ladders + 4 * i, ladder, real, 4));
+            if constexpr (Sounding) memX[c][i] = wideSelect(Eight(real), memX[c][i], wideSplat(1.0f));
+        }
         sideOut[c] = Eight(_mm256_mask_i32gather_ps(_mm256_setzero_ps(), sideOuts,
                                                     _mm256_load_si256((const __m256i*)&sideOutAt[e]),
                                                     _mm256_castsi256_ps(side), 4));
@@ -1420,6 +1429,8 @@ bool packedLadders(const FilterRun* const* r, int count, std::uint32_t moves, in
     // every chain does, before its first step.
     take(begin, takers[begin], true);
     const std::uint32_t later = changes & ~(std::uint32_t(1) << begin);
+    Eight smallest = wideSplat(std::numeric_limits<float>::infinity());
+    Eight* const least = Sounding ? &smallest : nullptr;
     for (int b = begin & ~3; b < end; b += 4) {
         std::array<std::array<Eight, 4>, C> x;
         for (int c = 0; c < C; ++c) {
@@ -1442,12 +1453,12 @@ bool packedLadders(const FilterRun* const* r, int count, std::uint32_t moves, in
             if constexpr (M > 0) {
                 std::array<Eight, M> frame;
                 for (int c = 0; c < M; ++c) frame[c] = x[c][jj];
-                wideStep<M, true, Driven, true>(memM, unusedM, coefsM, wcM, k, frame);
+                wideStep<M, true, Driven, true>(memM, unusedM, coefsM, wcM, k, frame, least);
                 for (int c = 0; c < M; ++c) x[c][jj] = frame[c];
             }
             std::array<Eight, X> frame;
             for (int c = 0; c < X; ++c) frame[c] = x[M + c][jj];
-            wideStep<X, true, Driven, Sounding>(memX, sideOut, coefsX, wcX, k, frame);
+            wideStep<X, true, Driven, Sounding>(memX, sideOut, coefsX, wcX, k, frame, least);
             for (int c = 0; c < X; ++c) x[M + c][jj] = frame[c];
         }
         for (int c = 0; c < C; ++c) {
@@ -1459,6 +1470,7 @@ bool packedLadders(const FilterRun* const* r, int count, std::uint32_t moves, in
             }
         }
     }
+    if (Sounding && belowFlush(smallest)) return false;
     // The sides' outputs only, as wideLadders counts them.
     if (Sounding && sideFell(out, moves, begin, end)) return false;
     for (int c = 0; c < M; ++c) {
