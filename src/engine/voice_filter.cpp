@@ -28,6 +28,13 @@ using dsp::Four;
 using dsp::FourInts;
 using dsp::select4;
 
+// Whether the processor has AVX2 and FMA, which the wide ladders take, made once at load as
+// dsp::kAvx2 is.
+const bool kFma = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0 && __builtin_cpu_supports("fma") != 0;
+}();
+
 // --- One voice, frame by frame ---
 
 using dsp::flush;
@@ -819,9 +826,10 @@ void filterLanes(const FilterRun* const* r, int begin, int end, const std::array
 // A group's mid and side chains as one chain of eight lanes, the mids low: the two take the same
 // coefficients, and the side's drive gains of 1 leave every value as it is (x * 1 and x / 1 are x),
 // so each lane takes the four-lane steps above and gets their bits. The side's lanes that do not
-// move on keep their memory and pass their feed, as `step` leaves them.
+// move on keep their memory and pass their feed, as `step` leaves them. The stages take a fused
+// multiply where it rounds as the steps it stands for do, so these need the processor's FMA too.
 #pragma GCC push_options
-#pragma GCC target("avx2")
+#pragma GCC target("avx2,fma")
 
 [[gnu::always_inline]] inline Eight joined(Four low, Four high) {
     return Eight(_mm256_insertf128_ps(_mm256_castps128_ps256(__m128(low)), __m128(high), 1));
@@ -857,6 +865,16 @@ struct WideCoefs {
         const Eight magnitude = Eight(_mm256_and_ps(__m256(x), _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff))));
         return Eight(_mm256_andnot_ps(_mm256_cmp_ps(__m256(magnitude), _mm256_set1_ps(1e-20f), _CMP_LT_OQ), __m256(x)));
     }
+    // 2 out - s in one rounding, as the two steps round it: 2 out is exact, as a stage's values
+    // stay far below the largest float (or are NaN, and blow the frame up either way).
+    [[gnu::always_inline]] Eight doubledLess(Eight out, Eight s) const {
+        return Eight(_mm256_fmsub_ps(__m256(out), _mm256_set1_ps(2.0f), __m256(s)));
+    }
+    // The smaller of |x| and `least` lane by lane; `least` where x is NaN.
+    [[gnu::always_inline]] Eight least(Eight x, Eight least) const {
+        const __m256 size = _mm256_and_ps(__m256(x), _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff)));
+        return Eight(_mm256_min_ps(size, __m256(least)));
+    }
 };
 
 // WideCoefs for the frame loops of three chains or more (four in the packed ladders), with the
@@ -869,6 +887,7 @@ struct HeldCoefs : WideCoefs {
     alignas(32) std::array<float, 8> tiny{1e-20f, 1e-20f, 1e-20f, 1e-20f, 1e-20f, 1e-20f, 1e-20f, 1e-20f};
     alignas(32) std::array<std::int32_t, 8> magnitude{0x7fffffff, 0x7fffffff, 0x7fffffff, 0x7fffffff,
                                                       0x7fffffff, 0x7fffffff, 0x7fffffff, 0x7fffffff};
+    alignas(32) std::array<float, 8> two{2, 2, 2, 2, 2, 2, 2, 2};
 
     [[gnu::always_inline]] Eight sat(Eight x) const {
         const Eight k = Eight(_mm256_load_ps(saturation.data()));
@@ -877,6 +896,13 @@ struct HeldCoefs : WideCoefs {
     [[gnu::always_inline]] Eight flush(Eight x) const {
         const __m256 size = _mm256_and_ps(__m256(x), _mm256_load_ps(reinterpret_cast<const float*>(magnitude.data())));
         return Eight(_mm256_andnot_ps(_mm256_cmp_ps(size, _mm256_load_ps(tiny.data()), _CMP_LT_OQ), __m256(x)));
+    }
+    [[gnu::always_inline]] Eight doubledLess(Eight out, Eight s) const {
+        return Eight(_mm256_fmsub_ps(__m256(out), _mm256_load_ps(two.data()), __m256(s)));
+    }
+    [[gnu::always_inline]] Eight least(Eight x, Eight least) const {
+        const __m256 size = _mm256_and_ps(__m256(x), _mm256_load_ps(reinterpret_cast<const float*>(magnitude.data())));
+        return Eight(_mm256_min_ps(size, __m256(least)));
     }
 };
 [[gnu::always_inline]] inline Eight twice(const std::array<float, 8>& f) { return Eight(_mm256_load_ps(f.data())); }
@@ -942,11 +968,13 @@ struct WideConsts {
 // its side, as where each lane with a run has its frames and a side whose last output sounds (the
 // lanes without one hold 0 throughout and stay 0); sideOut stays as it is, and the caller takes the
 // last outputs and the sides that fell to 0 from the outputs, where a store each frame would go
-// through memory. Or each chain is eight lanes' mids, which move on alike.
+// through memory. Or each chain is eight lanes' mids, which move on alike. With `smallest` (and
+// `Every`), the stages' memory is not flushed: `smallest` takes the least magnitude of it lane by
+// lane, and where that stays at 1e-20 or more the flush would have left every value as it is.
 template <int V, bool AllLive, bool Driven, bool Every, typename Coefs>
 [[gnu::always_inline]] inline void wideStep(std::array<std::array<Eight, 4>, V>& mem, std::array<Eight, V>& sideOut,
                                             const std::array<Coefs, V>& coefs, const std::array<WideConsts, V>& wc,
-                                            int k, std::array<Eight, V>& x) {
+                                            int k, std::array<Eight, V>& x, Eight* smallest = nullptr) {
     std::array<Eight, V> y;
     std::array<EightInts, V> moving;
 #pragma GCC unroll 4
@@ -970,8 +998,14 @@ template <int V, bool AllLive, bool Driven, bool Every, typename Coefs>
         for (int g = 0; g < V; ++g) {
             Eight& s = mem[g][stage];
             const Eight out = s + twice(coefs[g].f[0]) * (y[g] - s);
-            const Eight flushed = coefs[g].flush(2.0f * out - s);
-            s = Every ? flushed : wideSelect(Eight(moving[g]), flushed, s);
+            const Eight next = coefs[g].doubledLess(out, s);
+            if (Every && smallest != nullptr) {
+                *smallest = coefs[g].least(next, *smallest);
+                s = next;
+            } else {
+                const Eight flushed = coefs[g].flush(next);
+                s = Every ? flushed : wideSelect(Eight(moving[g]), flushed, s);
+            }
             y[g] = out;
         }
     }
@@ -986,6 +1020,12 @@ template <int V, bool AllLive, bool Driven, bool Every, typename Coefs>
             sideOut[g] = wideSelect(Eight(moving[g]), result, sideOut[g]);
         }
     }
+}
+
+// Whether a lane of `smallest`, as wideStep leaves it, fell below the flush's bound.
+[[gnu::always_inline]] inline bool belowFlush(Eight smallest) {
+    const __m256 below = _mm256_cmp_ps(__m256(smallest), _mm256_set1_ps(1e-20f), _CMP_LT_OQ);
+    return !_mm256_testz_ps(below, below);
 }
 
 // Whether a side of the lanes in `lanes` (by bit) has an output of 0 at one of frames begin ..
@@ -1059,7 +1099,10 @@ void keepWideLadderMemory(const FilterRun* const* r, int count, const LaneMemory
 
 // filterLanes for ladders, eight lanes wide. `Every` (with `AllLive`): every side's last output
 // sounds at `begin`, and each frame moves every lane on; it holds only while no side's output falls
-// to 0 before `end`: where one does, returns false and leaves `memory` as it was.
+// to 0 before `end`: where one does, returns false and leaves `memory` as it was. `Every` leaves the
+// stages' memory unflushed, and so holds only while no lane's memory falls below the flush's bound:
+// where one does, the same. Its lanes without a run hold 1 in place of 0 there: with coefficients
+// of 0 each stage keeps it, so they never look small, and their outputs stay 0.
 template <int V, bool AllLive, bool Driven, bool Every>
 bool wideLadders(const FilterRun* const* r, int begin, int end, const std::array<LaneConsts, V>& lc,
                  LaneMemory<V>& memory, const std::uint32_t* takers, std::uint32_t changes, Filtered* out) {
@@ -1069,14 +1112,19 @@ bool wideLadders(const FilterRun* const* r, int begin, int end, const std::array
     std::array<WideConsts, V> wc;
     const Four one{1, 1, 1, 1};
     for (int g = 0; g < V; ++g) {
-        for (int i = 0; i < 4; ++i) mem[g][i] = joined(memory.ladder[2 * g][i], memory.ladder[2 * g + 1][i]);
+        const Eight real = joined(Four(lc[g].real), Four(lc[g].real));
+        for (int i = 0; i < 4; ++i) {
+            mem[g][i] = joined(memory.ladder[2 * g][i], memory.ladder[2 * g + 1][i]);
+            if constexpr (Every) mem[g][i] = wideSelect(real, mem[g][i], wideSplat(1.0f));
+        }
         sideOut[g] = joined(memory.sideOut[g], memory.sideOut[g]);
         wc[g] = {.driveIn = joined(lc[g].driveIn, one),
                  .driveOut = joined(lc[g].driveOut, one),
                  .first = EightInts(joined(Four(lc[g].first), Four(lc[g].first))),
                  .fed = EightInts(joined(Four(lc[g].fed), Four(lc[g].fed))),
-                 .real = EightInts(joined(Four(lc[g].real), Four(lc[g].real)))};
+                 .real = EightInts(real)};
     }
+    Eight smallest = wideSplat(std::numeric_limits<float>::infinity());
     std::array<std::conditional_t<(V >= 3), HeldCoefs, WideCoefs>, V> coefs;
     // Each lane's coefficient set, read in place; lanes that take none read a set of 0s.
     static const FilterCoefs none{};
@@ -1134,7 +1182,7 @@ bool wideLadders(const FilterRun* const* r, int begin, int end, const std::array
             }
             std::array<Eight, V> frame;
             for (int g = 0; g < V; ++g) frame[g] = x[g][jj];
-            wideStep<V, AllLive, Driven, Every>(mem, sideOut, coefs, wc, k, frame);
+            wideStep<V, AllLive, Driven, Every>(mem, sideOut, coefs, wc, k, frame, Every ? &smallest : nullptr);
             for (int g = 0; g < V; ++g) x[g][jj] = frame[g];
         }
         for (int g = 0; g < V; ++g) {
@@ -1146,6 +1194,7 @@ bool wideLadders(const FilterRun* const* r, int begin, int end, const std::array
         }
     }
     if constexpr (Every) {
+        if (belowFlush(smallest)) return false;
         // The sides' outputs only: a mid may well fall silent.
         if (sideFell(out, (std::uint32_t(1) << runLanes(lc)) - 1, begin, end)) return false;
         // Each side's last output is its output at the last frame.
@@ -1159,6 +1208,7 @@ bool wideLadders(const FilterRun* const* r, int begin, int end, const std::array
     }
     for (int g = 0; g < V; ++g) {
         for (int i = 0; i < 4; ++i) {
+            if constexpr (Every) mem[g][i] = wideSelect(Eight(wc[g].real), mem[g][i], Eight{});
             memory.ladder[2 * g][i] = lowHalf(mem[g][i]);
             memory.ladder[2 * g + 1][i] = highHalf(mem[g][i]);
         }
@@ -1257,6 +1307,9 @@ void wideMids(const FilterRun* const* r, int begin, int end, const std::array<La
 // that sounds at `begin`, and the chains move every lane on at each frame, as wideLadders' `Every`
 // does: a lane past the last holds 0 and its coefficients 0, and so stays 0. That holds only while
 // no side's output falls to 0: where one does, returns false and leaves `memory` as it was.
+// `Sounding` leaves the stages' memory unflushed as wideLadders' `Every` does, with the lanes past
+// the last holding 1 in place of 0, and so holds only while no lane's memory falls below the
+// flush's bound: where one does, the same.
 template <int V, int M, int X, bool Driven, bool Sounding>
 bool packedLadders(const FilterRun* const* r, int count, std::uint32_t moves, int begin, int end,
                    const std::array<LaneConsts, V>& lc, LaneMemory<V>& memory, const std::uint32_t* takers,
@@ -1330,8 +1383,10 @@ bool packedLadders(const FilterRun* const* r, int count, std::uint32_t moves, in
         const __m256i mid = _mm256_load_si256((const __m256i*)&mids[e]);
         const __m256i side = _mm256_load_si256((const __m256i*)&sides[e]);
         const __m256 real = _mm256_castsi256_ps(_mm256_or_si256(mid, side));
-        for (int i = 0; i < 4; ++i)
+        for (int i = 0; i < 4; ++i) {
             memX[c][i] = Eight(_mm256_mask_i32gather_ps(_mm256_setzero_ps(), ladders + 4 * i, ladder, real, 4));
+            if constexpr (Sounding) memX[c][i] = wideSelect(Eight(real), memX[c][i], wideSplat(1.0f));
+        }
         sideOut[c] = Eight(_mm256_mask_i32gather_ps(_mm256_setzero_ps(), sideOuts,
                                                     _mm256_load_si256((const __m256i*)&sideOutAt[e]),
                                                     _mm256_castsi256_ps(side), 4));
@@ -1374,6 +1429,8 @@ bool packedLadders(const FilterRun* const* r, int count, std::uint32_t moves, in
     // every chain does, before its first step.
     take(begin, takers[begin], true);
     const std::uint32_t later = changes & ~(std::uint32_t(1) << begin);
+    Eight smallest = wideSplat(std::numeric_limits<float>::infinity());
+    Eight* const least = Sounding ? &smallest : nullptr;
     for (int b = begin & ~3; b < end; b += 4) {
         std::array<std::array<Eight, 4>, C> x;
         for (int c = 0; c < C; ++c) {
@@ -1396,12 +1453,12 @@ bool packedLadders(const FilterRun* const* r, int count, std::uint32_t moves, in
             if constexpr (M > 0) {
                 std::array<Eight, M> frame;
                 for (int c = 0; c < M; ++c) frame[c] = x[c][jj];
-                wideStep<M, true, Driven, true>(memM, unusedM, coefsM, wcM, k, frame);
+                wideStep<M, true, Driven, true>(memM, unusedM, coefsM, wcM, k, frame, least);
                 for (int c = 0; c < M; ++c) x[c][jj] = frame[c];
             }
             std::array<Eight, X> frame;
             for (int c = 0; c < X; ++c) frame[c] = x[M + c][jj];
-            wideStep<X, true, Driven, Sounding>(memX, sideOut, coefsX, wcX, k, frame);
+            wideStep<X, true, Driven, Sounding>(memX, sideOut, coefsX, wcX, k, frame, least);
             for (int c = 0; c < X; ++c) x[M + c][jj] = frame[c];
         }
         for (int c = 0; c < C; ++c) {
@@ -1413,6 +1470,7 @@ bool packedLadders(const FilterRun* const* r, int count, std::uint32_t moves, in
             }
         }
     }
+    if (Sounding && belowFlush(smallest)) return false;
     // The sides' outputs only, as wideLadders counts them.
     if (Sounding && sideFell(out, moves, begin, end)) return false;
     for (int c = 0; c < M; ++c) {
@@ -1754,7 +1812,7 @@ void filterFrame(Voice& v, const FilterCoefs& k, FilterType filter, float drive,
 }
 
 bool wideFilterLanes() {
-    return dsp::kAvx2;
+    return voicefilter::kFma;
 }
 
 void filterRuns(FilterRun* const* given, int count, bool wide) {
