@@ -1938,6 +1938,61 @@ bool restingRun(EngineState& s, int track, std::uint32_t i, int n, bool control,
     return true;
 }
 
+// A settled strip's run, apart from the full chain's: its few reads take none of that one's
+// set-up, and its moving values are looked for only where a frame is seen.
+[[gnu::noinline]] bool settledRun(EngineState& s, int track, std::uint32_t i, int n,
+                                  void (*see)(EngineState&, int, int)) {
+    StripState& st = s.strips;
+    TrackStrip& strip = st.strips[track];
+    RunScratch& run = s.run;
+    const auto& inMid = run.mid[track];
+    const auto& inSide = run.side[track];
+    const bool control = i % kControlInterval == 0;
+    const auto moving = [&] {
+        return movingTargets(s, track) != 0 || run.firstValue[kMaxTracks] != run.firstValue[kMaxTracks + 1];
+    };
+    // Every frame would return at once, leaving the meters' gain as it is.
+    if (st.settledPlaying[track] != s.transport.playing || !silentRows(run, track, n)) return false;
+    int k = 0;
+    if (control && stripSources(s.playback[track]) == 0) {
+        // No playback source reaches the strip: the control frame reads what the frame that
+        // settled it read (a change of its Track or its sources unsettles it), so it rests or
+        // sleeps, leaves the strip as it is and settles again. Only the meters take its write.
+        if (moving()) see(s, 0, track);
+        st.frameInCall = i;
+        s.sums.mid[track] = inMid[0];
+        s.sums.side[track] = inSide[0];
+        run.busSumsTo(s.sums, 0);
+        writeMeters(s, track, strip, 0, 0);
+        run.stripGain[track][0] = stripMeters(s, track).gain;
+        k = 1;
+    } else if (control) {
+        // The control frame takes the frame path, as the render loop would; settled again by it,
+        // the strip passes the rest of the run at once.
+        const bool moves = moving();
+        const auto frame = [&](int at) {
+            if (moves) see(s, at, track);
+            st.frameInCall = i + std::uint32_t(at);
+            s.sums.mid[track] = inMid[at];
+            s.sums.side[track] = inSide[at];
+            run.busSumsTo(s.sums, at);
+            trackStripFrame(s, track);
+            run.busSumsFrom(s.sums, at);
+            run.stripGain[track][at] = stripMeters(s, track).gain;
+        };
+        frame(k++);
+        if (!st.settled[track]) {
+            for (; k < n; ++k) frame(k);
+            return true;
+        }
+    }
+    // Frames before k took the same gain: the whole row at once, a fixed count of stores.
+    const float gain = stripMeters(s, track).gain;
+    for (int j = 0; j < kRunFrames; j += 4) dsp::store4(run.stripGain[track].data() + j, dsp::Four{} + gain);
+    st.frameInCall = i + std::uint32_t(n - 1);
+    return true;
+}
+
 }  // namespace
 
 // Step 9: the bands that do not pass.
@@ -1968,8 +2023,12 @@ void mixRun(RunScratch& run, float* L, float* R, const float* panLeft, const flo
 
 }  // namespace stripstage
 
-bool trackStripRun(EngineState& s, int track, std::uint32_t i, int n, void (*see)(EngineState&, int, int)) {
-    using namespace stripstage;
+namespace stripstage {
+namespace {
+
+// trackStripRun of a strip that is not settled.
+[[gnu::noinline]] bool unsettledRun(EngineState& s, int track, std::uint32_t i, int n,
+                                    void (*see)(EngineState&, int, int)) {
     StripState& st = s.strips;
     TrackStrip& strip = st.strips[track];
     RunScratch& run = s.run;
@@ -1982,48 +2041,6 @@ bool trackStripRun(EngineState& s, int track, std::uint32_t i, int n, void (*see
     const std::uint64_t moves = movingTargets(s, track);
     const bool trackMoving = moves != 0;
     const bool sendsMoving = run.firstValue[kMaxTracks] != run.performanceEnd;
-    const bool moving = trackMoving || run.firstValue[kMaxTracks] != run.firstValue[kMaxTracks + 1];
-    if (st.settled[track]) {
-        // Every frame would return at once, leaving the meters' gain as it is.
-        if (st.settledPlaying[track] != s.transport.playing || !silentInput()) return false;
-        int k = 0;
-        if (control && stripSources(s.playback[track]) == 0) {
-            // No playback source reaches the strip: the control frame reads what the frame that
-            // settled it read (a change of its Track or its sources unsettles it), so it rests or
-            // sleeps, leaves the strip as it is and settles again. Only the meters take its write.
-            if (moving) see(s, 0, track);
-            st.frameInCall = i;
-            s.sums.mid[track] = inMid[0];
-            s.sums.side[track] = inSide[0];
-            run.busSumsTo(s.sums, 0);
-            writeMeters(s, track, strip, 0, 0);
-            run.stripGain[track][0] = stripMeters(s, track).gain;
-            k = 1;
-        } else if (control) {
-            // The control frame takes the frame path, as the render loop would; settled again by it,
-            // the strip passes the rest of the run at once.
-            const auto frame = [&](int at) {
-                if (moving) see(s, at, track);
-                st.frameInCall = i + std::uint32_t(at);
-                s.sums.mid[track] = inMid[at];
-                s.sums.side[track] = inSide[at];
-                run.busSumsTo(s.sums, at);
-                trackStripFrame(s, track);
-                run.busSumsFrom(s.sums, at);
-                run.stripGain[track][at] = stripMeters(s, track).gain;
-            };
-            frame(k++);
-            if (!st.settled[track]) {
-                for (; k < n; ++k) frame(k);
-                return true;
-            }
-        }
-        // Frames before k took the same gain: the whole row at once, a fixed count of stores.
-        const float gain = stripMeters(s, track).gain;
-        for (int j = 0; j < kRunFrames; j += 4) dsp::store4(run.stripGain[track].data() + j, dsp::Four{} + gain);
-        st.frameInCall = i + std::uint32_t(n - 1);
-        return true;
-    }
     if (strip.sleeping) return restingRun(s, track, i, n, control, moves, see);
 
     const Track& tr = s.playingTrack(track);
@@ -2233,6 +2250,15 @@ bool trackStripRun(EngineState& s, int track, std::uint32_t i, int n, void (*see
     }
     strip.silentFrames = silentFrames;
     return true;
+}
+
+}  // namespace
+}  // namespace stripstage
+
+// The two paths apart, each with its own set-up: most strips of most runs are settled.
+bool trackStripRun(EngineState& s, int track, std::uint32_t i, int n, void (*see)(EngineState&, int, int)) {
+    if (s.strips.settled[track]) return stripstage::settledRun(s, track, i, n, see);
+    return stripstage::unsettledRun(s, track, i, n, see);
 }
 
 }  // namespace kelvo
