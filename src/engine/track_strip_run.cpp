@@ -170,9 +170,17 @@ bool silentRows(const RunScratch& run, int track, int n) {
 [[gnu::noinline]] int columnWide(const RunScratch& run, int j, float* to, int from, int n) {
     constexpr int kRow = int(sizeof run.values[0] / sizeof(float));
     const __m256i rows = _mm256_setr_epi32(0, kRow, 2 * kRow, 3 * kRow, 4 * kRow, 5 * kRow, 6 * kRow, 7 * kRow);
-    int k = from;
-    for (; k + 8 <= n; k += 8)
+    const auto eight = [&](int k) {
         _mm256_storeu_ps(to + k, _mm256_i32gather_ps(&run.values[std::size_t(k)][std::size_t(j)], rows, 4));
+    };
+    int k = from;
+    for (; k + 8 <= n; k += 8) eight(k);
+    // The last few as one more eight ending on the run's last frame: a frame taken twice is taken
+    // alike.
+    if (k < n && n - 8 >= from) {
+        eight(n - 8);
+        k = n;
+    }
     return k;
 }
 
