@@ -225,7 +225,8 @@ struct RunValues {
 
     // Every frame of the n holds frame 0's values, the sends apart.
     void holdAll(int n) {
-        if (n <= kRunFrames / 2) holdAllOf<kRunFrames / 2>();
+        if (dsp::kAvx2) holdAllWide(n);
+        else if (n <= kRunFrames / 2) holdAllOf<kRunFrames / 2>();
         else holdAllOf<kRunFrames>();
     }
     // Every frame of the n holds frame 0's values of a resting strip.
@@ -252,6 +253,20 @@ struct RunValues {
         const float value = values[0];
         const dsp::Four first = {value, value, value, value};
         for (int k = 0; k < kCount; k += 4) dsp::store4(values + k, first);
+    }
+    // holdAll eight frames to a store, where the processor has the wider registers.
+    [[gnu::target("avx2")]] void holdAllWide(int n) {
+        if (n <= kRunFrames / 2) holdAllWideOf<kRunFrames / 2>();
+        else holdAllWideOf<kRunFrames>();
+    }
+    template <int kCount>
+    [[gnu::target("avx2")]] void holdAllWideOf() {
+        static_assert(kCount % 8 == 0 && kCount <= kRunFrames);
+        for (float* values : {gain, panLeft, panRight, duckAmount, duckRelease, highHz, lowHz, drive, bits, crushRate,
+                              modMix, width, monoHz}) {
+            const __m256 value = _mm256_set1_ps(values[0]);
+            for (int k = 0; k < kCount; k += 8) _mm256_storeu_ps(values + k, value);
+        }
     }
 };
 
