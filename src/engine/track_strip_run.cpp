@@ -170,9 +170,17 @@ bool silentRows(const RunScratch& run, int track, int n) {
 [[gnu::noinline]] int columnWide(const RunScratch& run, int j, float* to, int from, int n) {
     constexpr int kRow = int(sizeof run.values[0] / sizeof(float));
     const __m256i rows = _mm256_setr_epi32(0, kRow, 2 * kRow, 3 * kRow, 4 * kRow, 5 * kRow, 6 * kRow, 7 * kRow);
-    int k = from;
-    for (; k + 8 <= n; k += 8)
+    const auto eight = [&](int k) {
         _mm256_storeu_ps(to + k, _mm256_i32gather_ps(&run.values[std::size_t(k)][std::size_t(j)], rows, 4));
+    };
+    int k = from;
+    for (; k + 8 <= n; k += 8) eight(k);
+    // The last few as one more eight ending on the run's last frame: a frame taken twice is taken
+    // alike.
+    if (k < n && n - 8 >= from) {
+        eight(n - 8);
+        k = n;
+    }
     return k;
 }
 
@@ -217,7 +225,8 @@ struct RunValues {
 
     // Every frame of the n holds frame 0's values, the sends apart.
     void holdAll(int n) {
-        if (n <= kRunFrames / 2) holdAllOf<kRunFrames / 2>();
+        if (dsp::kAvx2) holdAllWide(n);
+        else if (n <= kRunFrames / 2) holdAllOf<kRunFrames / 2>();
         else holdAllOf<kRunFrames>();
     }
     // Every frame of the n holds frame 0's values of a resting strip.
@@ -244,6 +253,20 @@ struct RunValues {
         const float value = values[0];
         const dsp::Four first = {value, value, value, value};
         for (int k = 0; k < kCount; k += 4) dsp::store4(values + k, first);
+    }
+    // holdAll eight frames to a store, where the processor has the wider registers.
+    [[gnu::target("avx2")]] void holdAllWide(int n) {
+        if (n <= kRunFrames / 2) holdAllWideOf<kRunFrames / 2>();
+        else holdAllWideOf<kRunFrames>();
+    }
+    template <int kCount>
+    [[gnu::target("avx2")]] void holdAllWideOf() {
+        static_assert(kCount % 8 == 0 && kCount <= kRunFrames);
+        for (float* values : {gain, panLeft, panRight, duckAmount, duckRelease, highHz, lowHz, drive, bits, crushRate,
+                              modMix, width, monoHz}) {
+            const __m256 value = _mm256_set1_ps(values[0]);
+            for (int k = 0; k < kCount; k += 8) _mm256_storeu_ps(values + k, value);
+        }
     }
 };
 
@@ -1938,6 +1961,61 @@ bool restingRun(EngineState& s, int track, std::uint32_t i, int n, bool control,
     return true;
 }
 
+// A settled strip's run, apart from the full chain's: its few reads take none of that one's
+// set-up, and its moving values are looked for only where a frame is seen.
+[[gnu::noinline]] bool settledRun(EngineState& s, int track, std::uint32_t i, int n,
+                                  void (*see)(EngineState&, int, int)) {
+    StripState& st = s.strips;
+    TrackStrip& strip = st.strips[track];
+    RunScratch& run = s.run;
+    const auto& inMid = run.mid[track];
+    const auto& inSide = run.side[track];
+    const bool control = i % kControlInterval == 0;
+    const auto moving = [&] {
+        return movingTargets(s, track) != 0 || run.firstValue[kMaxTracks] != run.firstValue[kMaxTracks + 1];
+    };
+    // Every frame would return at once, leaving the meters' gain as it is.
+    if (st.settledPlaying[track] != s.transport.playing || !silentRows(run, track, n)) return false;
+    int k = 0;
+    if (control && stripSources(s.playback[track]) == 0) {
+        // No playback source reaches the strip: the control frame reads what the frame that
+        // settled it read (a change of its Track or its sources unsettles it), so it rests or
+        // sleeps, leaves the strip as it is and settles again. Only the meters take its write.
+        if (moving()) see(s, 0, track);
+        st.frameInCall = i;
+        s.sums.mid[track] = inMid[0];
+        s.sums.side[track] = inSide[0];
+        run.busSumsTo(s.sums, 0);
+        writeMeters(s, track, strip, 0, 0);
+        run.stripGain[track][0] = stripMeters(s, track).gain;
+        k = 1;
+    } else if (control) {
+        // The control frame takes the frame path, as the render loop would; settled again by it,
+        // the strip passes the rest of the run at once.
+        const bool moves = moving();
+        const auto frame = [&](int at) {
+            if (moves) see(s, at, track);
+            st.frameInCall = i + std::uint32_t(at);
+            s.sums.mid[track] = inMid[at];
+            s.sums.side[track] = inSide[at];
+            run.busSumsTo(s.sums, at);
+            trackStripFrame(s, track);
+            run.busSumsFrom(s.sums, at);
+            run.stripGain[track][at] = stripMeters(s, track).gain;
+        };
+        frame(k++);
+        if (!st.settled[track]) {
+            for (; k < n; ++k) frame(k);
+            return true;
+        }
+    }
+    // Frames before k took the same gain: the whole row at once, a fixed count of stores.
+    const float gain = stripMeters(s, track).gain;
+    for (int j = 0; j < kRunFrames; j += 4) dsp::store4(run.stripGain[track].data() + j, dsp::Four{} + gain);
+    st.frameInCall = i + std::uint32_t(n - 1);
+    return true;
+}
+
 }  // namespace
 
 // Step 9: the bands that do not pass.
@@ -1968,8 +2046,12 @@ void mixRun(RunScratch& run, float* L, float* R, const float* panLeft, const flo
 
 }  // namespace stripstage
 
-bool trackStripRun(EngineState& s, int track, std::uint32_t i, int n, void (*see)(EngineState&, int, int)) {
-    using namespace stripstage;
+namespace stripstage {
+namespace {
+
+// trackStripRun of a strip that is not settled.
+[[gnu::noinline]] bool unsettledRun(EngineState& s, int track, std::uint32_t i, int n,
+                                    void (*see)(EngineState&, int, int)) {
     StripState& st = s.strips;
     TrackStrip& strip = st.strips[track];
     RunScratch& run = s.run;
@@ -1982,48 +2064,6 @@ bool trackStripRun(EngineState& s, int track, std::uint32_t i, int n, void (*see
     const std::uint64_t moves = movingTargets(s, track);
     const bool trackMoving = moves != 0;
     const bool sendsMoving = run.firstValue[kMaxTracks] != run.performanceEnd;
-    const bool moving = trackMoving || run.firstValue[kMaxTracks] != run.firstValue[kMaxTracks + 1];
-    if (st.settled[track]) {
-        // Every frame would return at once, leaving the meters' gain as it is.
-        if (st.settledPlaying[track] != s.transport.playing || !silentInput()) return false;
-        int k = 0;
-        if (control && stripSources(s.playback[track]) == 0) {
-            // No playback source reaches the strip: the control frame reads what the frame that
-            // settled it read (a change of its Track or its sources unsettles it), so it rests or
-            // sleeps, leaves the strip as it is and settles again. Only the meters take its write.
-            if (moving) see(s, 0, track);
-            st.frameInCall = i;
-            s.sums.mid[track] = inMid[0];
-            s.sums.side[track] = inSide[0];
-            run.busSumsTo(s.sums, 0);
-            writeMeters(s, track, strip, 0, 0);
-            run.stripGain[track][0] = stripMeters(s, track).gain;
-            k = 1;
-        } else if (control) {
-            // The control frame takes the frame path, as the render loop would; settled again by it,
-            // the strip passes the rest of the run at once.
-            const auto frame = [&](int at) {
-                if (moving) see(s, at, track);
-                st.frameInCall = i + std::uint32_t(at);
-                s.sums.mid[track] = inMid[at];
-                s.sums.side[track] = inSide[at];
-                run.busSumsTo(s.sums, at);
-                trackStripFrame(s, track);
-                run.busSumsFrom(s.sums, at);
-                run.stripGain[track][at] = stripMeters(s, track).gain;
-            };
-            frame(k++);
-            if (!st.settled[track]) {
-                for (; k < n; ++k) frame(k);
-                return true;
-            }
-        }
-        // Frames before k took the same gain: the whole row at once, a fixed count of stores.
-        const float gain = stripMeters(s, track).gain;
-        for (int j = 0; j < kRunFrames; j += 4) dsp::store4(run.stripGain[track].data() + j, dsp::Four{} + gain);
-        st.frameInCall = i + std::uint32_t(n - 1);
-        return true;
-    }
     if (strip.sleeping) return restingRun(s, track, i, n, control, moves, see);
 
     const Track& tr = s.playingTrack(track);
@@ -2233,6 +2273,15 @@ bool trackStripRun(EngineState& s, int track, std::uint32_t i, int n, void (*see
     }
     strip.silentFrames = silentFrames;
     return true;
+}
+
+}  // namespace
+}  // namespace stripstage
+
+// The two paths apart, each with its own set-up: most strips of most runs are settled.
+bool trackStripRun(EngineState& s, int track, std::uint32_t i, int n, void (*see)(EngineState&, int, int)) {
+    if (s.strips.settled[track]) return stripstage::settledRun(s, track, i, n, see);
+    return stripstage::unsettledRun(s, track, i, n, see);
 }
 
 }  // namespace kelvo
