@@ -2431,8 +2431,78 @@ int takenRun(EngineState& s, Voice& v, const RunFrameView& view, int k, int n, f
     // member's ratio and place are its own parts, which no frame moves.
     const int sounding = tape.ended ? tape.end - 1 : tape.end;
     const float ratio = v.unisonRatio, place = v.unisonPosition;
+    // The frames from k that the oscillator hands out finished, made ahead: no control update, the
+    // engine values and the frequency's inputs kept, the noise drawn ahead, in a run that takes no
+    // level, sub or scale after the oscillator. Each takes the frame's steps with what holds over
+    // them tested once, and the hand-out's place and the phases stored after the last. Returns the
+    // frame it stopped before.
+    const bool handsOut = Plain >= kHeld && (Plain == kBare || !c.shaped) && c.analog.finish.on != 0;
+    const auto handedOut = [&]<bool Noise>(int j, int stop) __attribute__((always_inline)) {
+        AnalogState& st = scratchOf<AnalogState>(v.engine);
+        const auto next = std::size_t(st.next);
+        const TapedFrame* const rows = &tape.frames[std::size_t(j)];
+        const float *const mids = &st.mids[next], *const sides = &st.sides[next];
+        // The frames' noise, read from the count down.
+        const float* const noise = cache.noiseAhead.data() + count - 1;
+        float *const feedMid = &run.feedMid[std::size_t(j)], *const feedSide = &run.feedSide[std::size_t(j)];
+        float *const amp = &run.amp[std::size_t(j)], *const gain = &run.gain[std::size_t(j)];
+        float* const pan = &run.pan[std::size_t(j)];
+        static_assert(offsetof(TapedFrame, frequencyKept) == offsetof(TapedFrame, kept) + 1);
+        // The rows that keep both, their feed's amp, gain and pan put as they are found; then the
+        // oscillator's frames, four a step.
+        const int most = stop - j;
+        int m = 0;
+        for (; m < most; ++m) {
+            const TapedFrame& row = rows[m];
+            // Both kept, in one compare of their two bytes.
+            std::uint16_t kept;
+            std::memcpy(&kept, &row.kept, sizeof kept);
+            if (kept != 0x0101) break;
+            amp[m] = row.amp;
+            gain[m] = row.gain;
+            pan[m] = row.pan + place;
+        }
+        // A last four that would run past the frames taken overlaps the four before: it puts the
+        // same values again.
+        const auto four = [&](int i) __attribute__((always_inline)) {
+            dsp::Four x = dsp::load4(mids + i);
+            if constexpr (Noise) {
+                const dsp::Four drawn = dsp::load4(noise - i - 3);
+                x += __builtin_shufflevector(drawn, drawn, 3, 2, 1, 0);
+            }
+            dsp::store4(feedMid + i, x);
+            dsp::store4(feedSide + i, dsp::load4(sides + i));
+        };
+        if (m >= 4) {
+            for (int i = 0; i < m - 4; i += 4) four(i);
+            four(m - 4);
+        } else {
+            for (int i = 0; i < m; ++i) {
+                float x = mids[i];
+                if constexpr (Noise) x += noise[-i];
+                feedMid[i] = x;
+                feedSide[i] = sides[i];
+            }
+        }
+        if (m == 0) return j;
+        st.next = std::int64_t(next) + m;
+        std::memcpy(v.phases.data(), st.at[next + std::size_t(m)].data(), 8);
+        count -= m;
+        return j + m;
+    };
+    const auto handOut = [&]() __attribute__((always_inline)) {
+        if (!(handsOut && count >= 1 && v.scratchReady && (!cache.noise || cache.noiseReady))) return;
+        const std::int64_t next = scratchOf<AnalogState>(v.engine).next;
+        if (next >= AnalogState::kAhead) return;
+        // Each frame takes one of the count and one frame made ahead: the frames those leave, found once.
+        const auto stop =
+            int(std::min({std::int64_t(sounding), std::int64_t(k) + count, k + AnalogState::kAhead - next}));
+        k = cache.noise ? handedOut.template operator()<true>(k, stop) : handedOut.template operator()<false>(k, stop);
+    };
     const auto frames = [&]<bool Blends>() {
         for (; k < sounding; ++k) {
+            handOut();
+            if (k >= sounding) break;
             const TapedFrame& row = tape.frames[std::size_t(k)];
             counted(row);
             if constexpr (Plain < kHeld) {
