@@ -2195,11 +2195,13 @@ constexpr bool kSeesAlone = Kind >= 0 && Kind != int(SynthKind::PERC) && Kind !=
 // Frames k .. n - 1 of one kind. A member stops before a frame that brings its parent's Locks:
 // they change what FrameConsts hold, so that frame goes on its own. `Plain`: plainRun found the
 // run so plain, and its frames test none of what that tells. `Clean`: cleanRun found it clean.
-// `Tapes`: a member's clean run of ANALOG keeps its frames in with.tape.
-template <int Kind, bool Member, int Plain = 0, bool Clean = false, bool Tapes = false>
+// `Tapes`: a member's clean run of ANALOG keeps its frames in with.tape. `Gone`: a member released
+// whose parent has gone (parentGone), whose following moves nothing at any frame.
+template <int Kind, bool Member, int Plain = 0, bool Clean = false, bool Tapes = false, bool Gone = false>
 int melodicRun(EngineState& s, Voice& v, const RunFrameView& view, int k, int n, float* mid, float* side,
                const RunFollow& with) {
     static_assert(!Tapes || (Member && Kind == 0 && Clean), "a tape holds a member's clean run of ANALOG");
+    static_assert(!Gone || Member, "a member's run follows a parent gone");
     MemberTape* const tape = Tapes ? with.tape : nullptr;
     if constexpr (Tapes) {
         keepAlike(tape->start, v);
@@ -2303,7 +2305,10 @@ int melodicRun(EngineState& s, Voice& v, const RunFrameView& view, int k, int n,
         // A frame that is not steady.
         bool traceHeld = false;
         if constexpr (!kSeesAlone<Kind>) view.see(s, k);
-        if constexpr (Member) traceHeld = follower.holds<kOneShots>(v, seen[k]);
+        // A run whose following moves nothing takes its first frame as one that followed (which
+        // would have moved nothing): that frame makes the frequency's inputs afresh, as any run's first does.
+        if constexpr (Gone) traceHeld = k > first;
+        else if constexpr (Member) traceHeld = follower.holds<kOneShots>(v, seen[k]);
         // releaseDue, where the frame takes the song position from the run's rows.
         int due = -1;
         if constexpr (kSeesAlone<Kind>) {
@@ -2326,7 +2331,7 @@ int melodicRun(EngineState& s, Voice& v, const RunFrameView& view, int k, int n,
                 if constexpr (Tapes) sawAll = k;
             }
         }
-        if constexpr (Member)
+        if constexpr (Member && !Gone)
             if (!traceHeld) follower.take(s, v, seen[k]);
         bool updated = false;
         FrameFeed feed;
@@ -2567,6 +2572,11 @@ int takenRun(EngineState& s, Voice& v, const RunFrameView& view, int k, int n, f
     return k;
 }
 
+// Whether no following over the member's run moves it: its parent has gone and it is released, as
+// the following that found the parent gone left it (follow), and no frame of a released member
+// takes it out of its release.
+bool parentGone(const Voice& v, const RunFollow& with) { return with.parent->serial != v.parentSerial && v.released; }
+
 // Whether the member's run from frame k takes the sibling's run `tape` holds: one its frames
 // ended with, from that frame, following the same trace, from the same bits.
 // A Track without unison takes the member's updates through chordNote, which the member's own
@@ -2585,7 +2595,9 @@ int cleanMemberRun(EngineState& s, Voice& v, const RunFrameView& view, int k, in
         ++*with.took;
         return takenRun<Plain>(s, v, view, k, n, mid, side, with, *with.taken);
     }
-    if (with.tape != nullptr) return melodicRun<0, true, Plain, true, true>(s, v, view, k, n, mid, side, with);
+    if (with.tape != nullptr)
+        return parentGone(v, with) ? melodicRun<0, true, Plain, true, true, true>(s, v, view, k, n, mid, side, with)
+                                   : melodicRun<0, true, Plain, true, true>(s, v, view, k, n, mid, side, with);
     return melodicRun<0, true, Plain, true>(s, v, view, k, n, mid, side, with);
 }
 

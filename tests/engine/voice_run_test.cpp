@@ -1989,6 +1989,9 @@ const std::vector<SiblingCase>& siblingCases() {
         // The parent's slot plays another note: the members release on their own, the later ones
         // taking the first's updates; where the release ends them all inside a run, they end at one frame.
         {"parent_gone", cutoffLfo, [](EngineState& s, Voice& p, const std::vector<Voice*>&) { parentGone(s, p, p); }},
+        // As above, the members before the parent in the pool: their frames test their own release.
+        {"parent_gone_members_before_the_parent", cutoffLfo,
+         [](EngineState& s, Voice& p, const std::vector<Voice*>&) { parentGone(s, p, p); }, 4, false, false, 7},
         {"note_ends", cutoffLfo, [](EngineState& s, Voice& p, const std::vector<Voice*>& m) { noteEnds(s, p, *m[0]); }},
         {"velocity_to_a_new_target", cutoffLfo,
          [](EngineState&, Voice& p, const std::vector<Voice*>&) { p.targetVelocity = 0.35f; }},
