@@ -2721,6 +2721,7 @@ inline int maskBits(dsp::FourInts mask) { return _mm_movemask_ps(dsp::Four(mask)
 }
 [[gnu::target("avx2")]] inline drum::Eight exp2Lanes(drum::Eight x) { return drum::exp2Within8(x); }
 [[gnu::target("avx2")]] inline drum::Eight sineLanes(drum::Eight p) { return drum::psin8Within(p); }
+[[gnu::target("avx2")]] inline drum::Eight exp2PolynomialLanes(drum::Eight x) { return drum::exp2Polynomial8(x); }
 // The power's polynomial (drum::exp2Polynomial4) of two sets of four lanes at once.
 [[gnu::target("avx2")]] inline void exp2PolynomialPair(dsp::Four& a, dsp::Four& b) {
     const drum::Eight made = drum::exp2Polynomial8(drum::joined8(a, b));
@@ -2729,6 +2730,21 @@ inline int maskBits(dsp::FourInts mask) { return _mm_movemask_ps(dsp::Four(mask)
 }
 [[gnu::target("avx2")]] inline int maskBits(drum::EightInts mask) {
     return _mm256_movemask_ps(__m256(drum::Eight(mask)));
+}
+// Whether the end check's flush leaves every lane of a value that only falls as it stands, from
+// `first` to `last`: neither moved by it, and a lane at 0 only where it started at 0. Out of the
+// lambdas, whose code is not built for the wider registers, so that the eight-lane form inlines.
+inline bool flushKeeps(dsp::Four first, dsp::Four last) {
+    const dsp::FourInts kept = ((dsp::FourInts)dsp::flush4(first) == (dsp::FourInts)first) &
+                               ((dsp::FourInts)dsp::flush4(last) == (dsp::FourInts)last) &
+                               ((last != 0.0f) | (first == 0.0f));
+    return maskBits(kept) == 15;
+}
+[[gnu::target("avx2")]] inline bool flushKeeps(drum::Eight first, drum::Eight last) {
+    const drum::EightInts kept = ((drum::EightInts)drum::flush8(first) == (drum::EightInts)first) &
+                                 ((drum::EightInts)drum::flush8(last) == (drum::EightInts)last) &
+                                 ((last != 0.0f) | (first == 0.0f));
+    return maskBits(kept) == 255;
 }
 // The frames 0 .. frames - 1 of the lanes with a place in `to` out of rows of a frame each, a
 // block of frames at a time turned to rows of a lane each: a lane's frames one by one cost a load
@@ -2847,9 +2863,80 @@ template <bool Wide, int W, bool Drifting = false>
     // blipLevel, tailEnv, tailFactor, tailDrift, pitchRatio, power} and the noise band's {k, a1, a2,
     // a3, s1, s2, lp, bp}.
     Four stage[8], pitchRow[8], blipRow[8], bandRow[8];
+    fieldsOf(std::integral_constant<int, W>{}, l, offsetof(DrumState, blipEnv), blipRow);
+    bool live[W] = {};
+    // A bit a lane. dead: the live lanes whose voices an end check stopped; quietLanes: the live
+    // lanes whose voices end where their level falls below the end.
+    int active = ~0, dead = 0, quietLanes = 0;
+    int limit[W] = {};
+    // The lanes' outputs, frame by frame; a voice's are copied out when it leaves its lane.
+    Four mids[kRunFramesMax], sides[kRunFramesMax];
+    for (int i = 0; i < count; ++i) {
+        const PadRun& in = l[i]->in;
+        live[i] = true;
+        if (in.released || in.cut || in.fastStopped) quietLanes |= 1 << i;
+        const bool watchEnd =
+            (in.playing && !in.keyHeld && !in.released) || (in.gate > 0 && in.playing && !in.keyHeld);
+        limit[i] = n;
+        if (watchEnd)
+            for (int j = 0; j < n; ++j)
+                if (in.stepCount + in.stepPhase[j] >= in.endTime) {
+                    limit[i] = j;
+                    break;
+                }
+    }
+    const bool anyQuiet = quietLanes != 0;
+    // A drifting tail moves the power at every frame. The blip and the tail only fall, each by its
+    // factor; where no end check's flush in the run can move them (a lane's stays +0, or no lower
+    // than the flush's 1e-20 at the last frame a lane can take), their frames and the powers they
+    // give are made ahead, on four lanes two frames to the eight, on eight lanes a frame at a time
+    // (there for every run, drifting or not: the frame loop holds fewer values), and the frame loop
+    // reads them; else the voices go the form that makes them frame by frame, whose power has the
+    // same bits with a test more. blips[f], tails[f] and powers[f]: as they stand before frame f.
+    // This comes before the other values are read, which the compiler would otherwise hold in
+    // memory over it.
+    static_assert(!Drifting || Wide);
+    Four blips[kRunFramesMax + 2], tails[kRunFramesMax + 2], powers[kRunFramesMax + 2];
+    if constexpr (Drifting) {
+        // Only as far as the last frame a lane can take.
+        int reach = 0;
+        for (int i = 0; i < count; ++i) reach = std::max(reach, limit[i]);
+        blips[0] = blipRow[0];
+        tails[0] = blipRow[3];
+        powers[0] = blipRow[7];
+        Four blip = blipRow[0], tail = blipRow[3];
+        const Four blipFactor = blipRow[1], blipLevel = blipRow[2], tailFactor = blipRow[4], tailDrift = blipRow[5];
+        if constexpr (W == 8) {
+            for (int f = 1; f <= reach; ++f) {
+                blip *= blipFactor;
+                tail *= tailFactor;
+                blips[f] = blip;
+                tails[f] = tail;
+                powers[f] = exp2PolynomialLanes(blip * blipLevel + (1 - tail) * tailDrift);
+            }
+        } else {
+            for (int f = 1; f <= reach; f += 2) {
+                const Four blip1 = blip * blipFactor, tail1 = tail * tailFactor;
+                blip = blip1 * blipFactor;
+                tail = tail1 * tailFactor;
+                blips[f] = blip1;
+                tails[f] = tail1;
+                blips[f + 1] = blip;
+                tails[f + 1] = tail;
+                Four early = blip1 * blipLevel + (1 - tail1) * tailDrift;
+                Four late = blip * blipLevel + (1 - tail) * tailDrift;
+                exp2PolynomialPair(early, late);
+                powers[f] = early;
+                powers[f + 1] = late;
+            }
+        }
+        if (!flushKeeps(blips[0], blips[reach]) || !flushKeeps(tails[0], tails[reach])) {
+            kickLanes<Wide, W>(lanes, which, count, n);
+            return;
+        }
+    }
     fieldsOf(std::integral_constant<int, W>{}, l, offsetof(DrumState, gain), stage);
     fieldsOf(std::integral_constant<int, W>{}, l, offsetof(DrumState, baseHz), pitchRow);
-    fieldsOf(std::integral_constant<int, W>{}, l, offsetof(DrumState, blipEnv), blipRow);
     fieldsOf(std::integral_constant<int, W>{}, l, offsetof(DrumState, filter), bandRow);
     const Four hzBase = pitchRow[0] * blipRow[6], pitchDepth = pitchRow[3];
     const Four rate = KICK_LANES(v.rate);
@@ -2903,67 +2990,6 @@ template <bool Wide, int W, bool Drifting = false>
         return next;
     };
     int nextDue = earliest();
-    bool live[W] = {};
-    // A bit a lane. dead: the live lanes whose voices an end check stopped; quietLanes: the live
-    // lanes whose voices end where their level falls below the end.
-    int active = ~0, dead = 0, quietLanes = 0;
-    int limit[W] = {};
-    // The lanes' outputs, frame by frame; a voice's are copied out when it leaves its lane.
-    Four mids[kRunFramesMax], sides[kRunFramesMax];
-    for (int i = 0; i < count; ++i) {
-        const PadRun& in = l[i]->in;
-        live[i] = true;
-        if (in.released || in.cut || in.fastStopped) quietLanes |= 1 << i;
-        const bool watchEnd =
-            (in.playing && !in.keyHeld && !in.released) || (in.gate > 0 && in.playing && !in.keyHeld);
-        limit[i] = n;
-        if (watchEnd)
-            for (int j = 0; j < n; ++j)
-                if (in.stepCount + in.stepPhase[j] >= in.endTime) {
-                    limit[i] = j;
-                    break;
-                }
-    }
-    const bool anyQuiet = quietLanes != 0;
-    // A drifting tail moves the power at every frame. The blip and the tail only fall, each by its
-    // factor; where no end check's flush in the run can move them (a lane's stays +0, or no lower
-    // than the flush's 1e-20 at the last frame a lane can take), their frames and the powers they give are
-    // made ahead, the powers two frames to the eight lanes, and the frame loop reads them; else the
-    // voices go the form that does not drift, whose power has the same bits with a test more.
-    // blips[f], tails[f] and powers[f]: as they stand before frame f.
-    static_assert(!Drifting || (W == 4 && Wide));
-    Four blips[kRunFramesMax + 2], tails[kRunFramesMax + 2], powers[kRunFramesMax + 2];
-    if constexpr (Drifting) {
-        // Only as far as the last frame a lane can take.
-        int reach = 0;
-        for (int i = 0; i < count; ++i) reach = std::max(reach, limit[i]);
-        blips[0] = blipEnv;
-        tails[0] = tailEnv;
-        powers[0] = power;
-        Four blip = blipEnv, tail = tailEnv;
-        for (int f = 1; f <= reach; f += 2) {
-            const Four blip1 = blip * blipFactor, tail1 = tail * tailFactor;
-            blip = blip1 * blipFactor;
-            tail = tail1 * tailFactor;
-            blips[f] = blip1;
-            tails[f] = tail1;
-            blips[f + 1] = blip;
-            tails[f + 1] = tail;
-            Four early = blip1 * blipLevel + (1 - tail1) * tailDrift, late = blip * blipLevel + (1 - tail) * tailDrift;
-            exp2PolynomialPair(early, late);
-            powers[f] = early;
-            powers[f + 1] = late;
-        }
-        const auto stays = [&](Four first, Four last) {
-            const FourInts kept = ((FourInts)flushLanes(first) == (FourInts)first) &
-                                  ((FourInts)flushLanes(last) == (FourInts)last) & ((last != 0.0f) | (first == 0.0f));
-            return maskBits(kept) == 15;
-        };
-        if (!stays(blips[0], blips[reach]) || !stays(tails[0], tails[reach])) {
-            kickLanes<Wide, W>(lanes, which, count, n);
-            return;
-        }
-    }
     // The values the lanes hold, a row each, as the leaving lanes write them back: the rows are
     // stored once for all the lanes leaving at a frame, where each lane's values read one by one
     // cost a vector's copy each.
@@ -3198,7 +3224,7 @@ template <bool Wide>
     if constexpr (Wide) {
         bool drifting = false;
         for (int j = 0; j < fits; ++j) drifting = drifting || lanes[fit[j]].dv->tailDrift != 0;
-        if (fits > 4) kickLanes<true, 8>(lanes, fit, fits, n);
+        if (fits > 4) kickLanes<true, 8, true>(lanes, fit, fits, n);
         else if (fits > 0 && drifting) kickLanes<true, 4, true>(lanes, fit, fits, n);
         else if (fits > 0) kickLanes<true, 4>(lanes, fit, fits, n);
         for (int i = 0; i < count; ++i) {

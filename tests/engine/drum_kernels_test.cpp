@@ -588,7 +588,9 @@ TEST(KickRuns, VoicesTakenTogetherAreEachVoicesRunKernelBitForBit) {
 // below the flush within the run, or a -0 the flush makes +0) goes the way that does not make
 // them ahead; both give each voice's own run kernel's samples and state, in their stops and
 // values, with the checks falling at different frames of the run. So do runs whose amp, pitch or
-// click envelope falls through the flush, and released voices that end on their level.
+// click envelope falls through the flush, and released voices that end on their level. Three
+// voices take four lanes; six take eight, which make the powers ahead for every voice, a tail of
+// no drift among them.
 TEST(KickRuns, DriftingVoicesWhoseBlipOrTailMeetsTheFlushAreEachVoicesRunKernel) {
     if (!encodedPadRuns()) GTEST_SKIP() << "no three-operand encoding here";
     // The envelopes other than the blip and the tail that a case may set to fall through the flush.
@@ -611,64 +613,70 @@ TEST(KickRuns, DriftingVoicesWhoseBlipOrTailMeetsTheFlushAreEachVoicesRunKernel)
         {.name = "click_falls_through", .blip = 0.2f, .tail = 0.5f, .framesToFlush = 4, .falls = Falls::click},
         {.name = "released_quiet", .blip = 0, .tail = 0.7f, .framesToFlush = 0, .released = true},
     };
-    constexpr int kTicks[] = {3, 17, 30};
-    constexpr float kDrifts[] = {-12, 7, 3};
+    constexpr int kTicks[] = {3, 17, 30, 9, 24, 1};
+    constexpr float kDrifts[] = {-12, 7, 3, 0, -5, 11};
+    constexpr std::size_t kMost = std::size(kTicks);
     constexpr int n = 32;
-    for (const Case& c : kCases) {
-        SCOPED_TRACE(c.name);
-        std::array<DrumVoice, 3> alone, together;
-        std::array<KickLane, 3> lanes;
-        std::array<std::array<float, n>, 3> mid{}, side{}, midAlone{}, sideAlone{};
-        std::array<double, n> stepPhase{};
-        const PadRun run{.level = 0.7f, .velocity = 1, .cut = c.released, .stepPhase = stepPhase.data()};
-        for (std::size_t i = 0; i < 3; ++i) {
-            Hit h{.name = "drifting", .tailDrift = kDrifts[i]};
-            setUpDrum(alone[i], frameOf(int(DrumModel::KICK), h, 31 + std::uint32_t(i)));
-            const PadInput in{.level = 0.7f, .velocity = 1};
-            for (int k = 0; k < 200; ++k) renderPad(alone[i], in);
-            DrumVoice& v = alone[i];
-            const bool other = c.falls != Falls::blipOrTail;
-            const bool blipFalls = c.framesToFlush > 0 && !other && !std::isnan(c.blip);
-            const bool tailFalls = c.framesToFlush > 0 && !other && std::isnan(c.blip);
-            v.blipEnv = std::isnan(c.blip) ? 0 : c.blip;
-            v.tailEnv = c.tail;
-            if (blipFalls || tailFalls) {
-                float& value = blipFalls ? v.blipEnv : v.tailEnv;
-                const float factor = blipFalls ? v.blipFactor : v.tailFactor;
-                value = 1e-20f;
-                for (int k = 0; k < c.framesToFlush; ++k) value /= factor;
+    for (const std::size_t voices : {std::size_t(3), kMost}) {
+        for (const Case& c : kCases) {
+            SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(voices) + " voices");
+            std::array<DrumVoice, kMost> alone, together;
+            std::array<KickLane, kMost> lanes;
+            std::array<std::array<float, n>, kMost> mid{}, side{}, midAlone{}, sideAlone{};
+            std::array<double, n> stepPhase{};
+            const PadRun run{.level = 0.7f, .velocity = 1, .cut = c.released, .stepPhase = stepPhase.data()};
+            for (std::size_t i = 0; i < voices; ++i) {
+                Hit h{.name = "drifting", .tailDrift = kDrifts[i]};
+                setUpDrum(alone[i], frameOf(int(DrumModel::KICK), h, 31 + std::uint32_t(i)));
+                const PadInput in{.level = 0.7f, .velocity = 1};
+                for (int k = 0; k < 200; ++k) renderPad(alone[i], in);
+                DrumVoice& v = alone[i];
+                const bool other = c.falls != Falls::blipOrTail;
+                const bool blipFalls = c.framesToFlush > 0 && !other && !std::isnan(c.blip);
+                const bool tailFalls = c.framesToFlush > 0 && !other && std::isnan(c.blip);
+                v.blipEnv = std::isnan(c.blip) ? 0 : c.blip;
+                v.tailEnv = c.tail;
+                if (blipFalls || tailFalls) {
+                    float& value = blipFalls ? v.blipEnv : v.tailEnv;
+                    const float factor = blipFalls ? v.blipFactor : v.tailFactor;
+                    value = 1e-20f;
+                    for (int k = 0; k < c.framesToFlush; ++k) value /= factor;
+                }
+                if (c.framesToFlush > 0 && other) {
+                    float& value =
+                        c.falls == Falls::amp ? v.env[0] : (c.falls == Falls::pitch ? v.pitchEnv : v.clickEnv);
+                    const float factor = c.falls == Falls::amp
+                                             ? v.envFactor[0]
+                                             : (c.falls == Falls::pitch ? v.pitchFactor : v.clickFactor);
+                    value = 1e-20f;
+                    for (int k = 0; k < c.framesToFlush; ++k) value /= factor;
+                }
+                if (c.released) {
+                    releaseDrum(v, 0.002f + 0.002f * float(i));
+                    v.releaseLevel = 3e-4f;  // the quiet test ends them within the run
+                }
+                v.tick32 = kTicks[i];
+                ASSERT_TRUE(v.active);
+                together[i] = v;
+                lanes[i] = KickLane{.dv = &together[i], .in = run, .mid = mid[i].data(), .side = side[i].data()};
             }
-            if (c.framesToFlush > 0 && other) {
-                float& value = c.falls == Falls::amp ? v.env[0] : (c.falls == Falls::pitch ? v.pitchEnv : v.clickEnv);
-                const float factor =
-                    c.falls == Falls::amp ? v.envFactor[0] : (c.falls == Falls::pitch ? v.pitchFactor : v.clickFactor);
-                value = 1e-20f;
-                for (int k = 0; k < c.framesToFlush; ++k) value /= factor;
+            kickRunsTogether(lanes.data(), int(voices), n, true);
+            for (std::size_t i = 0; i < voices; ++i) {
+                SCOPED_TRACE("voice " + std::to_string(i));
+                PadRun a = run, t = run;
+                const auto [frames, ended] =
+                    kernelFrom(alone[i], a, 0, false, n, midAlone[i].data(), sideAlone[i].data(), true);
+                const auto [framesTogether, endedTogether] =
+                    kernelFrom(together[i], t, lanes[i].frame, lanes[i].ended, n, mid[i].data(), side[i].data(), true);
+                ASSERT_EQ(frames, framesTogether);
+                ASSERT_EQ(ended, endedTogether);
+                for (std::size_t k = 0; k < std::size_t(frames); ++k) {
+                    ASSERT_EQ(bits(midAlone[i][k]), bits(mid[i][k])) << k;
+                    ASSERT_EQ(bits(sideAlone[i][k]), bits(side[i][k])) << k;
+                }
+                expectSameState(alone[i], together[i], n);
+                ASSERT_EQ(alone[i].tick32, together[i].tick32);
             }
-            if (c.released) {
-                releaseDrum(v, 0.002f + 0.002f * float(i));
-                v.releaseLevel = 3e-4f;  // the quiet test ends them within the run
-            }
-            v.tick32 = kTicks[i];
-            ASSERT_TRUE(v.active);
-            together[i] = v;
-            lanes[i] = KickLane{.dv = &together[i], .in = run, .mid = mid[i].data(), .side = side[i].data()};
-        }
-        kickRunsTogether(lanes.data(), 3, n, true);
-        for (std::size_t i = 0; i < 3; ++i) {
-            SCOPED_TRACE("voice " + std::to_string(i));
-            PadRun a = run, t = run;
-            const auto [frames, ended] = kernelFrom(alone[i], a, 0, false, n, midAlone[i].data(), sideAlone[i].data(), true);
-            const auto [framesTogether, endedTogether] =
-                kernelFrom(together[i], t, lanes[i].frame, lanes[i].ended, n, mid[i].data(), side[i].data(), true);
-            ASSERT_EQ(frames, framesTogether);
-            ASSERT_EQ(ended, endedTogether);
-            for (std::size_t k = 0; k < std::size_t(frames); ++k) {
-                ASSERT_EQ(bits(midAlone[i][k]), bits(mid[i][k])) << k;
-                ASSERT_EQ(bits(sideAlone[i][k]), bits(side[i][k])) << k;
-            }
-            expectSameState(alone[i], together[i], n);
-            ASSERT_EQ(alone[i].tick32, together[i].tick32);
         }
     }
 }
