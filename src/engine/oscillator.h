@@ -164,16 +164,16 @@ inline std::uint32_t noiseFourSteps(std::uint32_t s) {
     return t[0][s & 255u] ^ t[1][(s >> 8) & 255u] ^ t[2][(s >> 16) & 255u] ^ t[3][s >> 24];
 }
 
-// Where four, eight and twelve steps (j = 0, 1, 2) take byte b of a state alone, at [3 b + j]: by
-// the same linearity, a state's jumps are the exclusive or of its bytes' ones.
-inline constexpr auto kNoiseJumps = [] {
-    std::array<std::array<std::uint32_t, 256>, 12> table{};
+// Where 2, 4, ..., 14 steps (j = 1..7) take byte b of a state alone, at [7 b + j - 1]: by the same
+// linearity, a state's jumps are the exclusive or of its bytes' ones.
+inline constexpr auto kNoiseEvenJumps = [] {
+    std::array<std::array<std::uint32_t, 256>, 28> table{};
     for (std::uint32_t b = 0; b < 4; ++b)
-        for (std::uint32_t j = 0; j < 3; ++j)
+        for (std::uint32_t j = 1; j <= 7; ++j)
             for (std::uint32_t v = 0; v < 256; ++v) {
                 std::uint32_t s = v << (8 * b);
-                for (std::uint32_t k = 0; k < 4 * (j + 1); ++k) s = noiseStep(s);
-                table[3 * b + j][v] = s;
+                for (std::uint32_t k = 0; k < 2 * j; ++k) s = noiseStep(s);
+                table[7 * b + j - 1][v] = s;
             }
     return table;
 }();
@@ -181,13 +181,28 @@ inline constexpr auto kNoiseJumps = [] {
 namespace detail {
 using NoiseFour = std::uint32_t __attribute__((vector_size(16)));
 
+using NoiseEight = std::uint32_t __attribute__((vector_size(32)));
+
+// Sixteen states in draw order from the top down, eight a half, into `states` and mix x their
+// samples into `samples`: whiteOf's steps eight at a time.
+[[gnu::always_inline]] inline void putDraws(const NoiseEight& top, const NoiseEight& bottom, float mix,
+                                            std::uint32_t* states, float* samples) {
+    using EightInts = std::int32_t __attribute__((vector_size(32)));
+    using EightFloats = float __attribute__((vector_size(32)));
+    const NoiseEight halves[2] = {top, bottom};
+    for (std::size_t h = 0; h < 2; ++h) {
+        std::memcpy(states + 8 * h, &halves[h], sizeof(NoiseEight));
+        const EightFloats white = __builtin_convertvector((EightInts)(halves[h] >> 8), EightFloats) * 0x1p-23f - 1.0f;
+        const EightFloats scaled = mix * white;
+        std::memcpy(samples + 8 * h, &scaled, sizeof scaled);
+    }
+}
+
 // whiteAheadLanes from the four lanes' starts {s, s4, s8, s12}, each four draws on from the last.
 [[gnu::always_inline]] inline std::uint32_t whiteAheadFrom(NoiseFour starts, float mix, std::uint32_t* states,
                                                            float* samples) {
     using Four = NoiseFour;
-    using Eight = std::uint32_t __attribute__((vector_size(32)));
-    using EightInts = std::int32_t __attribute__((vector_size(32)));
-    using EightFloats = float __attribute__((vector_size(32)));
+    using Eight = NoiseEight;
     const auto step = [](Four x) {
         x ^= x << 13;
         x ^= x >> 17;
@@ -201,14 +216,8 @@ using NoiseFour = std::uint32_t __attribute__((vector_size(16)));
     const Eight low = __builtin_shufflevector(d42, d31, 0, 8, 1, 9, 4, 12, 5, 13);
     const Eight high = __builtin_shufflevector(d42, d31, 2, 10, 3, 11, 6, 14, 7, 15);
     // [0..7]: draws 16 down to 9; [8..15]: draws 8 down to 1.
-    const Eight halves[2] = {__builtin_shufflevector(high, high, 2, 3, 6, 7, 0, 1, 4, 5),
-                             __builtin_shufflevector(low, low, 2, 3, 6, 7, 0, 1, 4, 5)};
-    for (std::size_t h = 0; h < 2; ++h) {
-        std::memcpy(states + 8 * h, &halves[h], sizeof(Eight));
-        const EightFloats white = __builtin_convertvector((EightInts)(halves[h] >> 8), EightFloats) * 0x1p-23f - 1.0f;
-        const EightFloats scaled = mix * white;
-        std::memcpy(samples + 8 * h, &scaled, sizeof scaled);
-    }
+    putDraws(__builtin_shufflevector(high, high, 2, 3, 6, 7, 0, 1, 4, 5),
+             __builtin_shufflevector(low, low, 2, 3, 6, 7, 0, 1, 4, 5), mix, states, samples);
     return d4[3];
 }
 }  // namespace detail
@@ -224,30 +233,49 @@ using NoiseFour = std::uint32_t __attribute__((vector_size(16)));
 }
 
 namespace detail {
-// Bytes b and b + 1 of the state in `all` (every lane) picked into their lanes, the jumps read:
-// lanes 1..3 of each half read jumps j = 0..2 of its byte, lane 0 j = 0 too, which the caller drops.
-[[gnu::target("avx2"), gnu::always_inline]] inline __m256i noiseJumpsOf(__m256i all, int b) {
-    const char low = char(b), high = char(b + 1), z = char(0x80);
-    const __m256i bytes = _mm256_shuffle_epi8(all, _mm256_setr_epi8(low, z, z, z, low, z, z, z, low, z, z, z, low, z, z, z,
-                                                                     high, z, z, z, high, z, z, z, high, z, z, z, high, z,
-                                                                     z, z));
-    const std::int32_t at = 3 * 256 * b;
-    const __m256i rows = _mm256_setr_epi32(at, at, at + 256, at + 512, at + 768, at + 768, at + 1024, at + 1280);
-    return _mm256_i32gather_epi32(reinterpret_cast<const int*>(kNoiseJumps.data()), _mm256_or_si256(bytes, rows), 4);
+// Byte b of the state in `all` (every lane) picked into its lanes, the jumps read: lane i of eight
+// reads 2i steps' (lane 0 reads 2 steps' too, which the caller drops).
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i noiseEvenJumpsOf(__m256i all, int b) {
+    const char at = char(b), z = char(0x80);
+    const __m256i bytes = _mm256_shuffle_epi8(all, _mm256_setr_epi8(at, z, z, z, at, z, z, z, at, z, z, z, at, z, z, z,
+                                                                     at, z, z, z, at, z, z, z, at, z, z, z, at, z, z,
+                                                                     z));
+    const std::int32_t row = 7 * 256 * b;
+    const __m256i rows =
+        _mm256_setr_epi32(row, row, row + 256, row + 512, row + 768, row + 1024, row + 1280, row + 1536);
+    return _mm256_i32gather_epi32(reinterpret_cast<const int*>(kNoiseEvenJumps.data()), _mm256_or_si256(bytes, rows),
+                                  4);
 }
 }  // namespace detail
 
-// whiteAheadLanes in the three-operand encoding, where the processor has it (dsp::kAvx2), with the
-// lanes' starts read at once: two bytes of the state to a read of eight lanes, whose exclusive or
-// is the three jumps (lane 0 takes the state itself).
+// whiteAheadLanes in the three-operand encoding, where the processor has it (dsp::kAvx2): eight
+// lanes start two draws apart, read at once by the table (a read of eight lanes a byte of the
+// state, whose exclusive or is the jumps; lane 0 takes the state itself), and take two steps side
+// by side, the odd draws then the even ones, which the shuffles put in draw order.
 [[gnu::target("avx2")]] inline std::uint32_t whiteAheadEncoded(std::uint32_t s, float mix, std::uint32_t* states,
                                                                float* samples) {
+    using Eight = detail::NoiseEight;
     const __m256i all = _mm256_set1_epi32(std::int32_t(s));
-    const __m256i both = _mm256_xor_si256(detail::noiseJumpsOf(all, 0), detail::noiseJumpsOf(all, 2));
-    const __m128i jumps = _mm_xor_si128(_mm256_castsi256_si128(both), _mm256_extracti128_si256(both, 1));
-    detail::NoiseFour starts = detail::NoiseFour(jumps);
-    starts[0] = s;
-    return detail::whiteAheadFrom(starts, mix, states, samples);
+    const __m256i jumps = _mm256_xor_si256(
+        _mm256_xor_si256(detail::noiseEvenJumpsOf(all, 0), detail::noiseEvenJumpsOf(all, 1)),
+        _mm256_xor_si256(detail::noiseEvenJumpsOf(all, 2), detail::noiseEvenJumpsOf(all, 3)));
+    // Lane i: the states after draws 2i + 1 and 2i + 2 (the steps written out: a lambda would not
+    // take the function's encoding).
+    Eight odd = Eight(_mm256_blend_epi32(jumps, all, 1));
+    odd ^= odd << 13;
+    odd ^= odd >> 17;
+    odd ^= odd << 5;
+    Eight even = odd ^ (odd << 13);
+    even ^= even >> 17;
+    even ^= even << 5;
+    // In each half's lanes: draws 2, 1, 4, 3 | 10, 9, 12, 11 and 6, 5, 8, 7 | 14, 13, 16, 15.
+    const __m256i low = _mm256_unpacklo_epi32(__m256i(even), __m256i(odd));
+    const __m256i high = _mm256_unpackhi_epi32(__m256i(even), __m256i(odd));
+    // Draws 16 down to 9, and 8 down to 1: the halves' upper and lower quarters, their pairs swapped.
+    const Eight top = Eight(_mm256_shuffle_epi32(_mm256_permute2x128_si256(high, low, 0x31), 0x4e));
+    const Eight bottom = Eight(_mm256_shuffle_epi32(_mm256_permute2x128_si256(high, low, 0x20), 0x4e));
+    detail::putDraws(top, bottom, mix, states, samples);
+    return top[0];
 }
 
 // whiteAheadEncoded for a caller that reads the draws from `top` (0..15) down: `states[top - i]`
