@@ -2309,6 +2309,10 @@ int melodicRun(EngineState& s, Voice& v, const RunFrameView& view, int k, int n,
         // would have moved nothing): that frame makes the frequency's inputs afresh, as any run's first does.
         if constexpr (Gone) traceHeld = k > first;
         else if constexpr (Member) traceHeld = follower.holds<kOneShots>(v, seen[k]);
+        // Nor does a frame of it take the member out of its release: the frame's steps need not test it.
+        if constexpr (Gone) {
+            if (!v.released) __builtin_unreachable();
+        }
         // releaseDue, where the frame takes the song position from the run's rows.
         int due = -1;
         if constexpr (kSeesAlone<Kind>) {
