@@ -2841,7 +2841,7 @@ static_assert(offsetof(dsp::Svf, k) == 0 && offsetof(dsp::Svf, bp) == 7 * sizeof
 // into code built for the wider registers, so its vectors never cross a call.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpsabi"
-template <bool Wide, int W, bool Drifting = false>
+template <bool Wide, int W, bool Ahead = false>
 [[gnu::always_inline]] inline void kickLanes(KickLane* lanes, const int* which, int count, int n) {
     using Four = typename KickVectors<W>::F;
     using FourInts = typename KickVectors<W>::I;
@@ -2889,15 +2889,16 @@ template <bool Wide, int W, bool Drifting = false>
     // A drifting tail moves the power at every frame. The blip and the tail only fall, each by its
     // factor; where no end check's flush in the run can move them (a lane's stays +0, or no lower
     // than the flush's 1e-20 at the last frame a lane can take), their frames and the powers they
-    // give are made ahead, on four lanes two frames to the eight, on eight lanes a frame at a time
-    // (there for every run, drifting or not: the frame loop holds fewer values), and the frame loop
-    // reads them; else the voices go the form that makes them frame by frame, whose power has the
-    // same bits with a test more. blips[f], tails[f] and powers[f]: as they stand before frame f.
-    // This comes before the other values are read, which the compiler would otherwise hold in
-    // memory over it.
-    static_assert(!Drifting || Wide);
+    // give are made ahead, on four lanes two frames to the eight, on eight lanes a frame at a time,
+    // and the frame loop reads them; so for every run on the wider registers, drifting or not (a
+    // power that has not settled at 1 takes its polynomial at every frame anyway, and the frame loop
+    // holds fewer values). Else the voices go the form that makes them frame by frame, whose power
+    // has the same bits with a test more. blips[f], tails[f] and powers[f]: as they stand before
+    // frame f. This comes before the other values are read, which the compiler would otherwise
+    // hold in memory over it.
+    static_assert(!Ahead || Wide);
     Four blips[kRunFramesMax + 2], tails[kRunFramesMax + 2], powers[kRunFramesMax + 2];
-    if constexpr (Drifting) {
+    if constexpr (Ahead) {
         // Only as far as the last frame a lane can take.
         int reach = 0;
         for (int i = 0; i < count; ++i) reach = std::max(reach, limit[i]);
@@ -3058,7 +3059,7 @@ template <bool Wide, int W, bool Drifting = false>
             rowsOut(sides, f, sidesTo);
             Four rows[kHeld] = {amp,       pitchEnv,   clickEnv, blipEnv, tailEnv, power, release, lastHz,
                                 bodyPhase, clickPhase, s1,       s2,      bp,      lp,    dcIn,    dcOut};
-            if constexpr (Drifting) {
+            if constexpr (Ahead) {
                 rows[kBlip] = blips[f];
                 rows[kTail] = tails[f];
                 rows[kPower] = powers[f];
@@ -3076,7 +3077,7 @@ template <bool Wide, int W, bool Drifting = false>
             limitAt = nextLimit();
         }
         Four hz;
-        if constexpr (Drifting) hz = hzBase * (1 + pitchDepth * pitchEnv) * powers[f];
+        if constexpr (Ahead) hz = hzBase * (1 + pitchDepth * pitchEnv) * powers[f];
         else hz = hzBase * (1 + pitchDepth * pitchEnv) * power;
         lastHz = hz;
         Four bodySine = bodyPhase, click = clickPhase;
@@ -3109,7 +3110,7 @@ template <bool Wide, int W, bool Drifting = false>
         }
         amp *= ampFactor;
         pitchEnv *= pitchFactor;
-        // With the powers made ahead (Drifting), nothing reads the blip, the tail or the power here.
+        // With the powers made ahead, nothing reads the blip, the tail or the power here.
         blipEnv *= blipFactor;
         tailEnv *= tailFactor;
         if (anyDrive)
@@ -3222,11 +3223,8 @@ template <bool Wide>
         return k + 4 <= n && dv.active && !dv.fadeSet && dv.tick32 >= 1 && !endWithin;
     };
     if constexpr (Wide) {
-        bool drifting = false;
-        for (int j = 0; j < fits; ++j) drifting = drifting || lanes[fit[j]].dv->tailDrift != 0;
         if (fits > 4) kickLanes<true, 8, true>(lanes, fit, fits, n);
-        else if (fits > 0 && drifting) kickLanes<true, 4, true>(lanes, fit, fits, n);
-        else if (fits > 0) kickLanes<true, 4>(lanes, fit, fits, n);
+        else if (fits > 0) kickLanes<true, 4, true>(lanes, fit, fits, n);
         for (int i = 0; i < count; ++i) {
             KickLane& lane = lanes[i];
             if (going[i])

@@ -589,8 +589,8 @@ TEST(KickRuns, VoicesTakenTogetherAreEachVoicesRunKernelBitForBit) {
 // them ahead; both give each voice's own run kernel's samples and state, in their stops and
 // values, with the checks falling at different frames of the run. So do runs whose amp, pitch or
 // click envelope falls through the flush, and released voices that end on their level. Three
-// voices take four lanes; six take eight, which make the powers ahead for every voice, a tail of
-// no drift among them.
+// voices take four lanes, six take eight; both make the powers ahead whether a tail drifts or
+// not, and a tail of no drift is among them.
 TEST(KickRuns, DriftingVoicesWhoseBlipOrTailMeetsTheFlushAreEachVoicesRunKernel) {
     if (!encodedPadRuns()) GTEST_SKIP() << "no three-operand encoding here";
     // The envelopes other than the blip and the tail that a case may set to fall through the flush.
@@ -614,7 +614,7 @@ TEST(KickRuns, DriftingVoicesWhoseBlipOrTailMeetsTheFlushAreEachVoicesRunKernel)
         {.name = "released_quiet", .blip = 0, .tail = 0.7f, .framesToFlush = 0, .released = true},
     };
     constexpr int kTicks[] = {3, 17, 30, 9, 24, 1};
-    constexpr float kDrifts[] = {-12, 7, 3, 0, -5, 11};
+    constexpr float kDrifts[] = {-12, 0, 3, 7, -5, 11};
     constexpr std::size_t kMost = std::size(kTicks);
     constexpr int n = 32;
     for (const std::size_t voices : {std::size_t(3), kMost}) {
