@@ -231,7 +231,8 @@ struct RunValues {
     }
     // Every frame of the n holds frame 0's values of a resting strip.
     void holdRest(int n) {
-        if (n <= kRunFrames / 2) holdRestOf<kRunFrames / 2>();
+        if (dsp::kAvx2) holdRestWide(n);
+        else if (n <= kRunFrames / 2) holdRestOf<kRunFrames / 2>();
         else holdRestOf<kRunFrames>();
     }
     // The first kCount frames, a fixed count of stores.
@@ -258,6 +259,19 @@ struct RunValues {
     [[gnu::target("avx2")]] void holdAllWide(int n) {
         if (n <= kRunFrames / 2) holdAllWideOf<kRunFrames / 2>();
         else holdAllWideOf<kRunFrames>();
+    }
+    // holdRest eight frames to a store, where the processor has the wider registers.
+    [[gnu::target("avx2")]] void holdRestWide(int n) {
+        if (n <= kRunFrames / 2) holdRestWideOf<kRunFrames / 2>();
+        else holdRestWideOf<kRunFrames>();
+    }
+    template <int kCount>
+    [[gnu::target("avx2")]] void holdRestWideOf() {
+        static_assert(kCount % 8 == 0 && kCount <= kRunFrames);
+        for (float* values : {gain, panLeft, panRight, duckAmount, duckRelease, modMix, crushRate}) {
+            const __m256 value = _mm256_set1_ps(values[0]);
+            for (int k = 0; k < kCount; k += 8) _mm256_storeu_ps(values + k, value);
+        }
     }
     template <int kCount>
     [[gnu::target("avx2")]] void holdAllWideOf() {
