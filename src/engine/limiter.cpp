@@ -10,6 +10,7 @@
 #include <immintrin.h>
 
 #include "engine/dsp.h"
+#include "engine/line_runs.h"
 
 namespace kelvo::dsp {
 namespace {
@@ -227,6 +228,32 @@ void widePeaks(const float* left, const float* right, float* peaks, int n) {
     for (int k = 0; k < n; k += 8) eightStereoStretchPeaks(left + k, right + k, peaks + k);
 }
 
+// The run's eight frames from `left` and `right` through dsp::sample, back in place and into the
+// lines; the mask of those loud enough to end the quiet count. Not always_inline: inlined only
+// once the run's body is in code built for the wide registers too.
+inline int sampledEight(float* left, float* right, float* lineLeft, float* lineRight) {
+    const Eight l = linerun::sample8(linerun::load8(left)), r = linerun::sample8(linerun::load8(right));
+    linerun::store8(left, l);
+    linerun::store8(right, r);
+    linerun::store8(lineLeft, l);
+    linerun::store8(lineRight, r);
+    // Finite: the larger magnitude is at the bound exactly when either is.
+    const EightInts loud = (wideMagnitude(l) >= 1e-7f) | (wideMagnitude(r) >= 1e-7f);
+    return _mm256_movemask_ps(__m256(Eight(loud)));
+}
+
+// Eight frames of the output: the inputs into the ring, the delayed samples times the gains,
+// each clamped to its bound as std::clamp has it.
+inline void limitedEight(float* ringLeft, float* ringRight, const float* delayedLeft, const float* delayedRight,
+                         float* left, float* right, const float* bound, const float* gains) {
+    linerun::store8(ringLeft, linerun::load8(left));
+    linerun::store8(ringRight, linerun::load8(right));
+    const Eight c = linerun::load8(bound), g = linerun::load8(gains);
+    const auto clampTo = [&c](Eight v) { return dsp::wide::select8(v < -c, -c, dsp::wide::select8(c < v, c, v)); };
+    linerun::store8(left, clampTo(linerun::load8(delayedLeft) * g));
+    linerun::store8(right, clampTo(linerun::load8(delayedRight) * g));
+}
+
 #pragma GCC pop_options
 
 // Whether the `window` gains before ring slot `at` all equal `value`: the stretch up to the
@@ -362,7 +389,8 @@ template <bool Wide>
     std::memcpy(lineRight, lim.historyRight.data() + lim.historyAt + 2, (kTaps - 1) * sizeof(float));
     std::int32_t quiet[Limiter::kMaxRun];
     int i = lim.writeIndex;
-    // The samples four frames at a time, the quiet count frame by frame from which of them are loud.
+    // The samples eight (where the registers are) or four frames at a time, the quiet count frame
+    // by frame from which of them are loud.
     std::int32_t quietFrames = lim.quietFrames;
     const auto count = [&quietFrames](bool loud) {
         if (loud) quietFrames = 0;
@@ -371,6 +399,21 @@ template <bool Wide>
     };
     const auto magnitude = [](Four v) { return (Four)((FourInts)v & 0x7fffffff); };
     int k = 0;
+    // The counts of a group of `lanes` frames from k on, from the mask of its loud ones.
+    const auto tally = [&](int loud, int lanes) {
+        if (holds) {
+            for (int j = 0; j < lanes; ++j) quiet[k + j] = count(((loud >> j) & 1) != 0);
+        } else if (loud != 0) {
+            // No frame's count is asked: the group's last loud frame starts it afresh, and it never
+            // passes kDetectDelay + 1 on the group's other frames.
+            quietFrames = lanes - 1 - (31 - __builtin_clz(unsigned(loud)));
+        } else if (quietFrames <= Limiter::kDetectDelay) {
+            quietFrames = std::min(quietFrames + lanes, Limiter::kDetectDelay + 1);
+        }
+    };
+    if constexpr (Wide)
+        for (; k + 8 <= n; k += 8)
+            tally(sampledEight(left + k, right + k, lineLeft + kTaps - 1 + k, lineRight + kTaps - 1 + k), 8);
     for (; k + 4 <= n; k += 4) {
         const Four l = clamp4(finiteOr4(load4(left + k), 0.0f), -1000.0f, 1000.0f);
         const Four r = clamp4(finiteOr4(load4(right + k), 0.0f), -1000.0f, 1000.0f);
@@ -379,16 +422,7 @@ template <bool Wide>
         store4(lineLeft + kTaps - 1 + k, l);
         store4(lineRight + kTaps - 1 + k, r);
         // Finite: the larger magnitude is at the bound exactly when either is.
-        const int loud = _mm_movemask_ps(__m128((magnitude(l) >= 1e-7f) | (magnitude(r) >= 1e-7f)));
-        if (holds) {
-            for (int j = 0; j < 4; ++j) quiet[k + j] = count(((loud >> j) & 1) != 0);
-        } else if (loud != 0) {
-            // No frame's count is asked: the group's last loud frame starts it afresh, and it never
-            // passes kDetectDelay + 1 on the group's other three.
-            quietFrames = 3 - (31 - __builtin_clz(unsigned(loud)));
-        } else if (quietFrames <= Limiter::kDetectDelay) {
-            quietFrames = std::min(quietFrames + 4, Limiter::kDetectDelay + 1);
-        }
+        tally(_mm_movemask_ps(__m128((magnitude(l) >= 1e-7f) | (magnitude(r) >= 1e-7f))), 4);
     }
     for (; k < n; ++k) {
         const float l = sample(left[k]), r = sample(right[k]);
@@ -551,10 +585,14 @@ template <bool Wide>
     // Frame k writes ring slot start + k and reads the slot lookAhead - 1 behind it. A later frame
     // of the run writes a slot an earlier one reads only when lookAhead + n > kRing + 1, and an
     // earlier frame's write lands before a later frame's read either way: short of that, the run's
-    // writes may go four at a time ahead of its reads, where neither wraps round the ring.
+    // writes may go eight or four at a time ahead of its reads, where neither wraps round the ring.
     const int from = (start - lim.lookAhead + 1 + kRing) & int(kMask);
     int f = 0;
     if (lim.lookAhead + n <= kRing + 1 && start + n <= kRing && from + n <= kRing) {
+        if constexpr (Wide)
+            for (; f + 8 <= n; f += 8)
+                limitedEight(lim.left.data() + start + f, lim.right.data() + start + f, lim.left.data() + from + f,
+                             lim.right.data() + from + f, left + f, right + f, bound + f, gains + f);
         for (; f + 4 <= n; f += 4) {
             store4(lim.left.data() + start + f, load4(left + f));
             store4(lim.right.data() + start + f, load4(right + f));

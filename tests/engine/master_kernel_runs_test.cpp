@@ -90,6 +90,21 @@ Signal movingCeiling(int frames) {
     return s;
 }
 
+// One channel plays while the other is silent, by turns, now hot and now about the loudness the
+// quiet count ends on: the count follows whichever channel is loud, never one side alone.
+Signal channelsByTurns(int frames) {
+    Signal s;
+    for (int k = 0; k < frames; ++k) {
+        const int turn = (k / 700) % 3;  // the left alone, the right alone, then neither
+        const float level = (k / 2100) % 2 == 0 ? 1.5f : 2e-7f;
+        const float tone = level * std::sin(0.05f * float(k));
+        s.left.push_back(turn == 0 ? tone : 0.0f);
+        s.right.push_back(turn == 1 ? tone : 0.0f);
+        s.ceiling.push_back(0.9f);
+    }
+    return s;
+}
+
 // Each case with the true peaks four frames at a time and, where the processor has the registers,
 // eight.
 class LimiterRuns : public testing::TestWithParam<std::tuple<LimiterCase, bool>> {
@@ -145,7 +160,7 @@ TEST_P(LimiterRuns, RunMatchesFrameByFrame) {
     EXPECT_EQ(byRun.historyRight, byFrame.historyRight);
 }
 
-// A run asked for no frame's hold (the transport playing) counts the quiet frames four at a time:
+// A run asked for no frame's hold (the transport playing) counts the quiet frames a group at a time:
 // the same outputs, gains and state after every run, silences and look-aheads of every kind.
 TEST_P(LimiterRuns, RunWithoutHoldsMatchesFrameByFrame) {
     constexpr int kFrames = 12000;
@@ -335,6 +350,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, LimiterRuns,
                                                           LimiterCase{"squares_and_silence", 48000, squaresAndSilence},
                                                           LimiterCase{"staircase", 48000, staircase},
                                                           LimiterCase{"moving_ceiling", 44100, movingCeiling},
+                                                          LimiterCase{"channels_by_turns", 48000, channelsByTurns},
                                                           // The longest look-ahead: a run's later frames
                                                           // reuse ring slots its earlier ones still read.
                                                           LimiterCase{"longest_look_ahead", 384000, decayingBursts}),
