@@ -1637,7 +1637,7 @@ void filterGroups(FilterRun* const* given, int count, bool wide) {
     std::uint32_t changes = 0;
     std::uint32_t common = ~std::uint32_t(0);  // the frames where every lane with frames takes one
     std::uint32_t taking = 0;                  // the lanes with frames
-    std::array<std::uint32_t, kLanes> takes;   // by lane, its frames that take one
+    std::array<std::uint32_t, 16> takes;       // by lane, its frames that take one
     int begin = kFilterRunFrames, end = 0, lastFirst = 0, firstFed = kFilterRunFrames;
     bool driven = false;
     // The common case: every run has the first run's frames, and each lane takes its sets within them.
@@ -1684,11 +1684,25 @@ void filterGroups(FilterRun* const* given, int count, bool wide) {
     if (changes == common) {
         // The common case: every lane with frames takes its sets at the same frames.
         for (std::uint32_t m = changes; m != 0; m &= m - 1) takers[std::size_t(std::countr_zero(m))] = taking;
-    } else {
+    } else if constexpr (V < 3) {
+        // Few lanes: each lane's frames set one by one.
         takers.fill(0);
         for (int l = 0; l < count; ++l)
             for (std::uint32_t t = takes[std::size_t(l)]; t != 0; t &= t - 1)
                 takers[std::size_t(std::countr_zero(t))] |= 1u << l;
+    } else {
+        // A frame's lanes from the lanes' frames: its bit shifted to each lane's sign, the sixteen
+        // signs packed to bytes and read as one mask. The lanes past the count take none.
+        for (int l = count; l < 16; ++l) takes[std::size_t(l)] = 0;
+        std::array<FourInts, 4> t;
+        std::memcpy(t.data(), takes.data(), sizeof t);
+        for (std::uint32_t m = changes; m != 0; m &= m - 1) {
+            const int k = std::countr_zero(m);
+            const int s = 31 - k;
+            const __m128i lo = _mm_packs_epi32(__m128i(t[0] << s), __m128i(t[1] << s));
+            const __m128i hi = _mm_packs_epi32(__m128i(t[2] << s), __m128i(t[3] << s));
+            takers[std::size_t(k)] = std::uint32_t(_mm_movemask_epi8(_mm_packs_epi16(lo, hi)));
+        }
     }
     // Every run has the same frames: the first ones and the last ones all alike.
     const bool allLive = lastFirst == begin && firstFed == end;
