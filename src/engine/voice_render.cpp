@@ -1527,8 +1527,6 @@ static_assert(offsetof(VoiceCore, serial) + sizeof(VoiceCore::serial) == offseto
                       offsetof(VoiceCore, clickLevel) &&
                   offsetof(VoiceCore, sideResidual) + sizeof(float) == offsetof(VoiceCore, crossFade),
               "only the own parts and the records lie between the spans");
-// The records' bytes, which a sibling's copy takes as they are.
-constexpr ByteSpan kRecords = {offsetof(VoiceCore, controlMade), offsetof(VoiceCore, clickLevel)};
 
 const std::byte* bytesOf(const Voice& v) {
     return reinterpret_cast<const std::byte*>(static_cast<const VoiceCore*>(&v));
@@ -1590,21 +1588,21 @@ bool startsAlike(const Voice& v, const std::byte* start, bool wide = dsp::kAvx2)
                 : spansAlike(bytesOf(v), start, std::make_index_sequence<kAlike.size()>{});
 }
 
-// The member into `start` but its records, which startsAlike never reads: two blocks, where the
-// spans one by one took a call each.
-[[gnu::target("avx2")]] void keepAlikeWide(std::byte* start, const std::byte* at) {
-    copyWide<0, kRecords.from>(start, at);
-    copyWide<kRecords.to, sizeof(VoiceCore)>(start, at);
+// The member into `start` in the spans alike, all startsAlike reads: each size a constant, so the
+// compiler copies the small ones in place.
+template <std::size_t... I>
+void keepSpans(std::byte* start, const std::byte* at, std::index_sequence<I...>) {
+    (std::memcpy(start + kAlike[I].from, at + kAlike[I].from, kAlike[I].to - kAlike[I].from), ...);
+}
+
+template <std::size_t... I>
+[[gnu::target("avx2")]] void keepSpansWide(std::byte* start, const std::byte* at, std::index_sequence<I...>) {
+    (copyWide<kAlike[I].from, kAlike[I].to>(start, at), ...);
 }
 
 void keepAlike(std::byte* start, const Voice& v, bool wide = dsp::kAvx2) {
-    const std::byte* at = bytesOf(v);
-    if (wide) {
-        keepAlikeWide(start, at);
-        return;
-    }
-    std::memcpy(start, at, kRecords.from);
-    std::memcpy(start + kRecords.to, at + kRecords.to, sizeof(VoiceCore) - kRecords.to);
+    if (wide) keepSpansWide(start, bytesOf(v), std::make_index_sequence<kAlike.size()>{});
+    else keepSpans(start, bytesOf(v), std::make_index_sequence<kAlike.size()>{});
 }
 
 // The blocks a sibling's copy takes: the spans alike, where the records join the two round them
@@ -1616,7 +1614,8 @@ constexpr std::array<ByteSpan, 5> kTaken = {{
     {kAlike[3].from, kAlike[4].to},
     kAlike[5],
 }};
-static_assert(kAlike[3].to == kRecords.from && kRecords.to == kAlike[4].from, "the records join the spans round them");
+static_assert(kAlike[3].to == offsetof(VoiceCore, controlMade) && offsetof(VoiceCore, clickLevel) == kAlike[4].from,
+              "the records join the spans round them");
 
 template <std::size_t... I>
 void takeSpans(std::byte* to, const std::byte* at, std::index_sequence<I...>) {
