@@ -1588,25 +1588,26 @@ bool startsAlike(const Voice& v, const std::byte* start, bool wide = dsp::kAvx2)
                 : spansAlike(bytesOf(v), start, std::make_index_sequence<kAlike.size()>{});
 }
 
-// The member into `start` in the spans alike, all startsAlike reads: each size a constant, so the
-// compiler copies the small ones in place.
-template <std::size_t... I>
-void keepSpans(std::byte* start, const std::byte* at, std::index_sequence<I...>) {
-    (std::memcpy(start + kAlike[I].from, at + kAlike[I].from, kAlike[I].to - kAlike[I].from), ...);
+// Copies `Spans` of `at` into `to`: each size a constant, so the compiler copies the small ones in
+// place.
+template <const auto& Spans, std::size_t... I>
+void copySpans(std::byte* to, const std::byte* at, std::index_sequence<I...>) {
+    (std::memcpy(to + Spans[I].from, at + Spans[I].from, Spans[I].to - Spans[I].from), ...);
 }
 
-template <std::size_t... I>
-[[gnu::target("avx2")]] void keepSpansWide(std::byte* start, const std::byte* at, std::index_sequence<I...>) {
-    (copyWide<kAlike[I].from, kAlike[I].to>(start, at), ...);
+template <const auto& Spans, std::size_t... I>
+[[gnu::target("avx2")]] void copySpansWide(std::byte* to, const std::byte* at, std::index_sequence<I...>) {
+    (copyWide<Spans[I].from, Spans[I].to>(to, at), ...);
 }
 
+// The member into `start` in the spans alike, all startsAlike reads.
 void keepAlike(std::byte* start, const Voice& v, bool wide = dsp::kAvx2) {
-    if (wide) keepSpansWide(start, bytesOf(v), std::make_index_sequence<kAlike.size()>{});
-    else keepSpans(start, bytesOf(v), std::make_index_sequence<kAlike.size()>{});
+    if (wide) copySpansWide<kAlike>(start, bytesOf(v), std::make_index_sequence<kAlike.size()>{});
+    else copySpans<kAlike>(start, bytesOf(v), std::make_index_sequence<kAlike.size()>{});
 }
 
 // The blocks a sibling's copy takes: the spans alike, where the records join the two round them
-// into one; each size a constant, so the compiler copies the small ones in place.
+// into one.
 constexpr std::array<ByteSpan, 5> kTaken = {{
     kAlike[0],
     kAlike[1],
@@ -1617,21 +1618,11 @@ constexpr std::array<ByteSpan, 5> kTaken = {{
 static_assert(kAlike[3].to == offsetof(VoiceCore, controlMade) && offsetof(VoiceCore, clickLevel) == kAlike[4].from,
               "the records join the spans round them");
 
-template <std::size_t... I>
-void takeSpans(std::byte* to, const std::byte* at, std::index_sequence<I...>) {
-    (std::memcpy(to + kTaken[I].from, at + kTaken[I].from, kTaken[I].to - kTaken[I].from), ...);
-}
-
-template <std::size_t... I>
-[[gnu::target("avx2")]] void takeSpansWide(std::byte* to, const std::byte* at, std::index_sequence<I...>) {
-    (copyWide<kTaken[I].from, kTaken[I].to>(to, at), ...);
-}
-
 // The sibling's state where the member's matches it, its records with it: all but the member's own parts.
 void takeAlike(Voice& v, const Voice& from, bool wide = dsp::kAvx2) {
     std::byte* const to = reinterpret_cast<std::byte*>(static_cast<VoiceCore*>(&v));
-    if (wide) takeSpansWide(to, bytesOf(from), std::make_index_sequence<kTaken.size()>{});
-    else takeSpans(to, bytesOf(from), std::make_index_sequence<kTaken.size()>{});
+    if (wide) copySpansWide<kTaken>(to, bytesOf(from), std::make_index_sequence<kTaken.size()>{});
+    else copySpans<kTaken>(to, bytesOf(from), std::make_index_sequence<kTaken.size()>{});
 }
 
 // The kind's oscillator at a melodic frame, with the blend, the gain, OSC LEVEL, SUB and the noise
