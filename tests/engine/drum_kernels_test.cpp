@@ -1339,6 +1339,20 @@ TEST(DrumLanes, TheFlushInVectorRegistersIsFlush) {
     }
 }
 
+// Inputs that ring (`noisy` frames of noise from `seed`), fall silent for `silent` frames through
+// the flush's threshold, then jump to large values and turn NaN, 40 frames each.
+std::vector<float> filterInputs(std::uint32_t seed, int noisy, int silent) {
+    std::vector<float> inputs;
+    std::uint32_t noise = seed;
+    for (int i = 0; i < noisy; ++i) {
+        noise = noise * 1664525u + 1013904223u;
+        inputs.push_back(float(std::int32_t(noise)) * 0x1p-31f);
+    }
+    inputs.insert(inputs.end(), std::size_t(silent), 0.0f);
+    for (const float x : {1e-21f, -1e-19f, 1e6f, -3e30f, 0.0f, kNaN, 0.5f}) inputs.insert(inputs.end(), 40, x);
+    return inputs;
+}
+
 // The drum kernels' filter step is Svf::tick: every field after each step (the step without the
 // high-pass output every field but that one), over filters from a few hertz to the top of the
 // range and inputs that ring, fall silent through the flush's threshold (the states pass below
@@ -1348,14 +1362,8 @@ TEST(DrumLanes, TheFilterStepIsTheSvfTick) {
         float hz, damping;
     };
     const Design designs[] = {{8, 0.7f}, {40, 1.804f}, {1800, 1 / 0.9f}, {9000, 1.804f}, {21600, 1 / 1.4f}};
-    std::vector<float> inputs;
-    std::uint32_t noise = 0x2545f491u;
-    for (int i = 0; i < 600; ++i) {
-        noise = noise * 1664525u + 1013904223u;
-        inputs.push_back(float(std::int32_t(noise)) * 0x1p-31f);
-    }
-    inputs.insert(inputs.end(), 200000, 0.0f);  // even 8 Hz rings down through the threshold to 0
-    for (const float x : {1e-21f, -1e-19f, 1e6f, -3e30f, 0.0f, kNaN, 0.5f}) inputs.insert(inputs.end(), 40, x);
+    // Long enough a silence that even 8 Hz rings down through the threshold to 0.
+    const std::vector<float> inputs = filterInputs(0x2545f491u, 600, 200000);
     for (const Design& d : designs) {
         dsp::Svf plain;
         plain.design(d.hz, 48000, d.damping);
@@ -1388,14 +1396,7 @@ TEST(DrumLanes, TheFilterStepIsTheSvfTick) {
 // the flush's threshold, jump to large values and turn NaN. A step leaves the high-pass output as
 // it was, a tick makes it, and storeTo gives the filter every field back.
 TEST(DrumLanes, TheFilterStateInLocalsIsTheFilterStep) {
-    std::vector<float> inputs;
-    std::uint32_t noise = 0x7f4a7c15u;
-    for (int i = 0; i < 800; ++i) {
-        noise = noise * 1664525u + 1013904223u;
-        inputs.push_back(float(std::int32_t(noise)) * 0x1p-31f);
-    }
-    inputs.insert(inputs.end(), 60000, 0.0f);
-    for (const float x : {1e-21f, -1e-19f, 1e6f, -3e30f, 0.0f, kNaN, 0.5f}) inputs.insert(inputs.end(), 40, x);
+    const std::vector<float> inputs = filterInputs(0x7f4a7c15u, 800, 60000);
     const float dampings[] = {0.7f, 1 / 0.9f, 1.804f};
     for (const float damping : dampings) {
         for (const bool ticks : {false, true}) {
@@ -1440,14 +1441,8 @@ TEST(DrumLanes, TheFilterStateInLocalsIsTheFilterStep) {
 // sweep making the filters again before each place in the eight (and at none), over inputs that
 // ring, fall silent through the flush's threshold, jump to large values and turn NaN.
 TEST(DrumLanes, TheBandIntoTheHighPassInLanesIsTheTwoFiltersFrameAfterFrame) {
-    std::vector<float> inputs;
-    std::uint32_t noise = 0x3c6ef372u;
-    for (int i = 0; i < 720; ++i) {
-        noise = noise * 1664525u + 1013904223u;
-        inputs.push_back(float(std::int32_t(noise)) * 0x1p-31f);
-    }
-    inputs.insert(inputs.end(), 200000, 0.0f);  // a sweep down to a few hertz rings down through the threshold
-    for (const float x : {1e-21f, -1e-19f, 1e6f, -3e30f, 0.0f, kNaN, 0.5f}) inputs.insert(inputs.end(), 40, x);
+    // Long enough a silence that a sweep down to a few hertz rings down through the threshold.
+    std::vector<float> inputs = filterInputs(0x3c6ef372u, 720, 200000);
     inputs.resize(inputs.size() / 8 * 8);
     struct Pair {
         float hz, bandDamping, highShare, highDamping;
