@@ -51,7 +51,31 @@ RenderLength renderLength(std::uint32_t songSteps, float bpm, int loops, double 
     return length;
 }
 
+namespace {
+
+// A block wholly before the closing fade keeps its gain of exactly one, so only the finite check
+// and the bounds remain: one pass per channel, on the bits, that the compiler can widen.
+void boundBlock(float* channel, std::uint32_t frames) {
+    std::uint32_t unfinite = 0;
+    for (std::uint32_t i = 0; i < frames; ++i) {
+        std::uint32_t bits;
+        std::memcpy(&bits, &channel[i], sizeof bits);
+        unfinite |= std::uint32_t((bits & 0x7f800000u) == 0x7f800000u);
+        const float x = channel[i];
+        const float low = x < -1.0f ? -1.0f : x;
+        channel[i] = 1.0f < low ? 1.0f : low;
+    }
+    if (unfinite != 0) throw std::runtime_error("Non-finite audio during export");
+}
+
+}  // namespace
+
 void finishExportBlock(float* left, float* right, std::uint32_t frames, std::uint64_t position, std::uint64_t total) {
+    if (position + frames + kExportFadeFrames <= total) {
+        boundBlock(left, frames);
+        boundBlock(right, frames);
+        return;
+    }
     for (std::uint32_t i = 0; i < frames; ++i) {
         const std::uint64_t at = position + i;
         const double remaining = at < total ? double(total - 1 - at) : 0.0;

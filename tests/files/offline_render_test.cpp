@@ -210,16 +210,20 @@ TEST(ExportBlock, ClampsAndRefusesNonFinite) {
     EXPECT_EQ(left[2], 0.25f);
     EXPECT_EQ(right[1], 1.0f);
     EXPECT_EQ(right[2], -1.0f);
-    for (const float bad :
-         {std::nanf(""), std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()}) {
-        float l[2] = {0, bad}, r[2] = {0, 0};
-        try {
-            finishExportBlock(l, r, 2, 0, 100000);
-            ADD_FAILURE() << "accepted " << bad;
-        } catch (const std::runtime_error& e) {
-            EXPECT_STREQ(e.what(), "Non-finite audio during export");
-        }
-    }
+    // Before the closing fade and inside it, on either channel.
+    for (const std::uint64_t position : {std::uint64_t(0), std::uint64_t(100000 - 2)})
+        for (const float bad :
+             {std::nanf(""), std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()})
+            for (const bool onLeft : {true, false}) {
+                float l[2] = {0, 0}, r[2] = {0, 0};
+                (onLeft ? l : r)[1] = bad;
+                try {
+                    finishExportBlock(l, r, 2, position, 100000);
+                    ADD_FAILURE() << "accepted " << bad << " at " << position;
+                } catch (const std::runtime_error& e) {
+                    EXPECT_STREQ(e.what(), "Non-finite audio during export");
+                }
+            }
 }
 
 TEST(WavSink, HeaderAndSamplesReadBackBySoxAndFfprobe) {
