@@ -639,7 +639,8 @@ struct LaneCoefs {
 };
 
 // What four lanes' runs hold for every frame, and their frame ranges. Not cleared: filterGroups
-// sets every field for each group (a run of every frame would otherwise clear them all first).
+// sets every field for each group (a run of every frame would otherwise clear them all first), the
+// frame ranges only where the runs' frames differ, as only then does a step read them.
 struct LaneConsts {
     Four driveIn, driveOut;  // the drive's gains before and after the filter
     FourInts driven, low, high, band;
@@ -1120,19 +1121,21 @@ bool wideLadders(const FilterRun* const* r, int begin, int end, const std::array
         sideOut[g] = joined(memory.sideOut[g], memory.sideOut[g]);
         wc[g] = {.driveIn = joined(lc[g].driveIn, one),
                  .driveOut = joined(lc[g].driveOut, one),
-                 .first = EightInts(joined(Four(lc[g].first), Four(lc[g].first))),
-                 .fed = EightInts(joined(Four(lc[g].fed), Four(lc[g].fed))),
+                 .first = AllLive ? EightInts{} : EightInts(joined(Four(lc[g].first), Four(lc[g].first))),
+                 .fed = AllLive ? EightInts{} : EightInts(joined(Four(lc[g].fed), Four(lc[g].fed))),
                  .real = EightInts(real)};
     }
     Eight smallest = wideSplat(std::numeric_limits<float>::infinity());
     std::array<std::conditional_t<(V >= 3), HeldCoefs, WideCoefs>, V> coefs;
     // Each lane's coefficient set, read in place; lanes that take none read a set of 0s.
-    static const FilterCoefs none{};
     std::array<const FilterCoefs*, 4 * V> sets;
-    sets.fill(&none);
     // A group may step before a lane's first frame, on the 0 its lane holds. Where every lane with
     // a run has its frames, each takes its set at `begin`, before a step reads its group's.
-    if constexpr (!AllLive) coefs = {};
+    if constexpr (!AllLive) {
+        static const FilterCoefs none{};
+        sets.fill(&none);
+        coefs = {};
+    }
     // By bit, the frames that need more than a step: where every lane with a run has its frames,
     // those outside them, and the frames where a lane takes a set. One test a frame for both.
     const std::uint32_t outside =
@@ -1147,8 +1150,9 @@ bool wideLadders(const FilterRun* const* r, int begin, int end, const std::array
     if constexpr (AllLive) {
         if (begin < end) {
             // Every lane with a run takes its set at `begin`, and each group holds a run: every
-            // group takes its sets before its first step.
-            take(takers[begin], begin);
+            // group takes its sets before its first step. The lanes without a run hold the idle
+            // run, whose sets are 0s: every lane takes one, with no lanes to pick out.
+            for (int l = 0; l < 4 * V; ++l) sets[std::size_t(l)] = &r[l]->coefs[r[l]->set[std::size_t(begin)]];
             for (int g = 0; g < V; ++g) coefs[std::size_t(g)].take(sets.data() + 4 * g);
             later &= ~(std::uint32_t(1) << begin);
         } else {
@@ -1743,8 +1747,11 @@ void filterGroups(FilterRun* const* given, int count, bool wide) {
         } else {
             ln.driven = ln.low = ln.high = ln.band = FourInts{};  // the ladders read none of them
         }
-        ln.first = FourInts{rg[0]->first, rg[1]->first, rg[2]->first, rg[3]->first};
-        ln.fed = FourInts{rg[0]->fed, rg[1]->fed, rg[2]->fed, rg[3]->fed};
+        // Only a lane that may step outside its frames reads them.
+        if (!allLive) {
+            ln.first = FourInts{rg[0]->first, rg[1]->first, rg[2]->first, rg[3]->first};
+            ln.fed = FourInts{rg[0]->fed, rg[1]->fed, rg[2]->fed, rg[3]->fed};
+        }
         // The lanes' numbers against the count, four at a time.
         ln.real = FourInts{4 * g, 4 * g + 1, 4 * g + 2, 4 * g + 3} < count;
         ln.idle = ~ln.real;
