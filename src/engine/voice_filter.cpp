@@ -1058,7 +1058,8 @@ template <int V, bool AllLive, bool Driven, bool Every, typename Coefs>
 
 // The ladders' memory of the lanes' voices, one load a voice: its mid's stages and then its side's
 // are one row of eight, and the rows of a group's four voices turn into its stages' columns, the
-// mids low, as wideTranspose turns frames. The lanes from `count` on hold no run and read 0.
+// mids low, as wideTranspose turns frames. The lanes from `count` on hold no run and read 0. The
+// sides' last outputs filterGroups reads itself.
 static_assert(offsetof(VoiceCore, ladderSide) == offsetof(VoiceCore, ladderMid) + 4 * sizeof(float),
               "a voice's mid ladder, then its side ladder");
 
@@ -1075,8 +1076,6 @@ void wideLadderMemoryOf(const FilterRun* const* r, int count, LaneMemory<V>& mem
             mem.ladder[std::size_t(2 * g)][std::size_t(i)] = lowHalf(x[std::size_t(i)]);
             mem.ladder[std::size_t(2 * g + 1)][std::size_t(i)] = highHalf(x[std::size_t(i)]);
         }
-        const auto out = [&](int l) { return 4 * g + l < count ? r[4 * g + l]->voice->ladderSideOut : 0.0f; };
-        mem.sideOut[std::size_t(g)] = Four{out(0), out(1), out(2), out(3)};
     }
 }
 
