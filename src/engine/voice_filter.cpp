@@ -639,7 +639,8 @@ struct LaneCoefs {
 };
 
 // What four lanes' runs hold for every frame, and their frame ranges. Not cleared: filterGroups
-// sets every field for each group (a run of every frame would otherwise clear them all first).
+// sets every field for each group (a run of every frame would otherwise clear them all first), the
+// frame ranges only where the runs' frames differ, as only then does a step read them.
 struct LaneConsts {
     Four driveIn, driveOut;  // the drive's gains before and after the filter
     FourInts driven, low, high, band;
@@ -1057,7 +1058,8 @@ template <int V, bool AllLive, bool Driven, bool Every, typename Coefs>
 
 // The ladders' memory of the lanes' voices, one load a voice: its mid's stages and then its side's
 // are one row of eight, and the rows of a group's four voices turn into its stages' columns, the
-// mids low, as wideTranspose turns frames. The lanes from `count` on hold no run and read 0.
+// mids low, as wideTranspose turns frames. The lanes from `count` on hold no run and read 0. The
+// sides' last outputs filterGroups reads itself.
 static_assert(offsetof(VoiceCore, ladderSide) == offsetof(VoiceCore, ladderMid) + 4 * sizeof(float),
               "a voice's mid ladder, then its side ladder");
 
@@ -1074,8 +1076,6 @@ void wideLadderMemoryOf(const FilterRun* const* r, int count, LaneMemory<V>& mem
             mem.ladder[std::size_t(2 * g)][std::size_t(i)] = lowHalf(x[std::size_t(i)]);
             mem.ladder[std::size_t(2 * g + 1)][std::size_t(i)] = highHalf(x[std::size_t(i)]);
         }
-        const auto out = [&](int l) { return 4 * g + l < count ? r[4 * g + l]->voice->ladderSideOut : 0.0f; };
-        mem.sideOut[std::size_t(g)] = Four{out(0), out(1), out(2), out(3)};
     }
 }
 
@@ -1099,10 +1099,11 @@ void keepWideLadderMemory(const FilterRun* const* r, int count, const LaneMemory
 
 // filterLanes for ladders, eight lanes wide. `Every` (with `AllLive`): every side's last output
 // sounds at `begin`, and each frame moves every lane on; it holds only while no side's output falls
-// to 0 before `end`: where one does, returns false and leaves `memory` as it was. `Every` leaves the
-// stages' memory unflushed, and so holds only while no lane's memory falls below the flush's bound:
-// where one does, the same. Its lanes without a run hold 1 in place of 0 there: with coefficients
-// of 0 each stage keeps it, so they never look small, and their outputs stay 0.
+// to 0 before `end`: where one does, returns false and leaves the voices as they were. `Every` leaves
+// the stages' memory unflushed, and so holds only while no lane's memory falls below the flush's
+// bound: where one does, the same. Its lanes without a run hold 1 in place of 0 there: with
+// coefficients of 0 each stage keeps it, so they never look small, and their outputs stay 0. `Every`
+// reads the ladders' memory straight from the voices and keeps it there, and leaves `memory` alone.
 template <int V, bool AllLive, bool Driven, bool Every>
 bool wideLadders(const FilterRun* const* r, int begin, int end, const std::array<LaneConsts, V>& lc,
                  LaneMemory<V>& memory, const std::uint32_t* takers, std::uint32_t changes, Filtered* out) {
@@ -1111,28 +1112,40 @@ bool wideLadders(const FilterRun* const* r, int begin, int end, const std::array
     std::array<Eight, V> sideOut;
     std::array<WideConsts, V> wc;
     const Four one{1, 1, 1, 1};
+    const int lanes = runLanes(lc);
     for (int g = 0; g < V; ++g) {
         const Eight real = joined(Four(lc[g].real), Four(lc[g].real));
-        for (int i = 0; i < 4; ++i) {
-            mem[g][i] = joined(memory.ladder[2 * g][i], memory.ladder[2 * g + 1][i]);
-            if constexpr (Every) mem[g][i] = wideSelect(real, mem[g][i], wideSplat(1.0f));
+        if constexpr (Every) {
+            // Straight from the voices, as wideLadderMemoryOf reads them, with no stop in `memory`.
+            std::array<Eight, 4> rows;
+            for (int l = 0; l < 4; ++l) {
+                const int lane = 4 * g + l;
+                rows[std::size_t(l)] =
+                    lane < lanes ? Eight(_mm256_loadu_ps(r[lane]->voice->ladderMid.data())) : Eight{};
+            }
+            wideTranspose(rows);
+            for (int i = 0; i < 4; ++i) mem[g][i] = wideSelect(real, rows[std::size_t(i)], wideSplat(1.0f));
+        } else {
+            for (int i = 0; i < 4; ++i) mem[g][i] = joined(memory.ladder[2 * g][i], memory.ladder[2 * g + 1][i]);
+            sideOut[g] = joined(memory.sideOut[g], memory.sideOut[g]);
         }
-        sideOut[g] = joined(memory.sideOut[g], memory.sideOut[g]);
         wc[g] = {.driveIn = joined(lc[g].driveIn, one),
                  .driveOut = joined(lc[g].driveOut, one),
-                 .first = EightInts(joined(Four(lc[g].first), Four(lc[g].first))),
-                 .fed = EightInts(joined(Four(lc[g].fed), Four(lc[g].fed))),
+                 .first = AllLive ? EightInts{} : EightInts(joined(Four(lc[g].first), Four(lc[g].first))),
+                 .fed = AllLive ? EightInts{} : EightInts(joined(Four(lc[g].fed), Four(lc[g].fed))),
                  .real = EightInts(real)};
     }
     Eight smallest = wideSplat(std::numeric_limits<float>::infinity());
     std::array<std::conditional_t<(V >= 3), HeldCoefs, WideCoefs>, V> coefs;
     // Each lane's coefficient set, read in place; lanes that take none read a set of 0s.
-    static const FilterCoefs none{};
     std::array<const FilterCoefs*, 4 * V> sets;
-    sets.fill(&none);
     // A group may step before a lane's first frame, on the 0 its lane holds. Where every lane with
     // a run has its frames, each takes its set at `begin`, before a step reads its group's.
-    if constexpr (!AllLive) coefs = {};
+    if constexpr (!AllLive) {
+        static const FilterCoefs none{};
+        sets.fill(&none);
+        coefs = {};
+    }
     // By bit, the frames that need more than a step: where every lane with a run has its frames,
     // those outside them, and the frames where a lane takes a set. One test a frame for both.
     const std::uint32_t outside =
@@ -1147,8 +1160,9 @@ bool wideLadders(const FilterRun* const* r, int begin, int end, const std::array
     if constexpr (AllLive) {
         if (begin < end) {
             // Every lane with a run takes its set at `begin`, and each group holds a run: every
-            // group takes its sets before its first step.
-            take(takers[begin], begin);
+            // group takes its sets before its first step. The lanes without a run hold the idle
+            // run, whose sets are 0s: every lane takes one, with no lanes to pick out.
+            for (int l = 0; l < 4 * V; ++l) sets[std::size_t(l)] = &r[l]->coefs[r[l]->set[std::size_t(begin)]];
             for (int g = 0; g < V; ++g) coefs[std::size_t(g)].take(sets.data() + 4 * g);
             later &= ~(std::uint32_t(1) << begin);
         } else {
@@ -1196,19 +1210,21 @@ bool wideLadders(const FilterRun* const* r, int begin, int end, const std::array
     if constexpr (Every) {
         if (belowFlush(smallest)) return false;
         // The sides' outputs only: a mid may well fall silent.
-        if (sideFell(out, (std::uint32_t(1) << runLanes(lc)) - 1, begin, end)) return false;
-        // Each side's last output is its output at the last frame.
-        if (end > begin) {
-            const std::size_t last = std::size_t(end - 1);
-            for (int g = 0; g < V; ++g) {
-                const Filtered* o = out + 4 * g;
-                sideOut[g] = joined(Four{}, Four{o[0].side[last], o[1].side[last], o[2].side[last], o[3].side[last]});
+        if (sideFell(out, (std::uint32_t(1) << lanes) - 1, begin, end)) return false;
+        // Back into the voices the same way round, each side's last output its output at the last frame.
+        for (int g = 0; g < V; ++g) {
+            std::array<Eight, 4> rows = mem[g];
+            wideTranspose(rows);
+            for (int l = 0; l < std::min(lanes - 4 * g, 4); ++l) {
+                Voice& v = *r[4 * g + l]->voice;
+                _mm256_storeu_ps(v.ladderMid.data(), __m256(rows[std::size_t(l)]));
+                if (end > begin) v.ladderSideOut = out[4 * g + l].side[std::size_t(end - 1)];
             }
         }
+        return true;
     }
     for (int g = 0; g < V; ++g) {
         for (int i = 0; i < 4; ++i) {
-            if constexpr (Every) mem[g][i] = wideSelect(Eight(wc[g].real), mem[g][i], Eight{});
             memory.ladder[2 * g][i] = lowHalf(mem[g][i]);
             memory.ladder[2 * g + 1][i] = highHalf(mem[g][i]);
         }
@@ -1709,7 +1725,13 @@ void filterGroups(FilterRun* const* given, int count, bool wide) {
 
     std::array<LaneConsts, V> lc;
     LaneMemory<V> mem;
-    if (Ladder && wide) wideLadderMemoryOf(r.data(), count, mem);
+    // The wide ladders' memory goes through `mem` only where a form that reads it runs: the sides'
+    // last outputs go first, as they pick the form.
+    bool held = false;
+    const auto hold = [&] {
+        if (!held) wideLadderMemoryOf(r.data(), count, mem);
+        held = true;
+    };
     for (int g = 0; g < V; ++g) {
         LaneConsts& ln = lc[std::size_t(g)];
         const FilterRun* const* rg = r.data() + 4 * g;
@@ -1719,9 +1741,9 @@ void filterGroups(FilterRun* const* given, int count, bool wide) {
             if (!wide) {
                 mem.ladder[std::size_t(2 * g)] = lanesOf(rg, lanes, &VoiceCore::ladderMid);
                 mem.ladder[std::size_t(2 * g + 1)] = lanesOf(rg, lanes, &VoiceCore::ladderSide);
-                const auto out = [&](int l) { return l < lanes ? rg[l]->voice->ladderSideOut : 0.0f; };
-                mem.sideOut[std::size_t(g)] = Four{out(0), out(1), out(2), out(3)};
             }
+            const auto out = [&](int l) { return l < lanes ? rg[l]->voice->ladderSideOut : 0.0f; };
+            mem.sideOut[std::size_t(g)] = Four{out(0), out(1), out(2), out(3)};
         } else {
             for (int i = 0; i < 2; ++i) {
                 mem.svf[std::size_t(2 * g)][std::size_t(i)] = lanesOf(rg, lanes, &VoiceCore::svfMid, i);
@@ -1743,8 +1765,11 @@ void filterGroups(FilterRun* const* given, int count, bool wide) {
         } else {
             ln.driven = ln.low = ln.high = ln.band = FourInts{};  // the ladders read none of them
         }
-        ln.first = FourInts{rg[0]->first, rg[1]->first, rg[2]->first, rg[3]->first};
-        ln.fed = FourInts{rg[0]->fed, rg[1]->fed, rg[2]->fed, rg[3]->fed};
+        // Only a lane that may step outside its frames reads them.
+        if (!allLive) {
+            ln.first = FourInts{rg[0]->first, rg[1]->first, rg[2]->first, rg[3]->first};
+            ln.fed = FourInts{rg[0]->fed, rg[1]->fed, rg[2]->fed, rg[3]->fed};
+        }
         // The lanes' numbers against the count, four at a time.
         ln.real = FourInts{4 * g, 4 * g + 1, 4 * g + 2, 4 * g + 3} < count;
         ln.idle = ~ln.real;
@@ -1756,18 +1781,22 @@ void filterGroups(FilterRun* const* given, int count, bool wide) {
             if (wide) {
                 if constexpr (AllLive) {
                     if (quietSides(r.data(), count, begin, end, mem.sideOut)) {
+                        hold();
                         wideMids<V, Driven>(r.data(), begin, end, lc, mem, takers.data(), changes, out.data());
                         return;
                     }
                     FourInts sounding = lc[0].idle | (mem.sideOut[0] != 0.0f);
                     for (int g = 1; g < V; ++g) sounding &= lc[g].idle | (mem.sideOut[g] != 0.0f);
+                    // This form keeps the voices' memory itself.
                     if (everyLane(sounding) && wideLadders<V, true, Driven, true>(r.data(), begin, end, lc, mem,
                                                                                   takers.data(), changes, out.data()))
                         return;
+                    hold();
                     if (packedLaddersOf<V, Driven>(r.data(), count, begin, end, lc, mem, takers.data(), changes,
                                                    out.data()))
                         return;
                 }
+                hold();
                 wideLadders<V, AllLive, Driven, false>(r.data(), begin, end, lc, mem, takers.data(), changes,
                                                        out.data());
                 return;
@@ -1784,7 +1813,7 @@ void filterGroups(FilterRun* const* given, int count, bool wide) {
     }
 
     // Each kind moves only its own memory: it goes straight back to the voices, the other's stays there.
-    if (Ladder && wide) keepWideLadderMemory(r.data(), count, mem);
+    if (Ladder && held) keepWideLadderMemory(r.data(), count, mem);
     for (int g = 0; g < V; ++g) {
         const FilterRun* const* rg = r.data() + 4 * g;
         const int lanes = count - 4 * g;

@@ -402,6 +402,28 @@ INSTANTIATE_TEST_SUITE_P(
                   false, 0, true},
         GroupCase{"six_ladders_own_frames_reversed_blown", 6, true, false, true, true, 4, false, -1, false, -1, false,
                   false, 0, true},
+        // Every side sounding, the ladders' memory read from the voices and kept there lane by lane:
+        // handed in the other way round with an idle lane, and with a side falling to 0, so the
+        // memory goes through the other forms after all.
+        GroupCase{.name = "eleven_ladders_sounding_sides_reversed",
+                  .count = 11,
+                  .ladder = true,
+                  .sameFrames = true,
+                  .sides = true,
+                  .drive = false,
+                  .blownLane = -1,
+                  .soundingSides = true,
+                  .reversed = true},
+        GroupCase{.name = "fourteen_ladders_sounding_sides_reversed_one_quieted_driven",
+                  .count = 14,
+                  .ladder = true,
+                  .sameFrames = true,
+                  .sides = true,
+                  .drive = true,
+                  .blownLane = -1,
+                  .soundingSides = true,
+                  .quietedLane = 9,
+                  .reversed = true},
         // The same frames, each lane taking its later sets at its own frames.
         GroupCase{"nine_ladders_same_frames_staggered_sets", 9, true, true, true, true, -1, false, -1, false, -1, false,
                   false, 0, false, true},
