@@ -1495,6 +1495,7 @@ struct MemberTape {
     int sets = 0;                         // the run's coefficient sets, as its filter takes them
     std::uint32_t changes = 0;
     std::array<FilterCoefs, kFilterRunFrames / 16 + 2> coefs;
+    alignas(16) std::array<std::uint8_t, kFilterRunFrames> set;  // each frame's set, as fillSets made them
     int sawAll = -1, sawEngines = -1;                // the last frames it saw whole and saw the engine values of
     int plain = 0;                                   // how plain the run was (plainRun)
     alignas(16) std::byte start[sizeof(VoiceCore)];  // the member as the run started, in the spans alike
@@ -2379,6 +2380,7 @@ int melodicRun(EngineState& s, Voice& v, const RunFrameView& view, int k, int n,
         tape->sets = sets;
         tape->changes = changes;
         for (int i = 0; i <= sets; ++i) tape->coefs[std::size_t(i)] = run.coefs[std::size_t(i)];
+        tape->set = run.set;
         tape->sawAll = sawAll;
         tape->sawEngines = sawEngines;
     }
@@ -2569,7 +2571,7 @@ int takenRun(EngineState& s, Voice& v, const RunFrameView& view, int k, int n, f
     settleNoise(v, cache, count);
     run.fed = k > first && !v.active ? k - 1 : k;
     run.setChanges = tape.changes;
-    fillSets(run, tape.changes);
+    run.set = tape.set;
     cleanFill(run);
     if (&run == &alone || (k < n && v.active)) {
         FilterRun* one = &run;
