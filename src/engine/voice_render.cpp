@@ -2393,6 +2393,17 @@ int melodicRun(EngineState& s, Voice& v, const RunFrameView& view, int k, int n,
     return k;
 }
 
+// cleanFill for all the run's frames, four lanes a store: for a run as short as most are, fewer
+// steps than finding the lanes of its fed frames. Stores, not a loop, which would go as a call.
+template <std::size_t... I>
+void cleanFillWhole(FilterRun& run, std::index_sequence<I...>) {
+    // +0 and 0 have the same bits.
+    const dsp::FourInts none{};
+    ((std::memcpy(&run.fade[4 * I], &none, sizeof none), std::memcpy(&run.clicks[4 * I], &none, sizeof none)), ...);
+}
+
+void cleanFillWhole(FilterRun& run) { cleanFillWhole(run, std::make_index_sequence<kFilterRunFrames / 4>{}); }
+
 // The tape's frames that keep both the engine values and the frequency's inputs: bit k for frame k.
 std::uint32_t bothKept(const MemberTape& tape) {
     static_assert(kRunFrames == 32 && sizeof(bool) == 1);
@@ -2572,7 +2583,7 @@ int takenRun(EngineState& s, Voice& v, const RunFrameView& view, int k, int n, f
     run.fed = k > first && !v.active ? k - 1 : k;
     run.setChanges = tape.changes;
     run.set = tape.set;
-    cleanFill(run);
+    cleanFillWhole(run);
     if (&run == &alone || (k < n && v.active)) {
         FilterRun* one = &run;
         filterRuns(&one, 1);
