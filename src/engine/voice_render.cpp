@@ -1480,10 +1480,7 @@ struct TapedFrame {
     dsp::Four engine;              // the oscillator's engine values; where `kept`, unset: they hold
     float frequency, pitchFactor;  // the frequency's inputs but the member's ratio; unset where `frequencyKept`
     float velocity;                // after its smoothing; in a run plainer than that, unset: it holds
-    float amp, gain, pan;          // the feed's envelope gain and LFO gain, the pan but the place
     float noiseMix;                // at a frame with a control update
-    bool kept;                     // the engine values hold the bits of the frame before
-    bool frequencyKept;            // the frame made no frequency (its inputs held)
 };
 
 // A member's run of ANALOG without cross-fade or click as it made its frames, for a later sibling
@@ -1498,10 +1495,16 @@ struct MemberTape {
     int sets = 0;                         // the run's coefficient sets, as its filter takes them
     std::uint32_t changes = 0;
     std::array<FilterCoefs, kFilterRunFrames / 16 + 2> coefs;
+    alignas(16) std::array<std::uint8_t, kFilterRunFrames> set;  // each frame's set, as fillSets made them
     int sawAll = -1, sawEngines = -1;                // the last frames it saw whole and saw the engine values of
     int plain = 0;                                   // how plain the run was (plainRun)
     alignas(16) std::byte start[sizeof(VoiceCore)];  // the member as the run started, in the spans alike
     std::array<TapedFrame, kRunFrames> frames;
+    // Frame by frame, by field, where a sibling takes a stretch four frames at a time: the feed's
+    // envelope gain and LFO gain, the pan but the place, and whether the engine values hold the
+    // bits of the frame before (`kept`) and the frame made no frequency (its inputs held).
+    alignas(16) std::array<float, kRunFrames> amp, gain, pan;
+    alignas(16) std::array<bool, kRunFrames> kept, frequencyKept;
 };
 static_assert(std::is_trivially_copyable_v<VoiceCore>, "a member's state compares and copies as its bytes");
 
@@ -1704,8 +1707,10 @@ template <int Kind, bool Steady, int Plain>
 template <int Kind, bool Steady = false, bool Member = false, int Plain = 0, bool Clean = false>
 [[gnu::always_inline]] inline bool feedFrame(EngineState& s, Voice& v, const FrameConsts& c, FrameCache& cache,
                                              FrameFeed& out, bool& updated, std::int32_t& count, bool traceHeld = false,
-                                             bool after = false, int due = -1, TapedFrame* row = nullptr) {
+                                             bool after = false, int due = -1, MemberTape* tape = nullptr,
+                                             int at = 0) {
     const Track& t = c.t;
+    TapedFrame* const row = tape != nullptr ? &tape->frames[std::size_t(at)] : nullptr;
 
     if (!Steady && !(Member && after) && (due < 0 ? releaseDue(s, v) : due != 0)) {
         if (c.oneShot) v.oneShotReleased = true;
@@ -1840,8 +1845,8 @@ template <int Kind, bool Steady = false, bool Member = false, int Plain = 0, boo
         }
     }
     if (row != nullptr) {
-        row->kept = held;
-        row->frequencyKept = traceHeld && cache.pitchRests;
+        tape->kept[std::size_t(at)] = held;
+        tape->frequencyKept[std::size_t(at)] = traceHeld && cache.pitchRests;
         if constexpr (Plain < kHeld) row->velocity = v.velocity;
     }
 
@@ -1888,9 +1893,9 @@ template <int Kind, bool Steady = false, bool Member = false, int Plain = 0, boo
     out.gain = v.gainSmooth[1];
     out.pan = v.panSmooth[1] + v.unisonPosition;
     if (row != nullptr) {
-        row->amp = out.amp;
-        row->gain = out.gain;
-        row->pan = v.panSmooth[1];
+        tape->amp[std::size_t(at)] = out.amp;
+        tape->gain[std::size_t(at)] = out.gain;
+        tape->pan[std::size_t(at)] = v.panSmooth[1];
     }
 
     out.fade = 0;
@@ -2331,7 +2336,7 @@ int melodicRun(EngineState& s, Voice& v, const RunFrameView& view, int k, int n,
         FrameFeed feed;
         const bool sounds = feedFrame<Kind, false, Member, Plain, Clean>(
             s, v, c, cache, feed, updated, count, traceHeld, Plain >= kHeld ? Member : after, due,
-            Tapes ? &tape->frames[std::size_t(k)] : nullptr);
+            tape, k);
         if constexpr (!Member) {
             quiet = quietFrames<Clean>(v, cache);
             releasable = playing && !v.keyHeld && !v.released;
@@ -2375,6 +2380,7 @@ int melodicRun(EngineState& s, Voice& v, const RunFrameView& view, int k, int n,
         tape->sets = sets;
         tape->changes = changes;
         for (int i = 0; i <= sets; ++i) tape->coefs[std::size_t(i)] = run.coefs[std::size_t(i)];
+        tape->set = run.set;
         tape->sawAll = sawAll;
         tape->sawEngines = sawEngines;
     }
@@ -2385,6 +2391,29 @@ int melodicRun(EngineState& s, Voice& v, const RunFrameView& view, int k, int n,
         if (&run != &alone) with.park->count--;
     }
     return k;
+}
+
+// cleanFill for all the run's frames, four lanes a store: for a run as short as most are, fewer
+// steps than finding the lanes of its fed frames. Stores, not a loop, which would go as a call.
+template <std::size_t... I>
+void cleanFillWhole(FilterRun& run, std::index_sequence<I...>) {
+    // +0 and 0 have the same bits.
+    const dsp::FourInts none{};
+    ((std::memcpy(&run.fade[4 * I], &none, sizeof none), std::memcpy(&run.clicks[4 * I], &none, sizeof none)), ...);
+}
+
+void cleanFillWhole(FilterRun& run) { cleanFillWhole(run, std::make_index_sequence<kFilterRunFrames / 4>{}); }
+
+// The tape's frames that keep both the engine values and the frequency's inputs: bit k for frame k.
+std::uint32_t bothKept(const MemberTape& tape) {
+    static_assert(kRunFrames == 32 && sizeof(bool) == 1);
+    const auto half = [&](std::size_t from) {
+        const __m128i both = _mm_and_si128(_mm_load_si128(reinterpret_cast<const __m128i*>(&tape.kept[from])),
+                                           _mm_load_si128(reinterpret_cast<const __m128i*>(&tape.frequencyKept[from])));
+        // A bool is 0 or 1: the shift puts it in each byte's top bit.
+        return std::uint32_t(_mm_movemask_epi8(_mm_slli_epi16(both, 7)));
+    };
+    return half(0) | half(16) << 16;
 }
 
 // A member's clean run of ANALOG from frame k taken from a sibling's `tape`, which starts there
@@ -2436,31 +2465,21 @@ int takenRun(EngineState& s, Voice& v, const RunFrameView& view, int k, int n, f
     // them tested once, and the hand-out's place and the phases stored after the last. Returns the
     // frame it stopped before.
     const bool handsOut = Plain >= kHeld && (Plain == kBare || !c.shaped) && c.analog.finish.on != 0;
+    // The frames that keep both the engine values and the frequency's inputs, a bit each, found
+    // once: a sibling's frames outside its run are never read.
+    const std::uint32_t keepsBoth = handsOut ? bothKept(tape) : 0;
     const auto handedOut = [&]<bool Noise>(int j, int stop) __attribute__((always_inline)) {
         AnalogState& st = scratchOf<AnalogState>(v.engine);
         const auto next = std::size_t(st.next);
-        const TapedFrame* const rows = &tape.frames[std::size_t(j)];
         const float *const mids = &st.mids[next], *const sides = &st.sides[next];
         // The frames' noise, read from the count down.
         const float* const noise = cache.noiseAhead.data() + count - 1;
-        float *const feedMid = &run.feedMid[std::size_t(j)], *const feedSide = &run.feedSide[std::size_t(j)];
-        float *const amp = &run.amp[std::size_t(j)], *const gain = &run.gain[std::size_t(j)];
-        float* const pan = &run.pan[std::size_t(j)];
-        static_assert(offsetof(TapedFrame, frequencyKept) == offsetof(TapedFrame, kept) + 1);
-        // The rows that keep both, their feed's amp, gain and pan put as they are found; then the
-        // oscillator's frames, four a step.
-        const int most = stop - j;
-        int m = 0;
-        for (; m < most; ++m) {
-            const TapedFrame& row = rows[m];
-            // Both kept, in one compare of their two bytes.
-            std::uint16_t kept;
-            std::memcpy(&kept, &row.kept, sizeof kept);
-            if (kept != 0x0101) break;
-            amp[m] = row.amp;
-            gain[m] = row.gain;
-            pan[m] = row.pan + place;
-        }
+        const auto at = std::size_t(j);
+        const float *const amps = &tape.amp[at], *const gains = &tape.gain[at], *const pans = &tape.pan[at];
+        float *const feedMid = &run.feedMid[at], *const feedSide = &run.feedSide[at];
+        float *const amp = &run.amp[at], *const gain = &run.gain[at], *const pan = &run.pan[at];
+        // The rows that keep both, from j.
+        const int m = std::min(stop - j, std::countr_one(keepsBoth >> j));
         // A last four that would run past the frames taken overlaps the four before: it puts the
         // same values again.
         const auto four = [&](int i) __attribute__((always_inline)) {
@@ -2471,6 +2490,9 @@ int takenRun(EngineState& s, Voice& v, const RunFrameView& view, int k, int n, f
             }
             dsp::store4(feedMid + i, x);
             dsp::store4(feedSide + i, dsp::load4(sides + i));
+            dsp::store4(amp + i, dsp::load4(amps + i));
+            dsp::store4(gain + i, dsp::load4(gains + i));
+            dsp::store4(pan + i, dsp::load4(pans + i) + place);
         };
         if (m >= 4) {
             for (int i = 0; i < m - 4; i += 4) four(i);
@@ -2481,6 +2503,9 @@ int takenRun(EngineState& s, Voice& v, const RunFrameView& view, int k, int n, f
                 if constexpr (Noise) x += noise[-i];
                 feedMid[i] = x;
                 feedSide[i] = sides[i];
+                amp[i] = amps[i];
+                gain[i] = gains[i];
+                pan[i] = pans[i] + place;
             }
         }
         if (m == 0) return j;
@@ -2510,11 +2535,12 @@ int takenRun(EngineState& s, Voice& v, const RunFrameView& view, int k, int n, f
                     brightnessWeights(cache, c.t, v.velocity);
             }
             // Kept engine values are the input's from the frame before (a run's first frame makes them).
-            if (!row.kept) std::memcpy(cache.in.engine.data(), &row.engine, sizeof row.engine);
-            bool held = row.kept;
+            const auto at = std::size_t(k);
+            if (!tape.kept[at]) std::memcpy(cache.in.engine.data(), &row.engine, sizeof row.engine);
+            bool held = tape.kept[at];
             // The frequency's inputs go no further than the frame's: the sibling's state after the
             // run holds them.
-            if (!row.frequencyKept) {
+            if (!tape.frequencyKept[at]) {
                 const float f = ratio * row.frequency * row.pitchFactor;
                 if (!osc::same(f, cache.f)) {
                     frequencyInputs<Kind>(cache, f, s.rate);
@@ -2523,14 +2549,14 @@ int takenRun(EngineState& s, Voice& v, const RunFrameView& view, int k, int n, f
             }
             FrameFeed feed;
             oscillatorFrame<Kind, Plain >= kHeld, Plain>(s, v, c, cache, feed, count, Blends ? cache.Q : 1.0f, held);
-            feed.amp = row.amp;
+            feed.amp = tape.amp[at];
             feed.scale = 1;
             if (Plain < kHeld && c.scaled) {
                 if (!cache.velocityHolds && !osc::same(v.velocity, cache.velocity)) ampScale(cache, c.t, v.velocity);
                 feed.scale = cache.scale;
             }
-            feed.gain = row.gain;
-            feed.pan = row.pan + place;
+            feed.gain = tape.gain[at];
+            feed.pan = tape.pan[at] + place;
             putFeed<Plain, true>(run, k, feed);
         }
     };
@@ -2556,8 +2582,8 @@ int takenRun(EngineState& s, Voice& v, const RunFrameView& view, int k, int n, f
     settleNoise(v, cache, count);
     run.fed = k > first && !v.active ? k - 1 : k;
     run.setChanges = tape.changes;
-    fillSets(run, tape.changes);
-    cleanFill(run);
+    run.set = tape.set;
+    cleanFillWhole(run);
     if (&run == &alone || (k < n && v.active)) {
         FilterRun* one = &run;
         filterRuns(&one, 1);
