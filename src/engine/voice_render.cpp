@@ -2665,6 +2665,15 @@ PadRun padRunSetUp(EngineState& s, Voice& v, const Track& t, int pad, DrumVoice&
                   .stepPhase = stepPhase};
 }
 
+// padFade over a kernel's frames from..sounded: the cross-fade's frames one by one, then, past it,
+// only the test for a blown frame, which a run of finite frames (nearly all) passes four at a time.
+void padFades(Voice& v, float* mid, float* side, int from, int sounded) {
+    int j = from;
+    for (; j < sounded && v.crossFade > 0; ++j) padFade(v, mid[j], side[j]);
+    if (dsp::finiteRun(mid + j, sounded - j) && dsp::finiteRun(side + j, sounded - j)) return;
+    for (; j < sounded; ++j) padFade(v, mid[j], side[j]);
+}
+
 // A Pad voice over the run. Its Track, Pad values and drum voice hold over a run; the first frame
 // of a voice not yet set up goes through renderVoice, which sets the drum voice up.
 // `ahead`: frames 0 .. ahead->frame - 1 already taken by kickRunsTogether (kicksAhead).
@@ -2693,7 +2702,7 @@ int padRun(EngineState& s, Voice& v, const RunFrameView& view, int n, float* mid
         ahead = nullptr;
         k = end.frame;
         const int sounded = end.ended ? k - 1 : k;
-        for (int j = from; j < sounded; ++j) padFade(v, mid[j], side[j]);
+        padFades(v, mid, side, from, sounded);
         if (sounded > from) {
             v.mid = mid[sounded - 1];
             v.side = side[sounded - 1];
