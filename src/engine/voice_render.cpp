@@ -428,6 +428,18 @@ const Voice* leadOf(EngineState& s, Voice& v) {
     return v.lead == self ? nullptr : &s.voices[std::size_t(v.lead)];
 }
 
+// leadOf where the lead it found stands (the voice itself, or a mate still), in line: nearly
+// every update finds it so, and the call cost those more than the tests.
+[[gnu::always_inline]] inline const Voice* standingLead(EngineState& s, Voice& v) {
+    const std::ptrdiff_t self = &v - s.voices.data();
+    if (self >= 0 && self < kVoiceCount && v.lead >= 0) {
+        if (v.lead == self) return nullptr;
+        const Voice& o = s.voices[std::size_t(v.lead)];
+        if (o.active && o.track == v.track && o.startFrame == v.startFrame) return &o;
+    }
+    return leadOf(s, v);
+}
+
 using ControlRead = ControlMade::Read;
 static_assert(sizeof(ControlRead) == 8 * sizeof(float), "a Read compares as its bytes: no padding");
 
@@ -575,7 +587,7 @@ void controlUpdateOf(EngineState& s, Voice& v, const Track& t, const Voice* peer
     const double rate = s.rate;
     const bool follows = peer != nullptr && peer != &v && peer->serial == v.parentSerial;
     if constexpr (!Keeps) peer = nullptr;
-    else if (!follows) peer = leadOf(s, v);
+    else if (!follows) peer = standingLead(s, v);
     // A member that takes from its parent or its sibling keeps nothing: no voice takes from it.
     // Nor does a chord's note that takes from its lead on a Track without unison, until it leads.
     const bool keeps = Keeps && !follows &&
