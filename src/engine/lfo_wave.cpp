@@ -75,6 +75,16 @@ float sineAsFloat(double a) {
 }
 
 float tangentAsFloat(double a) {
+    // 0 < a <= pi / 4, the filters' inputs below a quarter of the rate, needs no reduction: there
+    // tan's quotient of degrees 7 over 8 (from its continued fraction; whole coefficients, which
+    // doubles hold exactly) stays within 2^-50 of the value, the roundings with it, so the
+    // midpoint test holds as it does for the sine and cosine's quotient below.
+    if (a > 0 && a <= 0x1.921fb54442d18p-1) {
+        const double z = a * a;
+        const double x = a * (((-36.0 * z + 6930.0) * z - 270270.0) * z + 2027025.0) /
+                         ((((z - 630.0) * z + 51975.0) * z - 945945.0) * z + 2027025.0);
+        return nearMidpoint(x) ? float(std::tan(a)) : float(x);
+    }
     if (!(std::fabs(a) <= 8.0)) return float(std::tan(a));
     const Reduced q = reduced(a);
     const double s = sinNear(q.r), c = cosNear(q.r);

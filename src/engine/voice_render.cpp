@@ -428,6 +428,18 @@ const Voice* leadOf(EngineState& s, Voice& v) {
     return v.lead == self ? nullptr : &s.voices[std::size_t(v.lead)];
 }
 
+// leadOf where the lead it found stands (the voice itself, or a mate still), in line: nearly
+// every update finds it so, and the call cost those more than the tests.
+[[gnu::always_inline]] inline const Voice* standingLead(EngineState& s, Voice& v) {
+    const std::ptrdiff_t self = &v - s.voices.data();
+    if (self >= 0 && self < kVoiceCount && v.lead >= 0) {
+        if (v.lead == self) return nullptr;
+        const Voice& o = s.voices[std::size_t(v.lead)];
+        if (o.active && o.track == v.track && o.startFrame == v.startFrame) return &o;
+    }
+    return leadOf(s, v);
+}
+
 using ControlRead = ControlMade::Read;
 static_assert(sizeof(ControlRead) == 8 * sizeof(float), "a Read compares as its bytes: no padding");
 
@@ -575,7 +587,7 @@ void controlUpdateOf(EngineState& s, Voice& v, const Track& t, const Voice* peer
     const double rate = s.rate;
     const bool follows = peer != nullptr && peer != &v && peer->serial == v.parentSerial;
     if constexpr (!Keeps) peer = nullptr;
-    else if (!follows) peer = leadOf(s, v);
+    else if (!follows) peer = standingLead(s, v);
     // A member that takes from its parent or its sibling keeps nothing: no voice takes from it.
     // Nor does a chord's note that takes from its lead on a Track without unison, until it leads.
     const bool keeps = Keeps && !follows &&
@@ -2691,6 +2703,15 @@ PadRun padRunSetUp(EngineState& s, Voice& v, const Track& t, int pad, DrumVoice&
                   .stepPhase = stepPhase};
 }
 
+// padFade over a kernel's frames from..sounded: the cross-fade's frames one by one, then, past it,
+// only the test for a blown frame, which a run of finite frames (nearly all) passes four at a time.
+void padFades(Voice& v, float* mid, float* side, int from, int sounded) {
+    int j = from;
+    for (; j < sounded && v.crossFade > 0; ++j) padFade(v, mid[j], side[j]);
+    if (dsp::finiteRun(mid + j, sounded - j) && dsp::finiteRun(side + j, sounded - j)) return;
+    for (; j < sounded; ++j) padFade(v, mid[j], side[j]);
+}
+
 // A Pad voice over the run. Its Track, Pad values and drum voice hold over a run; the first frame
 // of a voice not yet set up goes through renderVoice, which sets the drum voice up.
 // `ahead`: frames 0 .. ahead->frame - 1 already taken by kickRunsTogether (kicksAhead).
@@ -2719,7 +2740,7 @@ int padRun(EngineState& s, Voice& v, const RunFrameView& view, int n, float* mid
         ahead = nullptr;
         k = end.frame;
         const int sounded = end.ended ? k - 1 : k;
-        for (int j = from; j < sounded; ++j) padFade(v, mid[j], side[j]);
+        padFades(v, mid, side, from, sounded);
         if (sounded > from) {
             v.mid = mid[sounded - 1];
             v.side = side[sounded - 1];

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/drum_voice.h"
 #include "engine/dsp.h"
 #include "engine/engine.h"
 #include "engine/engine_state.h"
@@ -663,6 +664,67 @@ INSTANTIATE_TEST_SUITE_P(Cases, TraceWrite, ::testing::Range(0, int(traceWriteCa
                          [](const ::testing::TestParamInfo<int>& info) {
                              return traceWriteCases()[std::size_t(info.param)].name;
                          });
+
+// A Pad over runs gives the frame-by-frame voice's bits, starting on a cross-fade from the voice
+// it took. An infinite level on the playing Track (no Project holds one) for every third run
+// blows that run's frames, the cross-fade's last ones and the plain ones after them in one run
+// too: each blown frame is silent, in runs as frame by frame.
+TEST(PadRun, BlownFramesGoSilentAsFrameByFrame) {
+    auto song = test::songOf(64);
+    song->tracks[0].kind = std::uint8_t(TrackKind::DRUMS);
+    song->tracks[0].drumModel[0] = std::uint8_t(DrumModel::OPEN_HAT);
+    song->tracks[0].drumDecay[0] = 0.6f;
+    Pair pair;
+    pair.submit(*song);
+    std::array<Voice*, 2> voices{};
+    for (int e = 0; e < 2; ++e) {
+        Engine& engine = e == 0 ? *pair.frames : *pair.runs;
+        playNote(engine.state(), 0, test::noteOf(0, 100), false, 0);
+        Voice* v = Pair::newest(engine);
+        ASSERT_NE(v, nullptr);
+        ASSERT_TRUE(v->padVoice);
+        // Four frames of the fade reach run 1 (the runs go 32, 7, ...), which blows.
+        v->crossFade = 36;
+        v->midResidual = 0.25f;
+        v->sideResidual = -0.125f;
+        voices[std::size_t(e)] = v;
+    }
+    Voice& a = *voices[0];
+    Voice& b = *voices[1];
+    EngineState& sa = pair.frames->state();
+    EngineState& sb = pair.runs->state();
+    std::uint64_t frame = sb.transport.frames;
+    int silent = 0, sounding = 0;
+    for (int r = 0; r < 400 && a.active; ++r) {
+        const int n = kLengths[std::size_t(r) % std::size(kLengths)];
+        const float level = r % 3 == 1 ? std::numeric_limits<float>::infinity() : 0.9f;
+        Pair::track(*pair.frames).drumLevel[0] = Pair::track(*pair.runs).drumLevel[0] = level;
+        RunScratch& run = sb.run;
+        for (int k = 0; k < n; ++k) {
+            run.frames[k] = frame + std::uint64_t(k);
+            run.stepPhase[k] = 0;
+        }
+        std::array<float, kRunFrames> midA{}, sideA{}, midB{}, sideB{};
+        int endA = 0;
+        for (int k = 0; k < n && a.active; ++k) {
+            sa.transport.frames = run.frames[k];
+            renderVoice(sa, a, midA[k], sideA[k]);
+            endA = k + 1;
+        }
+        const int endB = renderVoiceRun(sb, b, n, midB.data(), sideB.data());
+        ASSERT_EQ(endB, endA) << "run " << r;
+        for (int k = 0; k < endA; ++k) {
+            ASSERT_TRUE(sameBits(midA[k], midB[k]) && sameBits(sideA[k], sideB[k]))
+                << "run " << r << " frame " << k << ": " << midA[k] << " " << midB[k];
+            if (std::isinf(level)) silent += midA[k] == 0 && sideA[k] == 0 ? 1 : 0;
+            else sounding += midA[k] != 0 ? 1 : 0;
+        }
+        ASSERT_EQ(a.active, b.active);
+        frame += std::uint64_t(n);
+    }
+    EXPECT_GT(silent, 100) << "the blown runs' frames";
+    EXPECT_GT(sounding, 100) << "the others'";
+}
 
 // An ORGAN voice held long enough for its click to fade, so its frames are made ahead in batches
 // and handed out, with its engine values at rest and then moved inside a run and a batch (or the
