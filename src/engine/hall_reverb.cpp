@@ -154,9 +154,6 @@ using linerun::loadUints;
 // so they are inlined only once the run's body is in code built for them too.
 #pragma GCC push_options
 #pragma GCC target("avx2")
-inline Eight joined(Four low, Four high) { return __builtin_shufflevector(low, high, 0, 1, 2, 3, 4, 5, 6, 7); }
-inline Four lowHalf(Eight v) { return __builtin_shufflevector(v, v, 0, 1, 2, 3); }
-inline Four highHalf(Eight v) { return __builtin_shufflevector(v, v, 4, 5, 6, 7); }
 // Eight rows of eight to eight columns.
 inline void transpose8(Eight* r) {
     Eight t[8], u[8];
@@ -863,7 +860,10 @@ void HallCore::frameReference(float inLeft, float inRight, float& outLeft, float
         }
         SvfChain filters;
         filters.take(highPassL_, highPassR_, lowPassL_, lowPassR_);
-        filters.run(toPredelay[0], toPredelay[1], toPredelay[0], toPredelay[1], 0, n, filterDesigns, filterCount);
+        float* const l = toPredelay[0];
+        float* const r = toPredelay[1];
+        if (wide) filters.run<true>(l, r, l, r, 0, n, filterDesigns, filterCount);
+        else filters.run(l, r, l, r, 0, n, filterDesigns, filterCount);
         filters.give(highPassL_, highPassR_, lowPassL_, lowPassR_);
     }
     // The lines' ranges four lines a vector, and readFirstChunk's least over them.

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 
 #include "engine/dsp.h"
 #include "engine/wide_sine.h"
@@ -114,6 +115,8 @@ struct SvfChain {
     }
     // Frames [c, end) of both sides through both filters, as highPass then lowPass frame by frame;
     // the outputs may overwrite the inputs. `designs` holds every design from frame c on, in order.
+    // kWide: in a run built for the wide registers, where the four frames a pass tick as fourFramesWide.
+    template <bool kWide = false>
     void run(const float* inL, const float* inR, float* outL, float* outR, int c, int end, const ChainDesign* designs,
              int count) {
         if (end <= c) return;
@@ -139,23 +142,9 @@ struct SvfChain {
                 change = changeAfter(f);
             }
             const int stop = std::min(end, change);
-            // Four frames a pass: their inputs in two loads and their outputs in two stores,
-            // each output one frame behind its input (in place, every input is loaded first).
-            for (; f + 4 <= stop; f += 4) {
-                const Four l = load4(inL + f), r = load4(inR + f);
-                const Four first = __builtin_shufflevector(l, r, 0, 4, 1, 5),
-                           last = __builtin_shufflevector(l, r, 2, 6, 3, 7);
-                tick(__builtin_shufflevector(first, hp, 0, 1, 4, 5));
-                const Four out0 = lp;
-                tick(__builtin_shufflevector(first, hp, 2, 3, 4, 5));
-                const Four out01 = __builtin_shufflevector(out0, lp, 2, 6, 3, 7);
-                tick(__builtin_shufflevector(last, hp, 0, 1, 4, 5));
-                const Four out2 = lp;
-                tick(__builtin_shufflevector(last, hp, 2, 3, 4, 5));
-                const Four out23 = __builtin_shufflevector(out2, lp, 2, 6, 3, 7);
-                store4(outL + f - 1, __builtin_shufflevector(out01, out23, 0, 1, 4, 5));
-                store4(outR + f - 1, __builtin_shufflevector(out01, out23, 2, 3, 6, 7));
-            }
+            // The tag makes the call wait for the wide form, declared below with the wide registers.
+            if constexpr (kWide) f = fourFramesWide(*this, inL, inR, outL, outR, f, stop, std::bool_constant<kWide>{});
+            else f = fourFrames(inL, inR, outL, outR, f, stop, [this](Four x) { tick(x); });
             for (; f < stop; ++f) {
                 tick(__builtin_shufflevector(Four{inL[f], inR[f], 0, 0}, hp, 0, 1, 4, 5));
                 outL[f - 1] = lp[2];
@@ -167,6 +156,29 @@ struct SvfChain {
         tickHolding(__builtin_shufflevector(Four{}, hp, 0, 1, 4, 5), keepHigh);
         outL[end - 1] = lp[2];
         outR[end - 1] = lp[3];
+    }
+    // Frames [f, stop) four a pass, through tick(x) for each: their inputs in two loads and their
+    // outputs in two stores, each output one frame behind its input (in place, every input is
+    // loaded first). Returns the first frame left.
+    template <class Tick>
+    [[gnu::always_inline]] int fourFrames(const float* inL, const float* inR, float* outL, float* outR, int f, int stop,
+                                          Tick&& tick) {
+        for (; f + 4 <= stop; f += 4) {
+            const Four l = load4(inL + f), r = load4(inR + f);
+            const Four first = __builtin_shufflevector(l, r, 0, 4, 1, 5),
+                       last = __builtin_shufflevector(l, r, 2, 6, 3, 7);
+            tick(__builtin_shufflevector(first, hp, 0, 1, 4, 5));
+            const Four out0 = lp;
+            tick(__builtin_shufflevector(first, hp, 2, 3, 4, 5));
+            const Four out01 = __builtin_shufflevector(out0, lp, 2, 6, 3, 7);
+            tick(__builtin_shufflevector(last, hp, 0, 1, 4, 5));
+            const Four out2 = lp;
+            tick(__builtin_shufflevector(last, hp, 2, 3, 4, 5));
+            const Four out23 = __builtin_shufflevector(out2, lp, 2, 6, 3, 7);
+            store4(outL + f - 1, __builtin_shufflevector(out01, out23, 0, 1, 4, 5));
+            store4(outR + f - 1, __builtin_shufflevector(out01, out23, 2, 3, 6, 7));
+        }
+        return f;
     }
 };
 
@@ -314,6 +326,32 @@ inline Eight hermiteStretch(const float* base, Eight t) {
 inline Eight linearStretch(const float* base, Eight t) {
     const Eight y1 = load8(base), y0 = load8(base + 1);
     return y0 + t * (y1 - y0);
+}
+// Two vectors of four as one of eight, and its halves.
+inline Eight joined(Four low, Four high) { return __builtin_shufflevector(low, high, 0, 1, 2, 3, 4, 5, 6, 7); }
+inline Four lowHalf(Eight v) { return __builtin_shufflevector(v, v, 0, 1, 2, 3); }
+inline Four highHalf(Eight v) { return __builtin_shufflevector(v, v, 4, 5, 6, 7); }
+// SvfChain::fourFrames with both states in one vector, s1 low and s2 high, so their updates and
+// flushes take one operation each: lane by lane tick's arithmetic (-0 + v is v for every v, so the
+// band-passes' sums start as the low-passes' do). Each spread of a half is one shuffle.
+inline int fourFramesWide(SvfChain& chain, const float* inL, const float* inR, float* outL, float* outR, int f,
+                          int stop, std::true_type) {
+    __m256 states = __m256(joined(chain.s1, chain.s2));
+    const __m256 a12 = __m256(joined(chain.a1, chain.a2)), a23 = __m256(joined(chain.a2, chain.a3));
+    const __m256 negativeZero = _mm256_set1_ps(-0.0f);
+    f = chain.fourFrames(inL, inR, outL, outR, f, stop, [&](Four x) {
+        const __m256 wideX = _mm256_insertf128_ps(_mm256_castps128_ps256(__m128(x)), __m128(x), 1);
+        const Eight t = Eight(wideX) - Eight(_mm256_permute2f128_ps(states, states, 0x11));
+        const Eight firsts = Eight(_mm256_blend_ps(states, negativeZero, 0x0f));
+        const Eight both = (firsts + Eight(a12) * Eight(_mm256_permute2f128_ps(states, states, 0x00))) + Eight(a23) * t;
+        states = __m256(flush8(2.0f * both - Eight(states)));
+        chain.bp = lowHalf(both);
+        chain.lp = Four(_mm256_extractf128_ps(__m256(both), 1));
+        chain.hp = x - chain.k * chain.bp - chain.lp;
+    });
+    chain.s1 = lowHalf(Eight(states));
+    chain.s2 = highHalf(Eight(states));
+    return f;
 }
 // A width's loads, stores, splats and clamps, told by a pointer to one of its vectors, so a
 // run's generic lambdas never take or give a vector of eight themselves.

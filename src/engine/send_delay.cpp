@@ -374,7 +374,8 @@ void DelayCore::chainFrame(float inLeft, float inRight, float& outLeft, float& o
                 wide, *lines[side], lines[side]->maxPosition(), w[side], c, end, spans[side],
                 [&](int k, auto& g) { g = loadAs(&g, &at[side][k]); },
                 [&](int k, const auto& taps) { storeAs(&wet[side][k], taps); });
-        filters.run(wet[0], wet[1], wet[0], wet[1], c, end, designs, segments);
+        if (wide) filters.run<true>(wet[0], wet[1], wet[0], wet[1], c, end, designs, segments);
+        else filters.run(wet[0], wet[1], wet[0], wet[1], c, end, designs, segments);
         // Unity for small values, bounded by ±1/0.35 so high feedback settles instead of running away.
         constexpr float kDrive = 0.35f;
         // In place: the run's generic lambdas never take or give a vector of eight themselves.

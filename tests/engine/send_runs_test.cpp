@@ -467,10 +467,12 @@ INSTANTIATE_TEST_SUITE_P(Chunks, LineWrites,
 // dsp::sample, lane for lane to the bit: noise with infinities, NaN, subnormals and values past
 // the clamp, quiet stretches that decay into the flush, runs of every length split into chunks,
 // and new designs at random frames of a run (two in a row too), as the cores' control steps give.
+// Each case in the plain form and in the wide one the three-operand runs take.
 struct SvfChainCase {
     const char* name;
     float lowestHz, highestHz, rate, damping;
     float amplitude;
+    bool wide = false;
 };
 
 void PrintTo(const SvfChainCase& c, std::ostream* os) { *os << c.name; }
@@ -479,6 +481,7 @@ class SvfChains : public testing::TestWithParam<SvfChainCase> {};
 
 TEST_P(SvfChains, MatchAHighPassIntoALowPass) {
     const SvfChainCase& c = GetParam();
+    if (c.wide && !dsp::kAvx2) GTEST_SKIP() << "no three-operand encoding here";
     const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
     const float specials[] = {inf, -inf, nan, 1e-45f, -1e-45f, 1e-21f, 5000.0f, -5000.0f, -0.0f, 1000.0f};
     dsp::Xorshift random{0x7e1f00d5u};
@@ -524,7 +527,8 @@ TEST_P(SvfChains, MatchAHighPassIntoALowPass) {
         chain.take(chainHigh[0], chainHigh[1], chainLow[0], chainLow[1]);
         for (int first = 0; first < n;) {
             const int end = std::min(n, first + 1 + int(random.next() % kMax));
-            chain.run(out[0], out[1], out[0], out[1], first, end, designs, count);
+            if (c.wide) chain.run<true>(out[0], out[1], out[0], out[1], first, end, designs, count);
+            else chain.run(out[0], out[1], out[0], out[1], first, end, designs, count);
             first = end;
         }
         chain.give(chainHigh[0], chainHigh[1], chainLow[0], chainLow[1]);
@@ -610,7 +614,11 @@ INSTANTIATE_TEST_SUITE_P(Designs, SvfChains,
                          testing::Values(SvfChainCase{"hall_cuts", 250, 9000, 48000, 1.4142135f, 0.5f},
                                          SvfChainCase{"full_range", 10, 21000, 48000, 1.4142135f, 1.0f},
                                          SvfChainCase{"resonant", 800, 3000, 44100, 0.2f, 0.5f},
-                                         SvfChainCase{"tiny_signal", 5, 100, 8000, 1.4142135f, 1e-18f}),
+                                         SvfChainCase{"tiny_signal", 5, 100, 8000, 1.4142135f, 1e-18f},
+                                         SvfChainCase{"hall_cuts_wide", 250, 9000, 48000, 1.4142135f, 0.5f, true},
+                                         SvfChainCase{"full_range_wide", 10, 21000, 48000, 1.4142135f, 1.0f, true},
+                                         SvfChainCase{"resonant_wide", 800, 3000, 44100, 0.2f, 0.5f, true},
+                                         SvfChainCase{"tiny_signal_wide", 5, 100, 8000, 1.4142135f, 1e-18f, true}),
                          [](const testing::TestParamInfo<SvfChainCase>& info) { return std::string(info.param.name); });
 
 }  // namespace send_runs_test
