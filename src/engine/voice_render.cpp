@@ -1607,18 +1607,26 @@ void keepAlike(std::byte* start, const Voice& v, bool wide = dsp::kAvx2) {
 }
 
 // The blocks a sibling's copy takes: the spans alike, where the records join the two round them
-// into one.
+// into one, but the Pad's filters and the Locks. The sibling held those alike as its run started,
+// and no clean run of ANALOG writes them: a Pad's alone moves its filters, and a member's run ends
+// before a frame that brings the parent's Locks.
 constexpr std::array<ByteSpan, 5> kTaken = {{
     kAlike[0],
     kAlike[1],
     kAlike[2],
-    {kAlike[3].from, kAlike[4].to},
-    kAlike[5],
+    {offsetof(VoiceCore, controlCount), kAlike[4].to},
+    {kAlike[5].from, offsetof(VoiceCore, noteLocks)},
 }};
 static_assert(kAlike[3].to == offsetof(VoiceCore, controlMade) && offsetof(VoiceCore, clickLevel) == kAlike[4].from,
               "the records join the spans round them");
+static_assert(kAlike[3].from == offsetof(VoiceCore, padFilters) &&
+                  offsetof(VoiceCore, padPan) + sizeof(float) == offsetof(VoiceCore, controlCount) &&
+                  offsetof(VoiceCore, drumFadeSeconds) + sizeof(float) == offsetof(VoiceCore, noteLocks) &&
+                  kAlike[5].to == sizeof(VoiceCore),
+              "the Pad's filters lead the span of the records, and the Locks end the last span");
 
-// The sibling's state where the member's matches it, its records with it: all but the member's own parts.
+// The sibling's state where the member's matches it, its records with it: all but the member's own
+// parts, and but what kTaken leaves.
 void takeAlike(Voice& v, const Voice& from, bool wide = dsp::kAvx2) {
     std::byte* const to = reinterpret_cast<std::byte*>(static_cast<VoiceCore*>(&v));
     if (wide) copySpansWide<kTaken>(to, bytesOf(from), std::make_index_sequence<kTaken.size()>{});
