@@ -1622,18 +1622,26 @@ void keepAlike(std::byte* start, const Voice& v, bool wide = dsp::kAvx2) {
 }
 
 // The blocks a sibling's copy takes: the spans alike, where the records join the two round them
-// into one.
+// into one, but the Pad's filters and the Locks. The sibling held those alike as its run started,
+// and no clean run of ANALOG writes them: a Pad's alone moves its filters, and a member's run ends
+// before a frame that brings the parent's Locks.
 constexpr std::array<ByteSpan, 5> kTaken = {{
     kAlike[0],
     kAlike[1],
     kAlike[2],
-    {kAlike[3].from, kAlike[4].to},
-    kAlike[5],
+    {offsetof(VoiceCore, controlCount), kAlike[4].to},
+    {kAlike[5].from, offsetof(VoiceCore, noteLocks)},
 }};
 static_assert(kAlike[3].to == offsetof(VoiceCore, controlMade) && offsetof(VoiceCore, clickLevel) == kAlike[4].from,
               "the records join the spans round them");
+static_assert(kAlike[3].from == offsetof(VoiceCore, padFilters) &&
+                  offsetof(VoiceCore, padPan) + sizeof(float) == offsetof(VoiceCore, controlCount) &&
+                  offsetof(VoiceCore, drumFadeSeconds) + sizeof(float) == offsetof(VoiceCore, noteLocks) &&
+                  kAlike[5].to == sizeof(VoiceCore),
+              "the Pad's filters lead the span of the records, and the Locks end the last span");
 
-// The sibling's state where the member's matches it, its records with it: all but the member's own parts.
+// The sibling's state where the member's matches it, its records with it: all but the member's own
+// parts, and but what kTaken leaves.
 void takeAlike(Voice& v, const Voice& from, bool wide = dsp::kAvx2) {
     std::byte* const to = reinterpret_cast<std::byte*>(static_cast<VoiceCore*>(&v));
     if (wide) copySpansWide<kTaken>(to, bytesOf(from), std::make_index_sequence<kTaken.size()>{});
@@ -2149,6 +2157,10 @@ struct RunFollow {
     MemberTape* tape = nullptr;
     const MemberTape* taken = nullptr;
     int* took = nullptr;  // counts the runs that take `taken`
+    // The member started the pass as `taken`'s member did, in the spans alike (renderMemberRuns
+    // compared the two before either ran): a tape from the pass's first frame keeps no start.
+    // Set where `taken` is, and read there alone.
+    bool startedAlike;
 };
 
 // A run's FrameConsts from its track's, as frameConsts makes them: all but its parent, its Locks
@@ -2211,7 +2223,9 @@ int melodicRun(EngineState& s, Voice& v, const RunFrameView& view, int k, int n,
     static_assert(!Gone || Member, "a member's run follows a parent gone");
     MemberTape* const tape = Tapes ? with.tape : nullptr;
     if constexpr (Tapes) {
-        keepAlike(tape->start, v);
+        // A run from the pass's first frame starts as the pass found the member: its siblings
+        // were compared with it then (RunFollow::startedAlike).
+        if (k > 0) keepAlike(tape->start, v);
         tape->voice = &v;
         tape->seen = with.seen;
         tape->first = k;
@@ -2610,12 +2624,13 @@ int takenRun(EngineState& s, Voice& v, const RunFrameView& view, int k, int n, f
 bool parentGone(const Voice& v, const RunFollow& with) { return with.parent->serial != v.parentSerial && v.released; }
 
 // Whether the member's run from frame k takes the sibling's run `tape` holds: one its frames
-// ended with, from that frame, following the same trace, from the same bits.
+// ended with, from that frame, following the same trace, from the same bits (from the pass's
+// first frame, the bits both started the pass with).
 // A Track without unison takes the member's updates through chordNote, which the member's own
 // frames alone look up: those make their own.
 bool takesTape(const Voice& v, int k, const RunFollow& with, const MemberTape& tape) {
     return tape.last && tape.first == k && tape.voice != &v && tape.seen == with.seen &&
-           with.share->consts.t.unison > 1 && startsAlike(v, tape.start);
+           with.share->consts.t.unison > 1 && (k == 0 ? with.startedAlike : startsAlike(v, tape.start));
 }
 
 // A member's clean run of ANALOG, `Plain` as plainRun found it: taken from a sibling's tape where
@@ -2873,11 +2888,14 @@ int renderVoiceRun(EngineState& s, Voice& v, int n, float* mid, float* side) {
 
 namespace {
 
-// `tape`, `taken`, `took`: as RunFollow holds them (`took` set where `taken` is). The tape holds
-// the member's last run of its frames, if that run made it.
-int memberRun(EngineState& s, Voice& v, int n, const Voice& parent, const FollowedFrame* seen, float* mid, float* side,
-              ParkedFilters* park, PassShares& pass, bool after, MemberTape* tape = nullptr,
-              const MemberTape* taken = nullptr, int* took = nullptr) {
+// `tape`, `taken`, `took`, `startedAlike`: as RunFollow holds them (`took` set where `taken` is).
+// The tape holds the member's last run of its frames, if that run made it. In line: a call of it
+// cost the member runs more than the copy startedAlike saves.
+[[gnu::always_inline]] inline int memberRun(EngineState& s, Voice& v, int n, const Voice& parent,
+                                            const FollowedFrame* seen, float* mid, float* side, ParkedFilters* park,
+                                            PassShares& pass, bool after, MemberTape* tape = nullptr,
+                                            const MemberTape* taken = nullptr, int* took = nullptr,
+                                            bool startedAlike = false) {
     RunFollow with;
     with.share = &sharedOf(s, pass, v.track & (kMaxTracks - 1));
     const RunFrameView& view = with.share->view;
@@ -2888,6 +2906,7 @@ int memberRun(EngineState& s, Voice& v, int n, const Voice& parent, const Follow
     with.tape = tape;
     with.taken = taken;
     with.took = took;
+    with.startedAlike = startedAlike;
     if (tape != nullptr) tape->first = -1;
     int k = 0;
     while (k < n && v.active) {
@@ -2940,6 +2959,9 @@ int renderMemberRuns(EngineState& s, int n, MemberRun* runs, int count, ParkedFi
     std::array<std::uint64_t, kVoiceCount> groupOf;
     std::array<std::int8_t, kVoiceCount> firstOf;         // by group: its first run
     std::array<std::int8_t, kVoiceCount> tapeOf, takeOf;  // by run: the tape it makes, and takes
+    // By run that takes: it starts the pass as its group's first run does (RunFollow::startedAlike).
+    // Compared now, before any run moves either: the first's run then keeps no start of its own.
+    std::array<bool, kVoiceCount> alikeOf;
     int groups = 0, tapes = 0;
     // A lone run has no sibling to take from.
     const int listed = count < 2 ? 0 : std::min(count, kVoiceCount);
@@ -2962,6 +2984,7 @@ int renderMemberRuns(EngineState& s, int n, MemberRun* runs, int count, ParkedFi
         const std::int8_t at = firstOf[std::size_t(g)];
         if (tapeOf[std::size_t(at)] < 0 && tapes < kTapes) tapeOf[std::size_t(at)] = std::int8_t(tapes++);
         takeOf[std::size_t(i)] = tapeOf[std::size_t(at)];
+        if (takeOf[std::size_t(i)] >= 0) alikeOf[std::size_t(i)] = startsAlike(*r.voice, bytesOf(*runs[at].voice));
     }
     int takes = 0;
     const auto tapeAt = [&](int i, const std::array<std::int8_t, kVoiceCount>& of) {
@@ -2979,7 +3002,7 @@ int renderMemberRuns(EngineState& s, int n, MemberRun* runs, int count, ParkedFi
         const MemberTape* const taken = tapeAt(i, takeOf);
         int took = 0;
         *r.end = memberRun(s, v, n, *r.parent, r.seen, r.mid, r.side, park, pass, r.after, tape, taken,
-                           taken != nullptr ? &took : nullptr);
+                           taken != nullptr ? &took : nullptr, taken != nullptr && alikeOf[std::size_t(i)]);
         takes += took;
     }
     return takes;

@@ -2150,9 +2150,16 @@ TEST(SiblingSpans, WideMovesGiveWhatThePlainGive) {
                           sizeof(VoiceCore)),
               0)
         << "the spans taken";
-    EXPECT_TRUE(siblingSpansAlike(*wideTaken, reinterpret_cast<const std::byte*>(static_cast<const VoiceCore*>(from.get())),
-                                  true))
-        << "a member that took the spans holds them alike";
+    // A take leaves the Pad's filters and the Locks, which the member held alike as its run started.
+    const auto alikeTaken = patterned(3);
+    const auto fromBytes = reinterpret_cast<const std::byte*>(static_cast<const VoiceCore*>(from.get()));
+    auto* const alikeBytes = reinterpret_cast<std::byte*>(static_cast<VoiceCore*>(alikeTaken.get()));
+    for (const auto& [at, end] : {std::pair{offsetof(VoiceCore, padFilters), offsetof(VoiceCore, controlCount)},
+                                  std::pair{offsetof(VoiceCore, noteLocks), sizeof(VoiceCore)}})
+        std::memcpy(alikeBytes + at, fromBytes + at, end - at);
+    takeSiblingSpans(*alikeTaken, *from, true);
+    EXPECT_TRUE(siblingSpansAlike(*alikeTaken, fromBytes, true)) << "a member that took the spans holds them alike";
+    EXPECT_FALSE(siblingSpansAlike(*wideTaken, fromBytes, true)) << "a member apart in the Locks stays apart";
 }
 
 }  // namespace voice_run_test
