@@ -1984,18 +1984,31 @@ struct SteadyEnvelopes {
     float timbreEnv, timbreDecayFactor, timbreReleaseFactor;
 };
 
-// The steady frames of a bare, clean ANALOG run of a voice that follows none, from frame k, whose
-// frequency holds (as the caller found) and whose oscillator hands out finished frames made
-// ahead: each takes feedFrame's steps for a steady frame, with what holds over them tested once
-// (the engine values kept while the timbre envelope is finite and not negative, the noise drawn
-// ahead), and the voice's moving values, the hand-out's place and the phases held in locals,
-// stored after the last. It stops before a frame that brings a control update or a release, that
-// ends the voice, that finds no frame made ahead, or that would make its engine values: the
-// caller makes those. Returns the frame it stopped before.
+// What a unison member's frames handed out meet of its following and its tape (handedOutFrames):
+// the trace it follows, held where each frame's bits are `took` (or any bits, where `any`), and
+// the tape's rows, where it keeps one.
+struct HandOutFollow {
+    const FollowedFrame* seen = nullptr;
+    std::uint64_t took = 0;
+    bool any = false;
+    TapedFrame* rows = nullptr;
+};
+
+// The steady frames of a bare, clean ANALOG run from frame k, whose frequency holds (as the caller
+// found) and whose oscillator hands out finished frames made ahead: each takes feedFrame's steps
+// for a steady frame, with what holds over them tested once (the engine values kept while the
+// timbre envelope is finite and not negative, the noise drawn ahead), and the voice's moving
+// values, the hand-out's place and the phases held in locals, stored after the last. It stops
+// before a frame that brings a control update or a release, that ends the voice, that finds no
+// frame made ahead, or that would make its engine values: the caller makes those. Returns the
+// frame it stopped before. `Member`: a unison member's run, whose frames follow its parent (as
+// `follow` tells) and test no release (its following brings that); it stops before a frame
+// whose following moves it, and keeps each frame's row where it tapes.
+template <bool Member = false>
 [[gnu::always_inline]] inline int handedOutFrames(const EngineState& s, Voice& v, const FrameConsts& c,
                                                   const FrameCache& cache, FilterRun& run, FollowedFrame* trace, int k,
                                                   int n, std::int32_t& count, bool releasable, double stepCount,
-                                                  const double* stepPhases) {
+                                                  const double* stepPhases, const HandOutFollow& follow = {}) {
     if (!(cache.zeroKeeps && v.scratchReady && (!cache.noise || cache.noiseReady) && c.analog.finish.on != 0)) return k;
     AnalogState& st = scratchOf<AnalogState>(v.engine);
     const Track& t = c.t;
@@ -2004,6 +2017,7 @@ struct SteadyEnvelopes {
     const float transientFactor = v.transientFactor;
     const double endTime = v.endTime;
     const float velocity = v.velocity, gain = v.gainSmooth[1], pan = v.panSmooth[1] + v.unisonPosition;
+    const float place = v.panSmooth[1];
     const bool noise = cache.noise;
     SteadyEnvelopes e{.track = v.track,
                       .filterStage = v.filterStage,
@@ -2020,7 +2034,12 @@ struct SteadyEnvelopes {
     int j = k;
     // Each frame takes one of the count and one frame made ahead: the frames those leave, found once.
     const auto stop = int(std::min({std::int64_t(n), std::int64_t(k) + left, k + AnalogState::kAhead - next}));
-    for (; j < stop && !(releasable && stepCount + stepPhases[j] >= endTime); ++j) {
+    for (; j < stop; ++j) {
+        if constexpr (Member) {
+            if (!follow.any && RunFollower::bitsOf(follow.seen[j]) != follow.took) break;
+        } else if (releasable && stepCount + stepPhases[j] >= endTime) {
+            break;
+        }
         const float now = flush(released ? level * releaseFactor : sustain + (level - sustain) * decayFactor);
         if (released && now < 1e-5f) break;
         SteadyEnvelopes moved = e;
@@ -2035,12 +2054,21 @@ struct SteadyEnvelopes {
         const auto at = std::size_t(next++);
         float m = st.mids[at];
         if (noise) m += cache.noiseAhead[std::size_t(left)];
+        const float amp = level * velocity * 0.43f;
         run.feedMid[j] = m;
         run.feedSide[j] = st.sides[at];
-        run.amp[j] = level * velocity * 0.43f;
+        run.amp[j] = amp;
         run.gain[j] = gain;
         run.pan[j] = pan;
         if (trace != nullptr) trace[j + 1] = trace[j];
+        if (Member && follow.rows != nullptr) {
+            // The engine values kept and the frequency's inputs held: the rest of the row unset.
+            TapedFrame& row = follow.rows[j];
+            row.kept = row.frequencyKept = true;
+            row.amp = amp;
+            row.gain = gain;
+            row.pan = place;
+        }
     }
     if (j == k) return k;
     v.level = level;
@@ -2290,6 +2318,20 @@ int melodicRun(EngineState& s, Voice& v, const RunFrameView& view, int k, int n,
                     break;
                 }
                 if (k >= n) break;
+            }
+        }
+        // A member's frames whose following moves nothing, past its attack and with its smoothings
+        // at rest, hand out what its oscillator made ahead: tried after each frame that is not
+        // steady (the first takes its following afresh).
+        if constexpr (Member && Kind == 0 && Plain == kBare && Clean) {
+            if (k > first && cache.pitchRests && cache.smoothingRests && v.transient < 0 &&
+                (Gone || v.released == follower.released)) {
+                const HandOutFollow follows{.seen = seen,
+                                            .took = follower.took,
+                                            .any = Gone || follower.gone,
+                                            .rows = Tapes ? tape->frames.data() : nullptr};
+                k = handedOutFrames<true>(s, v, c, cache, run, nullptr, k, end, count, false, 0, nullptr, follows);
+                if (k >= end) break;
             }
         }
         // A frame that is not steady.
