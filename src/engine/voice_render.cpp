@@ -1998,7 +1998,10 @@ struct HandOutFollow {
 // found) and whose oscillator hands out finished frames made ahead: each takes feedFrame's steps
 // for a steady frame, with what holds over them tested once (the engine values kept while the
 // timbre envelope is finite and not negative, the noise drawn ahead), and the voice's moving
-// values, the hand-out's place and the phases held in locals, stored after the last. It stops
+// values, the hand-out's place and the phases held in locals, stored after the last. A voice in
+// its attack takes the attack's steps, with the step its ATTACK made (amplitudeAndTransient's,
+// whose ATTACK only a control update moves); one released in its attack, whose transient stands,
+// takes none of these frames. It stops
 // before a frame that brings a control update or a release, that ends the voice, that finds no
 // frame made ahead, or that would make its engine values: the caller makes those. Returns the
 // frame it stopped before. `Member`: a unison member's run, whose frames follow its parent (as
@@ -2010,11 +2013,12 @@ template <bool Member = false>
                                                   int n, std::int32_t& count, bool releasable, double stepCount,
                                                   const double* stepPhases, const HandOutFollow& follow = {}) {
     if (!(cache.zeroKeeps && v.scratchReady && (!cache.noise || cache.noiseReady) && c.analog.finish.on != 0)) return k;
+    const bool released = v.released;
+    if (!(v.transient < 0 || (v.transient >= 0 && !released && sameBits(v.attackSeconds, cache.stepFor)))) return k;
     AnalogState& st = scratchOf<AnalogState>(v.engine);
     const Track& t = c.t;
-    const bool released = v.released;
     const float sustain = c.sustain, releaseFactor = v.releaseFactor, decayFactor = v.decayFactor;
-    const float transientFactor = v.transientFactor;
+    const float transientFactor = v.transientFactor, attackStep = v.attackStep, step = cache.transientStep;
     const double endTime = v.endTime;
     const float velocity = v.velocity, gain = v.gainSmooth[1], pan = v.panSmooth[1] + v.unisonPosition;
     const float place = v.panSmooth[1];
@@ -2040,7 +2044,20 @@ template <bool Member = false>
         } else if (releasable && stepCount + stepPhases[j] >= endTime) {
             break;
         }
-        const float now = flush(released ? level * releaseFactor : sustain + (level - sustain) * decayFactor);
+        float now, moves = transient;
+        if (released) {
+            now = level * releaseFactor;
+        } else if (moves < 0) {
+            now = sustain + (level - sustain) * decayFactor;
+        } else {
+            // Float steps of 1/n add up to a hair below 1 after n samples; n samples are the attack.
+            now = level + attackStep;
+            if (now >= 0.99999f) {
+                now = 1;
+                moves = -1;
+            }
+        }
+        now = flush(now);
         if (released && now < 1e-5f) break;
         SteadyEnvelopes moved = e;
         filterEnvelope(s, moved, t, c.filterSustain);
@@ -2049,7 +2066,8 @@ template <bool Member = false>
         if (!(std::bit_cast<std::uint32_t>(moved.timbreEnv) < 0x7f800000u)) break;
         e = moved;
         level = now;
-        transient = std::min(transient * transientFactor, -1e-6f);
+        // A transient from 0 up is an attack's: the voice is not released.
+        transient = moves >= 0 ? std::min(moves + step, 0.9999f) : std::min(moves * transientFactor, -1e-6f);
         --left;
         const auto at = std::size_t(next++);
         float m = st.mids[at];
@@ -2282,6 +2300,14 @@ int melodicRun(EngineState& s, Voice& v, const RunFrameView& view, int k, int n,
         if constexpr (!Member) {
             // The steady frames from here, in a loop of their own: one that sounds leaves the voice
             // active and quiet, and keeps whether it is releasable.
+            if constexpr (Kind == 0 && Plain == kBare && Clean) {
+                // A voice quiet but for its attack hands out what its oscillator made ahead too.
+                if (!quiet && cache.frequencyHolds && cache.velocityHolds && cache.smoothingRests &&
+                    v.glideSamples == 0) {
+                    k = handedOutFrames(s, v, c, cache, run, trace, k, n, count, releasable, stepCount, stepPhases);
+                    if (k >= n) break;
+                }
+            }
             if (quiet) {
                 bool sounds = true;
                 // Tried once as the steady frames start: the frame before them (a control update's,
@@ -2320,12 +2346,10 @@ int melodicRun(EngineState& s, Voice& v, const RunFrameView& view, int k, int n,
                 if (k >= n) break;
             }
         }
-        // A member's frames whose following moves nothing, past its attack and with its smoothings
-        // at rest, hand out what its oscillator made ahead: tried after each frame that is not
+        // A member's frames whose following moves nothing, with its smoothings at rest, hand out what its oscillator made ahead: tried after each frame that is not
         // steady (the first takes its following afresh).
         if constexpr (Member && Kind == 0 && Plain == kBare && Clean) {
-            if (k > first && cache.pitchRests && cache.smoothingRests && v.transient < 0 &&
-                (Gone || v.released == follower.released)) {
+            if (k > first && cache.pitchRests && cache.smoothingRests && (Gone || v.released == follower.released)) {
                 const HandOutFollow follows{.seen = seen,
                                             .took = follower.took,
                                             .any = Gone || follower.gone,
