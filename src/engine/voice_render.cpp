@@ -2033,11 +2033,17 @@ template <bool Member = false>
                       .timbreDecayFactor = v.timbreDecayFactor,
                       .timbreReleaseFactor = v.timbreReleaseFactor};
     float level = v.level, transient = v.transient;
-    std::int64_t next = st.next;
-    std::int32_t left = count;
+    const std::int64_t next = st.next;
+    const bool filterMoves = t.filterAdsr;
+    // The frames' amps, from k on: the rest of their feed is put once the frames are found.
+    std::array<float, kRunFrames> amps;
+    // A row's two marks, kept and frequencyKept, both set: the engine values kept and the
+    // frequency's inputs held (the rest of the row unset).
+    static_assert(offsetof(TapedFrame, frequencyKept) == offsetof(TapedFrame, kept) + 1);
+    constexpr std::uint16_t kBothKept = 0x0101;
     int j = k;
     // Each frame takes one of the count and one frame made ahead: the frames those leave, found once.
-    const auto stop = int(std::min({std::int64_t(n), std::int64_t(k) + left, k + AnalogState::kAhead - next}));
+    const auto stop = int(std::min({std::int64_t(n), std::int64_t(k) + count, k + AnalogState::kAhead - next}));
     for (; j < stop; ++j) {
         if constexpr (Member) {
             if (!follow.any && RunFollower::bitsOf(follow.seen[j]) != follow.took) break;
@@ -2060,7 +2066,7 @@ template <bool Member = false>
         now = flush(now);
         if (released && now < 1e-5f) break;
         SteadyEnvelopes moved = e;
-        filterEnvelope(s, moved, t, c.filterSustain);
+        if (filterMoves) filterEnvelope(s, moved, t, c.filterSustain);
         if (released && moved.timbreStage != EnvStage::IDLE) moved.timbreStage = EnvStage::RELEASE;
         timbreEnvelope(s, moved, c.timbreSustain);
         if (!(std::bit_cast<std::uint32_t>(moved.timbreEnv) < 0x7f800000u)) break;
@@ -2068,36 +2074,64 @@ template <bool Member = false>
         level = now;
         // A transient from 0 up is an attack's: the voice is not released.
         transient = moves >= 0 ? std::min(moves + step, 0.9999f) : std::min(moves * transientFactor, -1e-6f);
-        --left;
-        const auto at = std::size_t(next++);
-        float m = st.mids[at];
-        if (noise) m += cache.noiseAhead[std::size_t(left)];
-        const float amp = level * velocity * 0.43f;
-        run.feedMid[j] = m;
-        run.feedSide[j] = st.sides[at];
-        run.amp[j] = amp;
-        run.gain[j] = gain;
-        run.pan[j] = pan;
-        if (trace != nullptr) trace[j + 1] = trace[j];
+        const float amp = now * velocity * 0.43f;
+        amps[std::size_t(j - k)] = amp;
         if (Member && follow.rows != nullptr) {
-            // The engine values kept and the frequency's inputs held: the rest of the row unset.
             TapedFrame& row = follow.rows[j];
-            row.kept = row.frequencyKept = true;
+            std::memcpy(&row.kept, &kBothKept, sizeof kBothKept);
             row.amp = amp;
             row.gain = gain;
             row.pan = place;
         }
     }
-    if (j == k) return k;
+    const int m = j - k;
+    if (m == 0) return k;
+    // The frames' feed: the oscillator's frames and the noise (read from the count down), four
+    // frames a step; a last four that would run past the frames found
+    // overlaps the four before, putting the same values again.
+    const float *const mids = &st.mids[std::size_t(next)], *const sides = &st.sides[std::size_t(next)];
+    const float* const drawn = cache.noiseAhead.data() + count - 1;
+    float *const feedMid = &run.feedMid[std::size_t(k)], *const feedSide = &run.feedSide[std::size_t(k)];
+    float *const amp = &run.amp[std::size_t(k)], *const gains = &run.gain[std::size_t(k)];
+    float* const pans = &run.pan[std::size_t(k)];
+    const auto four = [&](int i) __attribute__((always_inline)) {
+        dsp::Four x = dsp::load4(mids + i);
+        if (noise) {
+            const dsp::Four d = dsp::load4(drawn - i - 3);
+            x += __builtin_shufflevector(d, d, 3, 2, 1, 0);
+        }
+        dsp::store4(feedMid + i, x);
+        dsp::store4(feedSide + i, dsp::load4(sides + i));
+        dsp::store4(amp + i, dsp::load4(&amps[std::size_t(i)]));
+        dsp::store4(gains + i, dsp::Four{gain, gain, gain, gain});
+        dsp::store4(pans + i, dsp::Four{pan, pan, pan, pan});
+    };
+    if (m >= 4) {
+        for (int i = 0; i < m - 4; i += 4) four(i);
+        four(m - 4);
+    } else {
+        for (int i = 0; i < m; ++i) {
+            float x = mids[i];
+            if (noise) x += drawn[-i];
+            feedMid[i] = x;
+            feedSide[i] = sides[i];
+            amp[i] = amps[std::size_t(i)];
+            gains[i] = gain;
+            pans[i] = pan;
+        }
+    }
+    // A steady frame moves nothing the trace holds.
+    if (trace != nullptr)
+        for (int i = k; i < j; ++i) trace[i + 1] = trace[k];
     v.level = level;
     v.transient = transient;
     v.filterStage = e.filterStage;
     v.timbreStage = e.timbreStage;
     v.filterEnv = e.filterEnv;
     v.timbreEnv = e.timbreEnv;
-    st.next = next;
-    std::memcpy(v.phases.data(), st.at[std::size_t(next)].data(), 8);
-    count = left;
+    st.next = next + m;
+    std::memcpy(v.phases.data(), st.at[std::size_t(next + m)].data(), 8);
+    count -= m;
     return j;
 }
 
