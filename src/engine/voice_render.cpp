@@ -2009,26 +2009,44 @@ struct SteadyEnvelopes {
     float timbreEnv, timbreDecayFactor, timbreReleaseFactor;
 };
 
-// The steady frames of a bare, clean ANALOG run of a voice that follows none, from frame k, whose
-// frequency holds (as the caller found) and whose oscillator hands out finished frames made
-// ahead: each takes feedFrame's steps for a steady frame, with what holds over them tested once
-// (the engine values kept while the timbre envelope is finite and not negative, the noise drawn
-// ahead), and the voice's moving values, the hand-out's place and the phases held in locals,
-// stored after the last. It stops before a frame that brings a control update or a release, that
-// ends the voice, that finds no frame made ahead, or that would make its engine values: the
-// caller makes those. Returns the frame it stopped before.
+// What a unison member's frames handed out meet of its following and its tape (handedOutFrames):
+// the trace it follows, held where each frame's bits are `took` (or any bits, where `any`), and
+// the tape, where it keeps one.
+struct HandOutFollow {
+    const FollowedFrame* seen = nullptr;
+    std::uint64_t took = 0;
+    bool any = false;
+    MemberTape* tape = nullptr;
+};
+
+// The steady frames of a bare, clean ANALOG run from frame k, whose frequency holds (as the caller
+// found) and whose oscillator hands out finished frames made ahead: each takes feedFrame's steps
+// for a steady frame, with what holds over them tested once (the engine values kept while the
+// timbre envelope is finite and not negative, the noise drawn ahead), and the voice's moving
+// values, the hand-out's place and the phases held in locals, stored after the last. A voice in
+// its attack takes the attack's steps, with the step its ATTACK made (amplitudeAndTransient's,
+// whose ATTACK only a control update moves); one released in its attack, whose transient stands,
+// takes none of these frames. It stops
+// before a frame that brings a control update or a release, that ends the voice, that finds no
+// frame made ahead, or that would make its engine values: the caller makes those. Returns the
+// frame it stopped before. `Member`: a unison member's run, whose frames follow its parent (as
+// `follow` tells) and test no release (its following brings that); it stops before a frame
+// whose following moves it, and keeps each frame's row where it tapes.
+template <bool Member = false>
 [[gnu::always_inline]] inline int handedOutFrames(const EngineState& s, Voice& v, const FrameConsts& c,
                                                   const FrameCache& cache, FilterRun& run, FollowedFrame* trace, int k,
                                                   int n, std::int32_t& count, bool releasable, double stepCount,
-                                                  const double* stepPhases) {
+                                                  const double* stepPhases, const HandOutFollow& follow = {}) {
     if (!(cache.zeroKeeps && v.scratchReady && (!cache.noise || cache.noiseReady) && c.analog.finish.on != 0)) return k;
+    const bool released = v.released;
+    if (!(v.transient < 0 || (v.transient >= 0 && !released && sameBits(v.attackSeconds, cache.stepFor)))) return k;
     AnalogState& st = scratchOf<AnalogState>(v.engine);
     const Track& t = c.t;
-    const bool released = v.released;
     const float sustain = c.sustain, releaseFactor = v.releaseFactor, decayFactor = v.decayFactor;
-    const float transientFactor = v.transientFactor;
+    const float transientFactor = v.transientFactor, attackStep = v.attackStep, step = cache.transientStep;
     const double endTime = v.endTime;
     const float velocity = v.velocity, gain = v.gainSmooth[1], pan = v.panSmooth[1] + v.unisonPosition;
+    const float place = v.panSmooth[1];
     const bool noise = cache.noise;
     SteadyEnvelopes e{.track = v.track,
                       .filterStage = v.filterStage,
@@ -2040,43 +2058,103 @@ struct SteadyEnvelopes {
                       .timbreDecayFactor = v.timbreDecayFactor,
                       .timbreReleaseFactor = v.timbreReleaseFactor};
     float level = v.level, transient = v.transient;
-    std::int64_t next = st.next;
-    std::int32_t left = count;
+    const std::int64_t next = st.next;
+    const bool filterMoves = t.filterAdsr;
+    // The frames' amps, from k on: the rest of their feed is put once the frames are found.
+    std::array<float, kRunFrames> amps;
     int j = k;
     // Each frame takes one of the count and one frame made ahead: the frames those leave, found once.
-    const auto stop = int(std::min({std::int64_t(n), std::int64_t(k) + left, k + AnalogState::kAhead - next}));
-    for (; j < stop && !(releasable && stepCount + stepPhases[j] >= endTime); ++j) {
-        const float now = flush(released ? level * releaseFactor : sustain + (level - sustain) * decayFactor);
+    const auto stop = int(std::min({std::int64_t(n), std::int64_t(k) + count, k + AnalogState::kAhead - next}));
+    for (; j < stop; ++j) {
+        if constexpr (Member) {
+            if (!follow.any && RunFollower::bitsOf(follow.seen[j]) != follow.took) break;
+        } else if (releasable && stepCount + stepPhases[j] >= endTime) {
+            break;
+        }
+        float now, moves = transient;
+        if (released) {
+            now = level * releaseFactor;
+        } else if (moves < 0) {
+            now = sustain + (level - sustain) * decayFactor;
+        } else {
+            // Float steps of 1/n add up to a hair below 1 after n samples; n samples are the attack.
+            now = level + attackStep;
+            if (now >= 0.99999f) {
+                now = 1;
+                moves = -1;
+            }
+        }
+        now = flush(now);
         if (released && now < 1e-5f) break;
         SteadyEnvelopes moved = e;
-        filterEnvelope(s, moved, t, c.filterSustain);
+        if (filterMoves) filterEnvelope(s, moved, t, c.filterSustain);
         if (released && moved.timbreStage != EnvStage::IDLE) moved.timbreStage = EnvStage::RELEASE;
         timbreEnvelope(s, moved, c.timbreSustain);
         if (!(std::bit_cast<std::uint32_t>(moved.timbreEnv) < 0x7f800000u)) break;
         e = moved;
         level = now;
-        transient = std::min(transient * transientFactor, -1e-6f);
-        --left;
-        const auto at = std::size_t(next++);
-        float m = st.mids[at];
-        if (noise) m += cache.noiseAhead[std::size_t(left)];
-        run.feedMid[j] = m;
-        run.feedSide[j] = st.sides[at];
-        run.amp[j] = level * velocity * 0.43f;
-        run.gain[j] = gain;
-        run.pan[j] = pan;
-        if (trace != nullptr) trace[j + 1] = trace[j];
+        // A transient from 0 up is an attack's: the voice is not released.
+        transient = moves >= 0 ? std::min(moves + step, 0.9999f) : std::min(moves * transientFactor, -1e-6f);
+        const float amp = now * velocity * 0.43f;
+        amps[std::size_t(j - k)] = amp;
+        // A taped frame's engine values kept and its frequency's inputs held: the rest of its
+        // row unset.
+        if (Member && follow.tape != nullptr) {
+            const auto at = std::size_t(j);
+            follow.tape->kept[at] = follow.tape->frequencyKept[at] = true;
+            follow.tape->amp[at] = amp;
+            follow.tape->gain[at] = gain;
+            follow.tape->pan[at] = place;
+        }
     }
-    if (j == k) return k;
+    const int m = j - k;
+    if (m == 0) return k;
+    // The frames' feed: the oscillator's frames and the noise (read from the count down), four
+    // frames a step; a last four that would run past the frames found
+    // overlaps the four before, putting the same values again.
+    const float *const mids = &st.mids[std::size_t(next)], *const sides = &st.sides[std::size_t(next)];
+    const float* const drawn = cache.noiseAhead.data() + count - 1;
+    float *const feedMid = &run.feedMid[std::size_t(k)], *const feedSide = &run.feedSide[std::size_t(k)];
+    float *const amp = &run.amp[std::size_t(k)], *const gains = &run.gain[std::size_t(k)];
+    float* const pans = &run.pan[std::size_t(k)];
+    const auto four = [&](int i) __attribute__((always_inline)) {
+        dsp::Four x = dsp::load4(mids + i);
+        if (noise) {
+            const dsp::Four d = dsp::load4(drawn - i - 3);
+            x += __builtin_shufflevector(d, d, 3, 2, 1, 0);
+        }
+        dsp::store4(feedMid + i, x);
+        dsp::store4(feedSide + i, dsp::load4(sides + i));
+        dsp::store4(amp + i, dsp::load4(&amps[std::size_t(i)]));
+        dsp::store4(gains + i, dsp::Four{gain, gain, gain, gain});
+        dsp::store4(pans + i, dsp::Four{pan, pan, pan, pan});
+    };
+    if (m >= 4) {
+        for (int i = 0; i < m - 4; i += 4) four(i);
+        four(m - 4);
+    } else {
+        for (int i = 0; i < m; ++i) {
+            float x = mids[i];
+            if (noise) x += drawn[-i];
+            feedMid[i] = x;
+            feedSide[i] = sides[i];
+            amp[i] = amps[std::size_t(i)];
+            gains[i] = gain;
+            pans[i] = pan;
+        }
+    }
+    // A steady frame moves nothing the trace holds.
+    if (trace != nullptr)
+        for (int i = k; i < j; ++i) trace[i + 1] = trace[k];
     v.level = level;
     v.transient = transient;
     v.filterStage = e.filterStage;
     v.timbreStage = e.timbreStage;
     v.filterEnv = e.filterEnv;
     v.timbreEnv = e.timbreEnv;
-    st.next = next;
-    std::memcpy(v.phases.data(), st.at[std::size_t(next)].data(), 8);
-    count = left;
+    st.next = next + m;
+    std::memcpy(v.phases.data(), st.at[std::size_t(next + m)].data(), 8);
+    count -= m;
     return j;
 }
 
@@ -2285,6 +2363,14 @@ int melodicRun(EngineState& s, Voice& v, const RunFrameView& view, int k, int n,
         if constexpr (!Member) {
             // The steady frames from here, in a loop of their own: one that sounds leaves the voice
             // active and quiet, and keeps whether it is releasable.
+            if constexpr (Kind == 0 && Plain == kBare && Clean) {
+                // A voice quiet but for its attack hands out what its oscillator made ahead too.
+                if (!quiet && cache.frequencyHolds && cache.velocityHolds && cache.smoothingRests &&
+                    v.glideSamples == 0) {
+                    k = handedOutFrames(s, v, c, cache, run, trace, k, n, count, releasable, stepCount, stepPhases);
+                    if (k >= n) break;
+                }
+            }
             if (quiet) {
                 bool sounds = true;
                 // Tried once as the steady frames start: the frame before them (a control update's,
@@ -2321,6 +2407,18 @@ int melodicRun(EngineState& s, Voice& v, const RunFrameView& view, int k, int n,
                     break;
                 }
                 if (k >= n) break;
+            }
+        }
+        // A member's frames whose following moves nothing, with its smoothings at rest, hand out what its oscillator made ahead: tried after each frame that is not
+        // steady (the first takes its following afresh).
+        if constexpr (Member && Kind == 0 && Plain == kBare && Clean) {
+            if (k > first && cache.pitchRests && cache.smoothingRests && (Gone || v.released == follower.released)) {
+                const HandOutFollow follows{.seen = seen,
+                                            .took = follower.took,
+                                            .any = Gone || follower.gone,
+                                            .tape = Tapes ? tape : nullptr};
+                k = handedOutFrames<true>(s, v, c, cache, run, nullptr, k, end, count, false, 0, nullptr, follows);
+                if (k >= end) break;
             }
         }
         // A frame that is not steady.
