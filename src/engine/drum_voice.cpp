@@ -2864,6 +2864,8 @@ template <bool Wide, int W, bool Ahead = false>
     // a3, s1, s2, lp, bp}.
     Four stage[8], pitchRow[8], blipRow[8], bandRow[8];
     fieldsOf(std::integral_constant<int, W>{}, l, offsetof(DrumState, blipEnv), blipRow);
+    // Eight lanes check their pitch envelopes with the values made ahead; four read them after.
+    if constexpr (W == 8) fieldsOf(std::integral_constant<int, W>{}, l, offsetof(DrumState, baseHz), pitchRow);
     bool live[W] = {};
     // A bit a lane. dead: the live lanes whose voices an end check stopped; quietLanes: the live
     // lanes whose voices end where their level falls below the end.
@@ -2907,10 +2909,15 @@ template <bool Wide, int W, bool Ahead = false>
         powers[0] = blipRow[7];
         Four blip = blipRow[0], tail = blipRow[3];
         const Four blipFactor = blipRow[1], blipLevel = blipRow[2], tailFactor = blipRow[4], tailDrift = blipRow[5];
+        // Eight lanes take their frames in two passes, the pitch envelope without the end checks'
+        // flush: it falls as the blip and the tail do, and the passes need the flush to leave it.
+        Four pitch{};
         if constexpr (W == 8) {
+            pitch = pitchRow[1];
             for (int f = 1; f <= reach; ++f) {
                 blip *= blipFactor;
                 tail *= tailFactor;
+                pitch *= pitchRow[2];
                 blips[f] = blip;
                 tails[f] = tail;
                 powers[f] = exp2PolynomialLanes(blip * blipLevel + (1 - tail) * tailDrift);
@@ -2931,13 +2938,14 @@ template <bool Wide, int W, bool Ahead = false>
                 powers[f + 1] = late;
             }
         }
-        if (!flushKeeps(blips[0], blips[reach]) || !flushKeeps(tails[0], tails[reach])) {
+        if (!flushKeeps(blips[0], blips[reach]) || !flushKeeps(tails[0], tails[reach]) ||
+            (W == 8 && !flushKeeps(pitchRow[1], pitch))) {
             kickLanes<Wide, W>(lanes, which, count, n);
             return;
         }
     }
     fieldsOf(std::integral_constant<int, W>{}, l, offsetof(DrumState, gain), stage);
-    fieldsOf(std::integral_constant<int, W>{}, l, offsetof(DrumState, baseHz), pitchRow);
+    if constexpr (W != 8) fieldsOf(std::integral_constant<int, W>{}, l, offsetof(DrumState, baseHz), pitchRow);
     fieldsOf(std::integral_constant<int, W>{}, l, offsetof(DrumState, filter), bandRow);
     const Four hzBase = pitchRow[0] * blipRow[6], pitchDepth = pitchRow[3];
     const Four rate = KICK_LANES(v.rate);
@@ -3041,6 +3049,178 @@ template <bool Wide, int W, bool Ahead = false>
     // Whether any lane's click is still other than 0: one that reached 0 (by an end check's flush)
     // stays there, and the frames skip its sine and its part of the output.
     bool clicking = maskBits(clickEnv != 0.0f) != 0;
+    if constexpr (Ahead && W == 8) {
+        // Two passes over the frames, each holding fewer values than one pass holding them all
+        // (which had them go out to memory and back at every frame): the first makes the tone,
+        // the noise band and the click's phase, which nothing of the second moves; the second
+        // the amp, the click, the drive, the DC blocker and the release, the outputs and the end
+        // checks. The first keeps its state for each lane at the frame the lane leaves, known
+        // ahead unless an end check or the level ends a voice; then the lanes still there take
+        // the single pass from the start, nothing of theirs written yet.
+        enum ToneHeld { kTonePitch, kToneHz, kToneBody, kToneClick, kToneS1, kToneS2, kToneBp, kToneLp, kToneHeld };
+        struct ToneRows {
+            float value[kToneHeld][W];
+            std::uint32_t noise[W];
+        };
+        ToneRows kept = {};
+        Four bodies[kRunFramesMax], clicks[kRunFramesMax], bands[kRunFramesMax];
+        int reach = 0;
+        for (int i = 0; i < count; ++i) reach = std::max(reach, limit[i]);
+        bool together = true;
+        for (int i = 0; i < count; ++i) together = together && limit[i] == reach;
+        {
+            // The frames where some lane leaves, from `after` on: where the first pass keeps its state.
+            // Mostly every lane leaves at the end, with the state the pass leaves as it is.
+            const auto keepingFrom = [&](int after) {
+                if (together) return n + 1;
+                int next = n + 1;
+                for (int i = 0; i < count; ++i)
+                    if (limit[i] >= after) next = std::min(next, limit[i]);
+                return next;
+            };
+            const auto keep = [&](int f, int j, const float (&row)[W]) {
+                for (int i = 0; i < count; ++i)
+                    if (limit[i] == f) kept.value[j][i] = row[i];
+            };
+            // The tone and the click's phase, then the noise band: each loop holds fewer values.
+            for (int f = 0, keepAt = keepingFrom(0);; ++f) {
+                if (f == keepAt) {
+                    const Four rows[4] = {pitchEnv, lastHz, bodyPhase, clickPhase};
+                    float now[4][W];
+                    std::memcpy(now, rows, sizeof now);
+                    for (int j = 0; j < 4; ++j) keep(f, kTonePitch + j, now[j]);
+                    keepAt = keepingFrom(f + 1);
+                }
+                if (f == reach) break;
+                const Four hz = hzBase * (1 + pitchDepth * pitchEnv) * powers[f];
+                lastHz = hz;
+                Four bodySine = bodyPhase, click = clickPhase;
+                bodyPhase = steppedLanes(bodyPhase, hz / rate);
+                const Four clicked = clickPhase + clickInc;
+                clickPhase = pick(clicked >= 1.0f, clicked - 1.0f, clicked);
+                if constexpr (W == 8) bodySine = sineLanes(bodySine);
+                else drum::psin4WithinBoth(bodySine, click);
+                bodies[f] = softClipLanes(toneDrive * bodySine) * toneNormaliser;
+                // On eight lanes the click's sine is taken in the second pass, where it is heard.
+                clicks[f] = click;
+                pitchEnv *= pitchFactor;
+            }
+            // Each frame flushes s1 and s2 as it makes them, so the end checks' flush leaves them
+            // as they are.
+            for (int f = 0, keepAt = keepingFrom(0);; ++f) {
+                if (f == keepAt) {
+                    const Four rows[4] = {s1, s2, bp, lp};
+                    float now[4][W];
+                    std::memcpy(now, rows, sizeof now);
+                    for (int j = 0; j < 4; ++j) keep(f, kToneS1 + j, now[j]);
+                    std::uint32_t noises[W];
+                    std::memcpy(noises, &noise, sizeof noises);
+                    for (int i = 0; i < count; ++i)
+                        if (limit[i] == f) kept.noise[i] = noises[i];
+                    keepAt = keepingFrom(f + 1);
+                }
+                if (f == reach) break;
+                noise ^= noise << 13;
+                noise ^= noise >> 17;
+                noise ^= noise << 5;
+                const Four x = __builtin_convertvector((FourInts)noise, Four) * 0x1p-31f;
+                const Four t = x - s2;
+                bp = a1 * s1 + a2 * t;
+                lp = s2 + a2 * s1 + a3 * t;
+                s1 = flushLanes(2.0f * bp - s1);
+                s2 = flushLanes(2.0f * lp - s2);
+                bands[f] = bp;
+            }
+        }
+        for (int f = 0; left > 0; ++f) {
+            if (f >= limitAt) {
+                float* midsTo[W] = {};
+                float* sidesTo[W] = {};
+                for (int i = 0; i < count; ++i)
+                    if (live[i] && f >= limit[i]) {
+                        midsTo[i] = l[i]->mid;
+                        sidesTo[i] = l[i]->side;
+                    }
+                rowsOut(mids, f, midsTo);
+                rowsOut(sides, f, sidesTo);
+                Four rows[kHeld] = {amp,     pitchEnv, clickEnv, blips[f], tails[f], powers[f], release, lastHz,
+                                    bodyPhase, clickPhase, s1,     s2,       bp,       lp,        dcIn,    dcOut};
+                HeldRows held;
+                std::memcpy(held.value, rows, sizeof held.value);
+                std::memcpy(held.noise, &noise, sizeof held.noise);
+                std::memcpy(held.dueAt, &dueAt, sizeof held.dueAt);
+                for (int i = 0; i < count; ++i)
+                    if (live[i] && f >= limit[i]) {
+                        if (together) {
+                            leave(i, f, false, held);
+                            --left;
+                            continue;
+                        }
+                        held.value[kPitch][i] = kept.value[kTonePitch][i];
+                        held.value[kLastHz][i] = kept.value[kToneHz][i];
+                        held.value[kBody][i] = kept.value[kToneBody][i];
+                        held.value[kClickPhase][i] = kept.value[kToneClick][i];
+                        held.value[kS1][i] = kept.value[kToneS1][i];
+                        held.value[kS2][i] = kept.value[kToneS2][i];
+                        held.value[kBp][i] = kept.value[kToneBp][i];
+                        held.value[kLp][i] = kept.value[kToneLp][i];
+                        held.noise[i] = kept.noise[i];
+                        leave(i, f, false, held);
+                        --left;
+                    }
+                if (left == 0) break;
+                limitAt = nextLimit();
+            }
+            const Four voiced = amp * bodies[f];
+            Four out = voiced;
+            if (clicking || maskBits(voiced == 0.0f) != 0) {
+                Four click = clicks[f];
+                if constexpr (W == 8) click = sineLanes(click);
+                const Four band = bandK * bands[f];
+                out = voiced + clickLevel * clickEnv * (1.4f * band + 0.6f * click);
+                clickEnv *= clickFactor;
+            }
+            amp *= ampFactor;
+            if (anyDrive)
+                out = pick(drives, driveNormaliser * (softClipLanes(out * driveGain + bias) - biasClip), out);
+            const Four y = out - dcIn + dcFactor * dcOut;
+            dcIn = out;
+            dcOut = y;
+            out = y * (gain * release * fade);
+            release *= releaseFactor;
+            out = pick((Four)((FourInts)out & 0x7fffffff) <= std::numeric_limits<float>::max(), out, Four{});
+            out = clampLanes(out, -4.0f, 4.0f);
+            if (f == nextDue) {
+                const FourInts due = dueAt == f;
+                dueAt += due & 32;
+                nextDue = earliest();
+                amp = pick(due, flushLanes(amp), amp);
+                clickEnv = pick(due, flushLanes(clickEnv), clickEnv);
+                dcIn = pick(due, flushLanes(dcIn), dcIn);
+                dcOut = pick(due, flushLanes(dcOut), dcOut);
+                clicking = maskBits(clickEnv != 0.0f) != 0;
+                const Four loudness =
+                    fade * release * gain * (clickWeight * clickEnv + ampWeight * amp) * endDrive * 1.5f;
+                for (int silent = maskBits(due & ~(loudness >= kEndLevel)) & ((1 << count) - 1); silent != 0;
+                     silent &= silent - 1)
+                    if (live[std::countr_zero(unsigned(silent))]) dead = 1;
+            }
+            const Four m = out * level * velocity * 0.66f;
+            mids[f] = m;
+            sides[f] = sidePan * m;
+            int ends = dead;
+            if (anyQuiet) ends |= quietLanes & ~maskBits((amp * release * fade) >= 2e-5f);
+            if (ends != 0) {
+                int still[W];
+                int stay = 0;
+                for (int i = 0; i < count; ++i)
+                    if (live[i]) still[stay++] = which[i];
+                kickLanes<Wide, W>(lanes, still, stay, n);
+                return;
+            }
+        }
+        return;
+    }
     // The lanes whose voices the frame before ended: they leave with the others, at the top of the
     // frame, so that the loop has one way out.
     int ended = 0;

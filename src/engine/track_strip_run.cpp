@@ -680,6 +680,71 @@ void gainedRun(const float* gain, const float* in, float* out, int n) {
     else gainedNarrow(gain, in, out, n);
 }
 
+// The channels of a run from its mid and side, L = mid + side and R = mid - side frame by frame,
+// eight frames at a time where the processor has the wider registers and four where it has not:
+// frame by frame, the compiler left them a frame at a time.
+[[gnu::target("avx2")]] void channelsWide(const float* mid, const float* side, float* L, float* R, int n) {
+    int k = 0;
+    for (; k + 8 <= n; k += 8) {
+        const __m256 m = _mm256_loadu_ps(mid + k), s = _mm256_loadu_ps(side + k);
+        _mm256_storeu_ps(L + k, _mm256_add_ps(m, s));
+        _mm256_storeu_ps(R + k, _mm256_sub_ps(m, s));
+    }
+    for (; k < n; ++k) {
+        L[k] = mid[k] + side[k];
+        R[k] = mid[k] - side[k];
+    }
+}
+
+void channelsRun(const float* mid, const float* side, float* L, float* R, int n) {
+    if (dsp::kAvx2) {
+        channelsWide(mid, side, L, R, n);
+        return;
+    }
+    int k = 0;
+    for (; k + 4 <= n; k += 4) {
+        const dsp::Four m = dsp::load4(mid + k), s = dsp::load4(side + k);
+        dsp::store4(L + k, m + s);
+        dsp::store4(R + k, m - s);
+    }
+    for (; k < n; ++k) {
+        L[k] = mid[k] + side[k];
+        R[k] = mid[k] - side[k];
+    }
+}
+
+// Both channels times each frame's factor, eight frames at a time where the processor has the
+// wider registers and four where it has not.
+[[gnu::target("avx2")]] void scaledWide(float* L, float* R, const float* factor, int n) {
+    int k = 0;
+    for (; k + 8 <= n; k += 8) {
+        const __m256 f = _mm256_loadu_ps(factor + k);
+        _mm256_storeu_ps(L + k, _mm256_mul_ps(_mm256_loadu_ps(L + k), f));
+        _mm256_storeu_ps(R + k, _mm256_mul_ps(_mm256_loadu_ps(R + k), f));
+    }
+    for (; k < n; ++k) {
+        L[k] *= factor[k];
+        R[k] *= factor[k];
+    }
+}
+
+void scaledRun(float* L, float* R, const float* factor, int n) {
+    if (dsp::kAvx2) {
+        scaledWide(L, R, factor, n);
+        return;
+    }
+    int k = 0;
+    for (; k + 4 <= n; k += 4) {
+        const dsp::Four f = dsp::load4(factor + k);
+        dsp::store4(L + k, dsp::load4(L + k) * f);
+        dsp::store4(R + k, dsp::load4(R + k) * f);
+    }
+    for (; k < n; ++k) {
+        L[k] *= factor[k];
+        R[k] *= factor[k];
+    }
+}
+
 using dsp::Four;
 using dsp::FourInts;
 
@@ -1395,13 +1460,37 @@ void modRun(TrackStrip& strip, const Track& tr, const float* mix, bool held, flo
     }
 }
 
-// Step 12 with the width and mono bass held over the run: the side and the centre four frames at
-// a time around the mono-bass recursion.
+// widthHeldRun's side of frames 0 .. n - 1 and its channels from the centre and the side, eight
+// frames at a time, where the processor has the wider registers; each returns the frame where it
+// stopped.
+[[gnu::target("avx2")]] int heldSidesWide(float width, const float* L, const float* R, float* side, int n) {
+    const __m256 widths = _mm256_set1_ps(width), half = _mm256_set1_ps(0.5f);
+    int k = 0;
+    for (; k + 8 <= n; k += 8)
+        _mm256_storeu_ps(side + k, _mm256_mul_ps(_mm256_mul_ps(widths, _mm256_sub_ps(_mm256_loadu_ps(L + k),
+                                                                                      _mm256_loadu_ps(R + k))),
+                                                 half));
+    return k;
+}
+[[gnu::target("avx2")]] int heldChannelsWide(float* L, float* R, const float* side, int n) {
+    const __m256 half = _mm256_set1_ps(0.5f);
+    int k = 0;
+    for (; k + 8 <= n; k += 8) {
+        const __m256 centre = _mm256_mul_ps(_mm256_add_ps(_mm256_loadu_ps(L + k), _mm256_loadu_ps(R + k)), half);
+        const __m256 s = _mm256_loadu_ps(side + k);
+        _mm256_storeu_ps(L + k, _mm256_add_ps(centre, s));
+        _mm256_storeu_ps(R + k, _mm256_sub_ps(centre, s));
+    }
+    return k;
+}
+
+// Step 12 with the width and mono bass held over the run: the side and the centre eight or four
+// frames at a time around the mono-bass recursion.
 void widthHeldRun(TrackStrip& strip, float width, float monoHz, float* L, float* R, int n, double rate) {
     using dsp::load4;
     using dsp::store4;
     float sideOut[kRunFrames];
-    int k = 0;
+    int k = dsp::kAvx2 ? heldSidesWide(width, L, R, sideOut, n) : 0;
     for (; k + 4 <= n; k += 4) store4(sideOut + k, width * (load4(L + k) - load4(R + k)) * 0.5f);
     for (; k < n; ++k) sideOut[k] = width * (L[k] - R[k]) * 0.5f;
     if (monoHz > 20.5f) {
@@ -1425,7 +1514,7 @@ void widthHeldRun(TrackStrip& strip, float width, float monoHz, float* L, float*
         for (; k < n; ++k) sideOut[k] -= states[k];
         strip.monoState = state;
     }
-    for (k = 0; k + 4 <= n; k += 4) {
+    for (k = dsp::kAvx2 ? heldChannelsWide(L, R, sideOut, n) : 0; k + 4 <= n; k += 4) {
         const Four centre = (load4(L + k) + load4(R + k)) * 0.5f, side = load4(sideOut + k);
         store4(L + k, centre + side);
         store4(R + k, centre - side);
@@ -1493,10 +1582,7 @@ void widthRun(TrackStrip& strip, const RunValues& v, float* L, float* R, int n, 
 // Step 13 with the envelope's factors; its state goes to the strip.
 void duckRun(TrackStrip& strip, const Envelope& e, float* L, float* R, int n) {
     // A factor of 1 leaves every sample as it is.
-    for (int k = 0; k < (e.duckIdle ? 0 : n); ++k) {
-        L[k] *= e.duck[k];
-        R[k] *= e.duck[k];
-    }
+    if (!e.duckIdle) scaledRun(L, R, e.duck, n);
     strip.duck = e.duckState.duck;
     strip.duckAttack = e.duckState.duckAttack;
     strip.duckRelease = e.duckState.duckRelease;
@@ -2241,10 +2327,7 @@ namespace {
     }
 
     float L[kRunFrames], R[kRunFrames];
-    for (int k = 0; k < n; ++k) {
-        L[k] = mid[k] + side[k];
-        R[k] = mid[k] - side[k];
-    }
+    channelsRun(mid, side, L, R, n);
     // 5-8. Filters, DRIVE, CRUSH.
     filterRun<true>(strip.highPass, strip.highPassHz, v.highHz, v.stays(kHighpass), L, R, n, s.rate);
     filterRun<false>(strip.lowPass, strip.lowPassHz, v.lowHz, v.stays(kLowpass), L, R, n, s.rate);
