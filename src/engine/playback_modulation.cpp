@@ -773,6 +773,17 @@ void unitsRun(Entry& e, const float* lane, int n, bool held, std::size_t j, RunV
     e.lastValue = converted;
 }
 
+// Whether any of lane[1 .. 31], a whole run's later frames, is not equal to v (a NaN never is):
+// four frames a compare, frame 28 twice.
+inline bool wholeRunMoved(const float* lane, float v) {
+    static_assert(kRunFrames == 32, "seven fours from frame 1 and one ending on frame 31");
+    const __m128 kept = _mm_set1_ps(v);
+    __m128 any = _mm_cmpneq_ps(_mm_loadu_ps(lane + kRunFrames - 4), kept);
+#pragma GCC unroll 7
+    for (int k = 1; k < kRunFrames - 4; k += 4) any = _mm_or_ps(any, _mm_cmpneq_ps(_mm_loadu_ps(lane + k), kept));
+    return _mm_movemask_ps(any) != 0;
+}
+
 // unitsRun for a run that keeps the Lane's values 0..1, frame 0's too: the entry's cache as the
 // walk leaves it, its one conversion the last frame's.
 void normalizedRun(TrackLaneEntry& e, const float* lane, int n, std::size_t j, RunValues& values) {
@@ -782,7 +793,9 @@ void normalizedRun(TrackLaneEntry& e, const float* lane, int n, std::size_t j, R
     // The walk leaves the kept value at the first frame unequal to it, and ends on one equal to the
     // last frame's: its bits unless both are zeros, so only a zero takes the walk.
     bool moved = false;
-    for (int k = 1; k < n; ++k) moved |= !(lane[k] == kept);
+    if (n == kRunFrames) moved = wholeRunMoved(lane, kept);
+    else
+        for (int k = 1; k < n; ++k) moved |= !(lane[k] == kept);
     if (!moved) return;
     float normalized = kept;
     if (lane[n - 1] != 0.0f) normalized = lane[n - 1];
