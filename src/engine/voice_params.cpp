@@ -102,8 +102,7 @@ float paramFor(const EngineState& s, const Voice& v, int target, float base) {
         if (((v.lockMask >> target) & 1) == 0) return unlockedParamFor(pb, pb.macroMask, target, base);
         // The Note's Lock with no touch over it and no Macro offset to move it: the Lock itself,
         // as lockedParamFor gives it.
-        const float value = v.lockValues[target];
-        if (present(value) && !present(pb.touch[target]) && pb.macroOffset[target] == 0) return value;
+        if (noteLockStands(pb, v, target)) return v.lockValues[target];
     }
     return lockedParamFor(s, v, target, base);
 }

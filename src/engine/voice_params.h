@@ -45,6 +45,11 @@ inline float unlockedParamFor(const TrackPlayback& pb, std::uint64_t macros, int
     else value = automationValue(pb, target);
     return !std::isnan(value) ? value : base;
 }
+// For a voice without a Macro Lock whose Note locks the target: whether the Lock stands as the
+// value, set, with no touch over it and no Macro offset to move it (paramFor then gives the Lock).
+inline bool noteLockStands(const TrackPlayback& pb, const Voice& v, int target) {
+    return !std::isnan(v.lockValues[target]) && std::isnan(pb.touch[target]) && pb.macroOffset[target] == 0;
+}
 // ENGINE 1..4 (k = 0..3) for the voice, 0..1.
 float engineValueFor(const EngineState& s, const Voice& v, int k);
 // The value moved by the travel of the track's Macros that target it (the voice's Macro Locks

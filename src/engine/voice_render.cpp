@@ -323,6 +323,8 @@ constexpr std::array<int, kUpdateParams> kUpdateTargets = {
     voiceTarget::kCutoff,   voiceTarget::kLfoDepth,  voiceTarget::kLfo2Depth, voiceTarget::kFilterEnv,
     voiceTarget::kResonance, voiceTarget::kPitch};
 static_assert(kUpdateParams == std::tuple_size_v<decltype(ControlMade::params)>, "the record holds each");
+static_assert(std::ranges::all_of(kUpdateTargets, [](int target) { return target >= 0 && target < kVoiceTrackTargets; }),
+              "each a voice target, within the Note's Locks");
 constexpr std::uint64_t kUpdateTargetBits = [] {
     std::uint64_t bits = 0;
     for (const int target : kUpdateTargets) bits |= std::uint64_t(1) << target;
@@ -369,13 +371,18 @@ using UpdateValues = std::array<float, kUpdateParams>;
         }
         return values;
     }
+    // A Note's Lock that stands as its value needs no call: paramFor's first answer, in line.
+    const bool plainLocks = v.macroLockMask == 0;
+    const auto lockedValue = [&](int target, float base) {
+        return plainLocks && noteLockStands(pb, v, target) ? v.lockValues[std::size_t(target)] : paramFor(s, v, target, base);
+    };
     // A voice with Locks that takes nothing from a peer (a lead, a voice of its own).
     if (taken == 0) {
 #pragma GCC unroll 10
         for (int i = 0; i < kUpdateParams; ++i) {
             const int target = kUpdateTargets[std::size_t(i)];
             const float base = bases[std::size_t(i)];
-            if (((locked >> target) & 1) != 0) values[std::size_t(i)] = paramFor(s, v, target, base);
+            if (((locked >> target) & 1) != 0) values[std::size_t(i)] = lockedValue(target, base);
             else if (((held >> target) & 1) == 0) values[std::size_t(i)] = base;
             else values[std::size_t(i)] = unlockedParamFor(pb, macros, target, base);
         }
@@ -387,7 +394,7 @@ using UpdateValues = std::array<float, kUpdateParams>;
     for (std::uint64_t left = kUpdateTargetBits & ~taken; left != 0; left &= left - 1) {
         const int target = std::countr_zero(left);
         const std::size_t i = kUpdateParamOf[std::size_t(target)];
-        if (((locked >> target) & 1) != 0) values[i] = paramFor(s, v, target, bases[i]);
+        if (((locked >> target) & 1) != 0) values[i] = lockedValue(target, bases[i]);
         else if (((held >> target) & 1) == 0) values[i] = bases[i];
         else values[i] = unlockedParamFor(pb, macros, target, bases[i]);
     }
