@@ -680,28 +680,10 @@ void gainedRun(const float* gain, const float* in, float* out, int n) {
     else gainedNarrow(gain, in, out, n);
 }
 
-// The channels of a run from its mid and side, L = mid + side and R = mid - side frame by frame,
-// eight frames at a time where the processor has the wider registers and four where it has not:
-// frame by frame, the compiler left them a frame at a time.
-[[gnu::target("avx2")]] void channelsWide(const float* mid, const float* side, float* L, float* R, int n) {
-    int k = 0;
-    for (; k + 8 <= n; k += 8) {
-        const __m256 m = _mm256_loadu_ps(mid + k), s = _mm256_loadu_ps(side + k);
-        _mm256_storeu_ps(L + k, _mm256_add_ps(m, s));
-        _mm256_storeu_ps(R + k, _mm256_sub_ps(m, s));
-    }
-    for (; k < n; ++k) {
-        L[k] = mid[k] + side[k];
-        R[k] = mid[k] - side[k];
-    }
-}
-
-void channelsRun(const float* mid, const float* side, float* L, float* R, int n) {
-    if (dsp::kAvx2) {
-        channelsWide(mid, side, L, R, n);
-        return;
-    }
-    int k = 0;
+// The channels of a run from its mid and side, L = mid + side and R = mid - side, four frames at a
+// time from `from`: frame by frame, the compiler left them a frame at a time.
+void channelsNarrow(const float* mid, const float* side, float* L, float* R, int n, int from = 0) {
+    int k = from;
     for (; k + 4 <= n; k += 4) {
         const dsp::Four m = dsp::load4(mid + k), s = dsp::load4(side + k);
         dsp::store4(L + k, m + s);
@@ -713,27 +695,25 @@ void channelsRun(const float* mid, const float* side, float* L, float* R, int n)
     }
 }
 
-// Both channels times each frame's factor, eight frames at a time where the processor has the
-// wider registers and four where it has not.
-[[gnu::target("avx2")]] void scaledWide(float* L, float* R, const float* factor, int n) {
+// channelsNarrow eight frames at a time where the processor has the wider registers.
+[[gnu::target("avx2")]] void channelsWide(const float* mid, const float* side, float* L, float* R, int n) {
     int k = 0;
     for (; k + 8 <= n; k += 8) {
-        const __m256 f = _mm256_loadu_ps(factor + k);
-        _mm256_storeu_ps(L + k, _mm256_mul_ps(_mm256_loadu_ps(L + k), f));
-        _mm256_storeu_ps(R + k, _mm256_mul_ps(_mm256_loadu_ps(R + k), f));
+        const __m256 m = _mm256_loadu_ps(mid + k), s = _mm256_loadu_ps(side + k);
+        _mm256_storeu_ps(L + k, _mm256_add_ps(m, s));
+        _mm256_storeu_ps(R + k, _mm256_sub_ps(m, s));
     }
-    for (; k < n; ++k) {
-        L[k] *= factor[k];
-        R[k] *= factor[k];
-    }
+    if (k < n) channelsNarrow(mid, side, L, R, n, k);
 }
 
-void scaledRun(float* L, float* R, const float* factor, int n) {
-    if (dsp::kAvx2) {
-        scaledWide(L, R, factor, n);
-        return;
-    }
-    int k = 0;
+void channelsRun(const float* mid, const float* side, float* L, float* R, int n) {
+    if (dsp::kAvx2) channelsWide(mid, side, L, R, n);
+    else channelsNarrow(mid, side, L, R, n);
+}
+
+// Both channels times each frame's factor, four frames at a time from `from`.
+void scaledNarrow(float* L, float* R, const float* factor, int n, int from = 0) {
+    int k = from;
     for (; k + 4 <= n; k += 4) {
         const dsp::Four f = dsp::load4(factor + k);
         dsp::store4(L + k, dsp::load4(L + k) * f);
@@ -743,6 +723,22 @@ void scaledRun(float* L, float* R, const float* factor, int n) {
         L[k] *= factor[k];
         R[k] *= factor[k];
     }
+}
+
+// scaledNarrow eight frames at a time where the processor has the wider registers.
+[[gnu::target("avx2")]] void scaledWide(float* L, float* R, const float* factor, int n) {
+    int k = 0;
+    for (; k + 8 <= n; k += 8) {
+        const __m256 f = _mm256_loadu_ps(factor + k);
+        _mm256_storeu_ps(L + k, _mm256_mul_ps(_mm256_loadu_ps(L + k), f));
+        _mm256_storeu_ps(R + k, _mm256_mul_ps(_mm256_loadu_ps(R + k), f));
+    }
+    if (k < n) scaledNarrow(L, R, factor, n, k);
+}
+
+void scaledRun(float* L, float* R, const float* factor, int n) {
+    if (dsp::kAvx2) scaledWide(L, R, factor, n);
+    else scaledNarrow(L, R, factor, n);
 }
 
 using dsp::Four;

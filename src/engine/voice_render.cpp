@@ -2245,7 +2245,7 @@ struct RunFollow {
     // The member started the pass as `taken`'s member did, in the spans alike (renderMemberRuns
     // compared the two before either ran): a tape from the pass's first frame keeps no start.
     // Set where `taken` is, and read there alone.
-    bool startedAlike;
+    bool startedAlike = false;
 };
 
 // A run's FrameConsts from its track's, as frameConsts makes them: all but its parent, its Locks
