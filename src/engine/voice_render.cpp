@@ -1782,6 +1782,7 @@ template <int Kind, bool Steady = false, bool Member = false, int Plain = 0, boo
         v.velocity += (v.targetVelocity - v.velocity) * s.paramSmoothing;
 
     // A member's run starts with no glide, and its following leaves none.
+    [[maybe_unused]] const bool glided = !Steady && !Member && v.glideSamples > 0;
     if (!Steady && !Member && v.glideSamples > 0) {
         v.glideFrequency *= v.glideRatio;
         --v.glideSamples;
@@ -1875,6 +1876,14 @@ template <int Kind, bool Steady = false, bool Member = false, int Plain = 0, boo
         tape->kept[std::size_t(at)] = held;
         tape->frequencyKept[std::size_t(at)] = traceHeld && cache.pitchRests;
         if constexpr (Plain < kHeld) row->velocity = v.velocity;
+        // A followed voice's frames make their frequency without the member's ratio, or hold it:
+        // each row holds the inputs, kept where neither the glide nor the pitch factor moved them
+        // since the run's first frame, which a member makes with its own ratio.
+        if constexpr (!Member) {
+            row->frequency = v.frequency;
+            row->pitchFactor = v.pitchFactor;
+            tape->frequencyKept[std::size_t(at)] = at > tape->first && cache.pitchRests && !glided;
+        }
     }
 
     // A member's following that moved nothing left its frequency, and a pitch factor at rest
@@ -2106,12 +2115,18 @@ template <bool Member = false>
         amps[std::size_t(j - k)] = amp;
         // A taped frame's engine values kept and its frequency's inputs held: the rest of its
         // row unset.
-        if (Member && follow.tape != nullptr) {
+        if (follow.tape != nullptr) {
             const auto at = std::size_t(j);
             follow.tape->kept[at] = follow.tape->frequencyKept[at] = true;
             follow.tape->amp[at] = amp;
             follow.tape->gain[at] = gain;
             follow.tape->pan[at] = place;
+            // A followed voice's frequency holds: a member makes its own at the run's first frame.
+            if constexpr (!Member) {
+                follow.tape->frequencyKept[at] = j > follow.tape->first;
+                follow.tape->frames[at].frequency = v.frequency;
+                follow.tape->frames[at].pitchFactor = v.pitchFactor;
+            }
         }
     }
     const int m = j - k;
@@ -2304,15 +2319,18 @@ constexpr bool kSeesAlone = Kind >= 0 && Kind != int(SynthKind::PERC) && Kind !=
 template <int Kind, bool Member, int Plain = 0, bool Clean = false, bool Tapes = false, bool Gone = false>
 int melodicRun(EngineState& s, Voice& v, const RunFrameView& view, int k, int n, float* mid, float* side,
                const RunFollow& with) {
-    static_assert(!Tapes || (Member && Kind == 0 && Clean), "a tape holds a member's clean run of ANALOG");
+    static_assert(!Tapes || (Kind == 0 && Clean && (Member || Plain == kBare)),
+                  "a tape holds a member's clean run of ANALOG, or a followed voice's bare one");
     static_assert(!Gone || Member, "a member's run follows a parent gone");
     MemberTape* const tape = Tapes ? with.tape : nullptr;
     if constexpr (Tapes) {
         // A run from the pass's first frame starts as the pass found the member: its siblings
         // were compared with it then (RunFollow::startedAlike).
-        if (k > 0) keepAlike(tape->start, v);
+        // A followed voice's members were not compared with it: they are, with its start.
+        if (k > 0 || !Member) keepAlike(tape->start, v);
         tape->voice = &v;
-        tape->seen = with.seen;
+        // Its members after it in the pool follow it after each frame.
+        tape->seen = Member ? with.seen : with.trace + 1;
         tape->first = k;
         tape->plain = Plain;
     }
@@ -2374,7 +2392,8 @@ int melodicRun(EngineState& s, Voice& v, const RunFrameView& view, int k, int n,
                 // A voice quiet but for its attack hands out what its oscillator made ahead too.
                 if (!quiet && cache.frequencyHolds && cache.velocityHolds && cache.smoothingRests &&
                     v.glideSamples == 0) {
-                    k = handedOutFrames(s, v, c, cache, run, trace, k, n, count, releasable, stepCount, stepPhases);
+                    k = handedOutFrames(s, v, c, cache, run, trace, k, n, count, releasable, stepCount, stepPhases,
+                                        HandOutFollow{.tape = tape});
                     if (k >= n) break;
                 }
             }
@@ -2385,7 +2404,8 @@ int melodicRun(EngineState& s, Voice& v, const RunFrameView& view, int k, int n,
                 // frame that finds none made ahead comes once in many.
                 if constexpr (Kind == 0 && Plain == kBare && Clean)
                     if (cache.frequencyHolds)
-                        k = handedOutFrames(s, v, c, cache, run, trace, k, n, count, releasable, stepCount, stepPhases);
+                        k = handedOutFrames(s, v, c, cache, run, trace, k, n, count, releasable, stepCount, stepPhases,
+                                            HandOutFollow{.tape = tape});
                 for (; k < n && count >= 1 && !(releasable && stepCount + stepPhases[k] >= v.endTime); ++k) {
                     if constexpr (!kSeesAlone<Kind>) {
                         view.see(s, k);
@@ -2401,7 +2421,8 @@ int melodicRun(EngineState& s, Voice& v, const RunFrameView& view, int k, int n,
                     }
                     bool updated = false;
                     FrameFeed feed;
-                    sounds = feedFrame<Kind, true, false, Plain, Clean>(s, v, c, cache, feed, updated, count);
+                    sounds = feedFrame<Kind, true, false, Plain, Clean>(s, v, c, cache, feed, updated, count, false,
+                                                                        false, -1, tape, k);
                     if (!sounds) break;
                     putFeed<Plain, Clean>(run, k, feed);
                     // A steady frame that sounds moves nothing the trace holds.
@@ -2507,6 +2528,8 @@ int melodicRun(EngineState& s, Voice& v, const RunFrameView& view, int k, int n,
     if constexpr (Clean) cleanFill(run);
     if constexpr (Tapes) {
         tape->end = k;
+        // A followed voice's run ends its pass's frames of it.
+        if constexpr (!Member) tape->last = true;
         tape->ended = !v.active;
         tape->sets = sets;
         tape->changes = changes;
@@ -2545,6 +2568,118 @@ std::uint32_t bothKept(const MemberTape& tape) {
         return std::uint32_t(_mm_movemask_epi8(_mm_slli_epi16(both, 7)));
     };
     return half(0) | half(16) << 16;
+}
+
+// A followed voice's run taped for its members (PassShares holds the tapes): one of ANALOG on a
+// Track with unison, while the pass has a tape left. Null where none is kept; a run of another
+// kind keeps none in it. Not in line: the runs of the voices no member follows pay for none of it.
+[[gnu::noinline]] MemberTape* followedTape(PassShares& pass, EngineState& s, const Voice& v) {
+    static_assert(sizeof(MemberTape) <= PassShares::kTapeBytes && alignof(MemberTape) <= 16);
+    static_assert(kVoiceCount <= 64 && std::tuple_size_v<decltype(PassShares::tapeOf)> == kVoiceCount);
+    if (v.engineKind != 0 || v.padVoice || v.parent >= 0 || pass.tapes >= PassShares::kTapes ||
+        s.playingTrack(v.track & (kMaxTracks - 1)).unison <= 1)
+        return nullptr;
+    const auto i = std::size_t(&v - s.voices.data());
+    pass.taped |= std::uint64_t(1) << i;
+    pass.tapeOf[i] = std::int8_t(pass.tapes);
+    return ::new (static_cast<void*>(pass.tape[pass.tapes++])) MemberTape;  // first -1: none taped yet
+}
+
+// The tape of the followed voice `parent` (pool index i), where its run kept one.
+const MemberTape* tapeOfFollowed(PassShares& pass, std::size_t i) {
+    if (((pass.taped >> i) & 1) == 0) return nullptr;
+    return std::launder(reinterpret_cast<const MemberTape*>(pass.tape[std::size_t(pass.tapeOf[i])]));
+}
+
+// The spans alike but the two fields by which a member names its parent: a member holds those
+// where its parent holds none.
+constexpr std::array<ByteSpan, 8> kFollowedAlike = {{
+    {0, offsetof(VoiceCore, parent)},
+    {offsetof(VoiceCore, sampleSlot), kAlike[0].to},
+    {offsetof(VoiceCore, startFrame), kAlike[1].to},
+    kAlike[2],
+    kAlike[3],
+    kAlike[4],
+    kAlike[5],
+}};
+// What a member takes of its parent's state after the parent's run, as kTaken but those two fields
+// and the records, which the member's own updates write as takesParents does (takeFollowed).
+constexpr std::array<ByteSpan, 7> kFollowedTaken = {{
+    kFollowedAlike[0],
+    kFollowedAlike[1],
+    kFollowedAlike[2],
+    kAlike[2],
+    {offsetof(VoiceCore, controlCount), offsetof(VoiceCore, controlMade)},
+    kAlike[4],
+    {kAlike[5].from, offsetof(VoiceCore, noteLocks)},
+}};
+static_assert(offsetof(VoiceCore, parent) + sizeof(std::int32_t) == offsetof(VoiceCore, sampleSlot) &&
+                  offsetof(VoiceCore, parentSerial) + sizeof(std::uint64_t) == offsetof(VoiceCore, startFrame) &&
+                  kAlike[1].from == offsetof(VoiceCore, parentSerial),
+              "the parent's names lie alone between the spans");
+
+template <std::size_t... I>
+[[gnu::target("avx2")]] bool followedAlikeWide(const std::byte* at, const std::byte* start, std::index_sequence<I...>) {
+    __m256i d = _mm256_setzero_si256();
+    bool same = true;
+    (differWide<kFollowedAlike[I].from, kFollowedAlike[I].to>(d, same, at, start), ...);
+    return same && _mm256_testz_si256(d, d) != 0;
+}
+
+template <std::size_t... I>
+bool followedAlike(const std::byte* at, const std::byte* start, std::index_sequence<I...>) {
+    return ((std::memcmp(at + kFollowedAlike[I].from, start + kFollowedAlike[I].from,
+                         kFollowedAlike[I].to - kFollowedAlike[I].from) == 0) &&
+            ...);
+}
+
+// Whether the member, following `parent`, holds the bits the parent held as its run started
+// (`start`) in all its siblings hold alike but its parent's names: its run then makes what the
+// parent's made of those.
+bool followedSpansAlikeOf(const Voice& v, const std::byte* start, bool wide = dsp::kAvx2) {
+    constexpr auto spans = std::make_index_sequence<kFollowedAlike.size()>{};
+    return wide ? followedAlikeWide(bytesOf(v), start, spans) : followedAlike(bytesOf(v), start, spans);
+}
+
+bool startsAsFollowed(const Voice& v, const Voice& parent, const std::byte* start) {
+    return parent.serial == v.parentSerial && parent.parent < 0 && followedSpansAlikeOf(v, start);
+}
+
+void takeFollowedSpansOf(Voice& v, const Voice& parent, bool wide = dsp::kAvx2) {
+    std::byte* const to = reinterpret_cast<std::byte*>(static_cast<VoiceCore*>(&v));
+    constexpr auto spans = std::make_index_sequence<kFollowedTaken.size()>{};
+    if (wide) copySpansWide<kFollowedTaken>(to, bytesOf(parent), spans);
+    else copySpans<kFollowedTaken>(to, bytesOf(parent), spans);
+}
+
+// The member's end of a run taken from its parent's tape over frames first .. end - 1: the
+// parent's state in kFollowedTaken, and the records the member's updates would have written in
+// them, each taking the parent's update at its frame whole (takesParents): the parent keeps its
+// last two, which a run's updates are at most.
+void takeFollowed(Voice& v, const Voice& parent, const RunFrameView& view, int first, int end) {
+    const std::int32_t before = v.controlCount;
+    takeFollowedSpansOf(v, parent);
+    for (int u = first + std::max(before, 0); u < end; u += 16) {
+        const std::uint64_t frame = view.run.frames[std::size_t(u)];
+        const ControlMade* now = nullptr;
+        for (const ControlMade& m : parent.controlMade)
+            if (m.frame == frame) now = &m;
+        if (now == nullptr) continue;
+        v.controlSlot ^= 1;
+        ControlMade& mine = v.controlMade[v.controlSlot];
+        mine.frame = frame;
+        mine.lfoRan = {0, 0};
+        for (std::size_t which = 0; which < 2; ++which) {
+            if (now->lfoRan[which] == 0) continue;
+            mine.lfoRan[which] = 1;
+            mine.lfoPhase[which] = now->lfoPhase[which];
+            mine.lfoValue[which] = now->lfoValue[which];
+        }
+        constexpr std::size_t kFirst = offsetof(ControlMade, octaves), kEnd = offsetof(ControlMade, read);
+        std::memcpy(reinterpret_cast<unsigned char*>(&mine) + kFirst,
+                    reinterpret_cast<const unsigned char*>(now) + kFirst, kEnd - kFirst);
+        mine.read.kept = 0;
+    }
 }
 
 // A member's clean run of ANALOG from frame k taken from a sibling's `tape`, which starts there
@@ -2700,7 +2835,8 @@ int takenRun(EngineState& s, Voice& v, const RunFrameView& view, int k, int n, f
         mid[k] = side[k] = 0;
         ++k;
     }
-    takeAlike(v, *tape.voice);
+    if (tape.voice == with.parent) takeFollowed(v, *with.parent, view, first, k);
+    else takeAlike(v, *tape.voice);
     // The lead the member's updates look up where it follows no parent (the sibling's run looked
     // up the sibling's): nothing in the run moves the voices it reads.
     if (updates && with.parent->serial != v.parentSerial) leadOf(s, v);
@@ -2769,6 +2905,10 @@ template <int Kind, bool Member>
     }
     switch (plainRun<Member>(s, v, view, with)) {
         case kBare:
+            // A followed voice's clean run of ANALOG tapes its frames where its members may take them.
+            if constexpr (!Member && Kind == 0)
+                if (clean && with.tape != nullptr)
+                    return melodicRun<0, false, kBare, true, true>(s, v, view, k, n, mid, side, with);
             return clean ? melodicRun<Kind, Member, kBare, true>(s, v, view, k, n, mid, side, with)
                          : melodicRun<Kind, Member, kBare>(s, v, view, k, n, mid, side, with);
         case kHeld:
@@ -2924,6 +3064,7 @@ int renderVoiceRun(EngineState& s, Voice& v, int n, float* mid, float* side, Fol
     if (trace != nullptr) {
         (*trace)[0] = followedOf(v);
         with.trace = trace->data();
+        with.tape = followedTape(pass, s, v);
     }
     int k = 0;
     // A Pad's run makes its own view: most passes hold one Pad voice of a track, and the share's
@@ -3045,6 +3186,10 @@ bool siblingSpansAlike(const Voice& v, const std::byte* start, bool wide) { retu
 
 void takeSiblingSpans(Voice& v, const Voice& from, bool wide) { takeAlike(v, from, wide); }
 
+bool followedSpansAlike(const Voice& v, const std::byte* start, bool wide) { return followedSpansAlikeOf(v, start, wide); }
+
+void takeFollowedSpans(Voice& v, const Voice& parent, bool wide) { takeFollowedSpansOf(v, parent, wide); }
+
 void keepSiblingStart(std::byte* start, const Voice& v, bool wide) { keepAlike(start, v, wide); }
 
 int renderMemberRuns(EngineState& s, int n, MemberRun* runs, int count, ParkedFilters* park, PassShares* shares) {
@@ -3067,14 +3212,19 @@ int renderMemberRuns(EngineState& s, int n, MemberRun* runs, int count, ParkedFi
     // By run that takes: it starts the pass as its group's first run does (RunFollow::startedAlike).
     // Compared now, before any run moves either: the first's run then keeps no start of its own.
     std::array<bool, kVoiceCount> alikeOf;
+    // By group: the tape of its parent's run, where the group's first run started as the parent
+    // did (startsAsFollowed): it and the siblings that start as it does take that. By run: the
+    // tape it takes so.
+    std::array<const MemberTape*, kVoiceCount> followedOf, fromOf;
     int groups = 0, tapes = 0;
-    // A lone run has no sibling to take from.
-    const int listed = count < 2 ? 0 : std::min(count, kVoiceCount);
+    // A lone run has no sibling to take from, nor a parent where none taped its run.
+    const int listed = count < 2 && pass.taped == 0 ? 0 : std::min(count, kVoiceCount);
     // The group of the run before, tried first: a parent's members mostly lie side by side in the pool.
     int last = -1;
     for (int i = 0; i < listed; ++i) {
         const MemberRun& r = runs[i];
         tapeOf[std::size_t(i)] = takeOf[std::size_t(i)] = -1;
+        fromOf[std::size_t(i)] = nullptr;
         const std::uint64_t key = r.voice->parentSerial * 2 + (r.after ? 1 : 0);
         int g = last;
         if (g < 0 || groupOf[std::size_t(g)] != key)
@@ -3083,10 +3233,23 @@ int renderMemberRuns(EngineState& s, int n, MemberRun* runs, int count, ParkedFi
         if (g == groups) {
             groupOf[std::size_t(g)] = key;
             firstOf[std::size_t(g)] = std::int8_t(i);
+            const MemberTape* const from =
+                r.after ? tapeOfFollowed(pass, std::size_t(r.parent - s.voices.data())) : nullptr;
+            followedOf[std::size_t(g)] =
+                from != nullptr && from->last && from->first == 0 && startsAsFollowed(*r.voice, *r.parent, from->start)
+                    ? from
+                    : nullptr;
+            fromOf[std::size_t(i)] = followedOf[std::size_t(g)];
+            alikeOf[std::size_t(i)] = true;
             ++groups;
             continue;
         }
         const std::int8_t at = firstOf[std::size_t(g)];
+        if (followedOf[std::size_t(g)] != nullptr) {
+            fromOf[std::size_t(i)] = followedOf[std::size_t(g)];
+            alikeOf[std::size_t(i)] = startsAlike(*r.voice, bytesOf(*runs[at].voice));
+            continue;
+        }
         if (tapeOf[std::size_t(at)] < 0 && tapes < kTapes) tapeOf[std::size_t(at)] = std::int8_t(tapes++);
         takeOf[std::size_t(i)] = tapeOf[std::size_t(at)];
         if (takeOf[std::size_t(i)] >= 0) alikeOf[std::size_t(i)] = startsAlike(*r.voice, bytesOf(*runs[at].voice));
@@ -3104,7 +3267,8 @@ int renderMemberRuns(EngineState& s, int n, MemberRun* runs, int count, ParkedFi
             *r.end = renderMemberRun(s, v, n, *r.parent, r.seen, r.mid, r.side, park, r.after);
             continue;
         }
-        const MemberTape* const taken = tapeAt(i, takeOf);
+        const MemberTape* const taken = i < listed && fromOf[std::size_t(i)] != nullptr ? fromOf[std::size_t(i)]
+                                                                                        : tapeAt(i, takeOf);
         int took = 0;
         *r.end = memberRun(s, v, n, *r.parent, r.seen, r.mid, r.side, park, pass, r.after, tape, taken,
                            taken != nullptr ? &took : nullptr, taken != nullptr && alikeOf[std::size_t(i)]);

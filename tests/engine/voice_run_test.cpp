@@ -1735,8 +1735,9 @@ void expectEndsAlikeButRecords(const VoiceCore& a, const VoiceCore& b, std::size
 }
 
 // A pass with more parents than a few: the chords of two tracks, eight notes and four, each note
-// with two members after it in the pool. Every parent's second member takes its first's run, the
-// twelfth's as the first's, and all frame for frame as renderVoice makes them.
+// with two members after it in the pool. The first four parents tape their runs (a pass keeps four
+// such tapes), whose members both take them; every other parent's second member takes its first's
+// run, the twelfth's as the first's; and all frame for frame as renderVoice makes them.
 TEST(MemberRuns, EveryParentsSecondMemberTakesAsFrameByFrame) {
     auto song = test::songOf(64);
     for (int t = 0; t < 2; ++t) {
@@ -1820,7 +1821,7 @@ TEST(MemberRuns, EveryParentsSecondMemberTakesAsFrameByFrame) {
         frame += std::uint64_t(n);
     }
     EXPECT_GT(rendered, 300);
-    EXPECT_EQ(mostTakes, 12) << "a pass's twelve second members take their firsts' runs";
+    EXPECT_EQ(mostTakes, 4 * 2 + 8) << "a pass's first four parents' members and eight second members take";
     // As each member ends but its records (see SiblingsTake).
     for (std::size_t m = 0; m < a.size(); ++m) expectEndsAlikeButRecords(*a[m], *b[m], m);
 }
@@ -1850,8 +1851,33 @@ void analogBase(Track& t) {
     t.unisonSpread = 0.8f;
 }
 
-void expectSiblingsTake(const SiblingCase& c) {
+// Each member's records hold what its updates made from their inputs at their frames, as frame by
+// frame they do (a member's own update, or its parent's or sibling's taken whole).
+void expectRecordsAlike(const std::vector<Voice*>& a, const std::vector<Voice*>& b) {
+    for (std::size_t m = 0; m < a.size(); ++m) {
+        for (std::size_t slot = 0; slot < 2; ++slot) {
+            const VoiceCore::ControlMade& u = a[m]->controlMade[slot];
+            const VoiceCore::ControlMade& w = b[m]->controlMade[slot];
+            EXPECT_TRUE(u.frame == w.frame && u.lfoRan == w.lfoRan && sameBits(u.octaves, w.octaves) &&
+                        sameBits(u.octaveFactor, w.octaveFactor) && sameBits(u.cutoff, w.cutoff) &&
+                        sameBits(u.tangent, w.tangent) && std::memcmp(&u.params, &w.params, sizeof u.params) == 0)
+                << "member " << m << " record " << slot;
+            for (std::size_t which = 0; which < 2; ++which) {
+                if (u.lfoRan[which] == 0) continue;
+                EXPECT_TRUE(sameBits(u.lfoValue[which], w.lfoValue[which]) &&
+                            std::memcmp(&u.lfoPhase[which], &w.lfoPhase[which], sizeof(double)) == 0)
+                    << "member " << m << " record " << slot << " LFO " << which;
+            }
+        }
+    }
+}
+
+// `fromParent`: the parent's run and the members' share one pass (PassShares), as the render
+// loop's do, so a member that starts as its parent did takes the parent's run; returns how many
+// passes every member that sounded took.
+int expectSiblingsTake(const SiblingCase& c, bool fromParent = false) {
     SCOPED_TRACE(c.name);
+    int allTook = 0;
     auto song = test::songOf(64);
     song->tracks[0].unison = std::uint8_t(c.unison);
     song->tracks[0].release = 0.01f;
@@ -1864,8 +1890,9 @@ void expectSiblingsTake(const SiblingCase& c) {
     keyDown(sa, 0, 57, 100);
     keyDown(sb, 0, 57, 100);
     const std::vector<Voice*> a = activeVoices(sa, true), b = activeVoices(sb, true);
-    ASSERT_EQ(a.size(), std::size_t(c.unison - 1));
-    ASSERT_EQ(b.size(), a.size());
+    EXPECT_EQ(a.size(), std::size_t(c.unison - 1));
+    EXPECT_EQ(b.size(), a.size());
+    if (a.size() != std::size_t(c.unison - 1) || b.size() != a.size()) return 0;
     Voice& parentA = sa.voices[std::size_t(a[0]->parent)];
     Voice& parentB = sb.voices[std::size_t(b[0]->parent)];
 
@@ -1912,7 +1939,8 @@ void expectSiblingsTake(const SiblingCase& c) {
                 if (!seesBefore(m)) renderVoice(sa, *a[m], midA[m + 1][k], sideA[m + 1][k]);
         }
         FollowTrace trace;
-        renderVoiceRun(sb, parentB, n, midB[0].data(), sideB[0].data(), &trace);
+        PassShares shares;
+        renderVoiceRun(sb, parentB, n, midB[0].data(), sideB[0].data(), &trace, nullptr, nullptr, shares);
         std::array<kelvo::MemberRun, 3> list;
         std::array<int, 3> ends{};
         int count = 0;
@@ -1923,14 +1951,16 @@ void expectSiblingsTake(const SiblingCase& c) {
                 b[m],     &parentB, trace.data() + (after ? 1 : 0), midB[m + 1].data(), sideB[m + 1].data(),
                 &ends[m], after};
         }
-        const int takes = renderMemberRuns(sb, n, list.data(), count);
+        const int takes = renderMemberRuns(sb, n, list.data(), count, nullptr, fromParent ? &shares : nullptr);
+        allTook += count > 0 && takes == count ? 1 : 0;
         if (r < 10) takesBefore += takes;
         else if (r == 10) takesAt = takes;
         else takesAfter += takes;
         for (std::size_t m = 0; m <= b.size(); ++m) {
             for (int k = 0; k < n; ++k) {
-                ASSERT_TRUE(sameBits(midA[m][k], midB[m][k]) && sameBits(sideA[m][k], sideB[m][k]))
+                EXPECT_TRUE(sameBits(midA[m][k], midB[m][k]) && sameBits(sideA[m][k], sideB[m][k]))
                     << "voice " << m << " run " << r << " frame " << k << ": " << midA[m][k] << " " << midB[m][k];
+                if (!(sameBits(midA[m][k], midB[m][k]) && sameBits(sideA[m][k], sideB[m][k]))) return allTook;
             }
         }
         rendered += n;
@@ -1938,6 +1968,13 @@ void expectSiblingsTake(const SiblingCase& c) {
     }
     EXPECT_GT(rendered, 300);
     EXPECT_FALSE(sounding(a)) << "the members end within the runs";
+    // A member that takes its parent's run where its siblings took each other's: the counts
+    // below are the siblings' alone.
+    if (fromParent) {
+        for (std::size_t m = 0; m < a.size(); ++m) expectEndsAlikeButRecords(*a[m], *b[m], m);
+        expectRecordsAlike(a, b);
+        return allTook;
+    }
     // The runs between the cross-fade's end and the move: the later members take there.
     const bool together = c.unison > 2 && (c.seenBefore == 0 || c.seenBefore == (1u << (c.unison - 1)) - 1);
     if (together) {
@@ -1953,23 +1990,9 @@ void expectSiblingsTake(const SiblingCase& c) {
     // Each member ends in the state frame by frame leaves, but its records: a member that took them
     // from its sibling holds what the sibling made, which is what any update made at those frames
     // from those inputs.
-    for (std::size_t m = 0; m < a.size(); ++m) {
-        expectEndsAlikeButRecords(*a[m], *b[m], m);
-        for (std::size_t slot = 0; slot < 2; ++slot) {
-            const VoiceCore::ControlMade& u = a[m]->controlMade[slot];
-            const VoiceCore::ControlMade& w = b[m]->controlMade[slot];
-            EXPECT_TRUE(u.frame == w.frame && u.lfoRan == w.lfoRan && sameBits(u.octaves, w.octaves) &&
-                        sameBits(u.octaveFactor, w.octaveFactor) && sameBits(u.cutoff, w.cutoff) &&
-                        sameBits(u.tangent, w.tangent) && std::memcmp(&u.params, &w.params, sizeof u.params) == 0)
-                << "member " << m << " record " << slot;
-            for (std::size_t which = 0; which < 2; ++which) {
-                if (u.lfoRan[which] == 0) continue;
-                EXPECT_TRUE(sameBits(u.lfoValue[which], w.lfoValue[which]) &&
-                            std::memcmp(&u.lfoPhase[which], &w.lfoPhase[which], sizeof(double)) == 0)
-                    << "member " << m << " record " << slot << " LFO " << which;
-            }
-        }
-    }
+    for (std::size_t m = 0; m < a.size(); ++m) expectEndsAlikeButRecords(*a[m], *b[m], m);
+    expectRecordsAlike(a, b);
+    return allTook;
 }
 
 // A Note of the same pitch and velocity whose Lock moves the cutoff, on the parent: its Locks reach
@@ -2100,6 +2123,20 @@ struct SiblingsTake : ::testing::TestWithParam<int> {};
 
 TEST_P(SiblingsTake, TheirFirstsFramesAsFrameByFrame) { expectSiblingsTake(siblingCases()[std::size_t(GetParam())]); }
 
+// The same cases with the parent's run and the members' in one pass: a group's first member, and
+// the siblings that start as it does, take the parent's run where they start as the parent did
+// but for the names of their parent, and make only their own parts.
+// A parent tapes only a bare run (no VELOCITY AMP, OSC LEVEL nor SUB, no moving engine value),
+// and only the members after it in the pool follow it after its frames: where all do, every
+// member takes in some pass (before the case's move, at least), else not all in any.
+TEST_P(SiblingsTake, TheirParentsFramesAsFrameByFrame) {
+    const SiblingCase& c = siblingCases()[std::size_t(GetParam())];
+    const int allTook = expectSiblingsTake(c, true);
+    const bool bare = c.name != "velocity_amp" && c.name != "osc_level_and_sub" && !c.movingEngine;
+    if (bare && c.seenBefore == 0) EXPECT_GT(allTook, 0) << "every member takes its parent's run";
+    else EXPECT_EQ(allTook, 0) << "no pass where every member takes its parent's run";
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, SiblingsTake, ::testing::Range(0, int(siblingCases().size())),
                          [](const ::testing::TestParamInfo<int>& info) {
                              return siblingCases()[std::size_t(info.param)].name;
@@ -2160,6 +2197,55 @@ TEST(SiblingSpans, WideMovesGiveWhatThePlainGive) {
     takeSiblingSpans(*alikeTaken, *from, true);
     EXPECT_TRUE(siblingSpansAlike(*alikeTaken, fromBytes, true)) << "a member that took the spans holds them alike";
     EXPECT_FALSE(siblingSpansAlike(*wideTaken, fromBytes, true)) << "a member apart in the Locks stays apart";
+}
+
+// As above for a member and its parent: the compare reads neither the member's parent index nor
+// its parent's serial, and the copy leaves them and the records as the member holds them.
+TEST(SiblingSpans, WideMovesFromTheParentGiveWhatThePlainGive) {
+    if (!dsp::kAvx2) GTEST_SKIP() << "the processor has no wider registers";
+    const auto member = patterned(3);
+    std::array<std::byte, sizeof(VoiceCore)> start{};
+    keepSiblingStart(start.data(), *member, false);
+    ASSERT_TRUE(followedSpansAlike(*member, start.data(), false));
+    ASSERT_TRUE(followedSpansAlike(*member, start.data(), true));
+    int alike = 0, apart = 0;
+    for (std::size_t at = 0; at < sizeof(VoiceCore); ++at) {
+        std::array<std::byte, sizeof(VoiceCore)> moved = start;
+        moved[at] ^= std::byte{0x10};
+        const bool plain = followedSpansAlike(*member, moved.data(), false);
+        EXPECT_EQ(followedSpansAlike(*member, moved.data(), true), plain) << "byte " << at;
+        // Apart wherever siblings are, but in the names of the parent.
+        const bool names = (at >= offsetof(VoiceCore, parent) && at < offsetof(VoiceCore, sampleSlot)) ||
+                           (at >= offsetof(VoiceCore, parentSerial) && at < offsetof(VoiceCore, startFrame));
+        EXPECT_EQ(plain, names || siblingSpansAlike(*member, moved.data(), false)) << "byte " << at;
+        (plain ? alike : apart) += 1;
+    }
+    EXPECT_GT(alike, 0);
+    EXPECT_GT(apart, 0);
+
+    const auto parent = patterned(101);
+    const auto plainTaken = patterned(3), wideTaken = patterned(3), before = patterned(3);
+    takeFollowedSpans(*plainTaken, *parent, false);
+    takeFollowedSpans(*wideTaken, *parent, true);
+    EXPECT_EQ(std::memcmp(static_cast<const VoiceCore*>(plainTaken.get()), static_cast<const VoiceCore*>(wideTaken.get()),
+                          sizeof(VoiceCore)),
+              0)
+        << "the spans taken";
+    EXPECT_EQ(wideTaken->parent, before->parent);
+    EXPECT_EQ(wideTaken->parentSerial, before->parentSerial);
+    EXPECT_EQ(std::memcmp(&wideTaken->controlMade, &before->controlMade, sizeof before->controlMade), 0);
+    EXPECT_EQ(wideTaken->controlSlot, before->controlSlot);
+    // The rest of what a sibling's take copies comes from the parent.
+    const auto sibling = patterned(3);
+    takeSiblingSpans(*sibling, *parent, true);
+    sibling->parent = before->parent;
+    sibling->parentSerial = before->parentSerial;
+    sibling->controlMade = before->controlMade;
+    sibling->controlSlot = before->controlSlot;
+    EXPECT_EQ(std::memcmp(static_cast<const VoiceCore*>(sibling.get()), static_cast<const VoiceCore*>(wideTaken.get()),
+                          sizeof(VoiceCore)),
+              0)
+        << "all else a sibling's take copies";
 }
 
 }  // namespace voice_run_test
