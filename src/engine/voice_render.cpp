@@ -584,6 +584,152 @@ void filterDesigns(Voice& v, float g, float ladderK, float filterK) {
     v.filterA3 = g * v.filterA2;
 }
 
+// The targets that feed the cutoff's chain alone (cutoffFactors, cutoffDesigns): a peer that reads
+// others of them leaves all but that chain as the voice's own update would.
+constexpr std::uint64_t kCutoffChainBits = std::uint64_t(1) << voiceTarget::kCutoff |
+                                           std::uint64_t(1) << voiceTarget::kFilterEnv |
+                                           std::uint64_t(1) << voiceTarget::kResonance;
+
+// Whether the Track values `p` the voice read are the peer's `from` off the cutoff's chain: the
+// targets neither reads through its own Locks (`own`) are alike by their making.
+bool sameOffChain(const UpdateValues& p, const UpdateValues& from, std::uint64_t own) {
+    for (std::uint64_t left = own & ~kCutoffChainBits; left != 0; left &= left - 1) {
+        const std::size_t i = kUpdateParamOf[std::size_t(std::countr_zero(left))];
+        if (!sameBits(p[i], from[i])) return false;
+    }
+    return true;
+}
+
+// The cutoff's chain of an update, in two parts: the cutoff's Track value with the velocity's and
+// the key's factors (cutoffFactors), then with the octaves from the LFOs' cutoff octaves and the
+// envelope, smoothed, its tangent and the filter's designs (cutoffDesigns). It reads of the voice
+// only the velocity, the frequency, the envelope and the cutoff, and the memos of its own factors.
+[[gnu::always_inline]] inline float cutoffFactors(Voice& v, const Track& t, const UpdateValues& p) {
+    float cutoff = finiteOr(p[kCutoffParam], t.cutoff);
+    VoiceCore::FactorInputs& made = v.factorsFor;
+    if (t.velocityBrightness > 0) {
+        if (!(osc::same(v.velocity, made.brightVelocity) && osc::same(t.velocityBrightness, made.brightAmount))) {
+            made.brightVelocity = v.velocity;
+            made.brightAmount = t.velocityBrightness;
+            made.brightFactor = std::exp2(4.0f * t.velocityBrightness * (v.velocity - 1.0f));
+        }
+        cutoff *= made.brightFactor;
+    }
+    if (t.keyTrack > 0 && v.frequency > 0) {
+        if (!(osc::same(v.frequency, made.keyFrequency) && osc::same(t.keyTrack, made.keyAmount))) {
+            made.keyFrequency = v.frequency;
+            made.keyAmount = t.keyTrack;
+            made.keyFactor = std::pow(v.frequency / 261.63f, t.keyTrack);
+        }
+        cutoff *= made.keyFactor;
+    }
+    return cutoff;
+}
+
+template <bool Keeps>
+[[gnu::always_inline]] inline void cutoffDesigns(EngineState& s, Voice& v, const Track& t, const UpdateValues& p,
+                                                 double rate, float cutoff, float lfoOctaves, float lfoResonance,
+                                                 const Voice* peer, const ControlMade& last, ControlMade& mine) {
+    const float envAmount = finiteOr(p[kFilterEnvParam], 0);
+    const float env = t.filterAdsr ? v.filterEnv : std::fabs(v.transient);
+    const float octaves = std::clamp(lfoOctaves + 4.0f * envAmount * env, -40.0f, 40.0f);
+    float octaveFactor;
+    if (osc::same(octaves, last.octaves)) {
+        octaveFactor = last.octaveFactor;
+    } else {
+        const ControlMade* made = nullptr;
+        if (peer != nullptr)
+            for (const ControlMade& m : peer->controlMade)
+                if (osc::same(octaves, m.octaves)) made = &m;
+        octaveFactor = made != nullptr ? made->octaveFactor : std::exp2(octaves);
+    }
+    mine.octaves = octaves;
+    mine.octaveFactor = octaveFactor;
+    cutoff *= octaveFactor;
+    const float top = float(0.42 * rate);
+    const float aim = std::isfinite(cutoff) ? std::clamp(cutoff, 20.0f, top) : (cutoff > 0 ? top : 20.0f);
+    v.cutoff += 0.22f * (aim - v.cutoff);
+
+    const float resonance = std::clamp(finiteOr(p[kResonanceParam], 0) + lfoResonance, 0.0f, 1.0f);
+    const float f = std::clamp(v.cutoff, 10.0f, float(0.45 * rate));
+    const bool tangentMoves = f != v.factorsFor.cutoff;
+    if (tangentMoves) {
+        const ControlMade* made = nullptr;
+        if (peer != nullptr)
+            for (const ControlMade& m : peer->controlMade)
+                if (osc::same(f, m.cutoff)) made = &m;
+        v.factorsFor.cutoff = f;
+        v.factorsFor.tangent = made != nullptr ? made->tangent : cutoffTangent(s, f);
+    }
+    const float g = v.factorsFor.tangent;
+    if constexpr (Keeps) {
+        mine.cutoff = f;
+        mine.tangent = g;
+    }
+    // Both designs, so a filter type changed between two updates runs with valid coefficients.
+    // They follow from the tangent and the two feedback amounts alone, which the voice keeps: a
+    // held tangent and the same bits as the last update's leave what it made (and its divisions).
+    const float ladderK = 4.2f * resonance;
+    const float filterK = 2.0f - 1.96f * resonance;
+    if (tangentMoves || !(sameBits(ladderK, v.ladderK) && sameBits(filterK, v.filterK)))
+        filterDesigns(v, g, ladderK, filterK);
+}
+
+// The memos of the cutoff's chain within FactorInputs, from its cutoff to its key factor: the rest
+// of Left lies in the runs of kLeftRuns but the cutoff's, and in the two pieces of the last run
+// either side of these.
+using FactorInputs = VoiceCore::FactorInputs;
+constexpr std::size_t kChainMemos = offsetof(FactorInputs, cutoff), kChainMemosEnd = offsetof(FactorInputs, semitones);
+static_assert(offsetof(FactorInputs, tangent) > kChainMemos && offsetof(FactorInputs, brightVelocity) > kChainMemos &&
+                  offsetof(FactorInputs, brightFactor) > kChainMemos &&
+                  offsetof(FactorInputs, keyFrequency) > kChainMemos &&
+                  offsetof(FactorInputs, keyFactor) < kChainMemosEnd && offsetof(FactorInputs, decay) < kChainMemos &&
+                  offsetof(FactorInputs, filterRelease) < kChainMemos &&
+                  offsetof(FactorInputs, pitchFactor) > kChainMemosEnd &&
+                  kChainMemosEnd - kChainMemos == 8 * sizeof(float),
+              "the chain's memos lie together");
+static_assert(kLeftRuns[5].voice + kLeftRuns[5].bytes == offsetof(VoiceCore, factorsFor) + sizeof(FactorInputs),
+              "the last run ends with the memos");
+constexpr std::array<LeftRun, 6> kAsideRuns = {{
+    kLeftRuns[0],
+    kLeftRuns[1],
+    kLeftRuns[2],
+    kLeftRuns[3],
+    {kLeftRuns[5].voice, kLeftRuns[5].left, offsetof(VoiceCore, factorsFor) + kChainMemos - kLeftRuns[5].voice},
+    {offsetof(VoiceCore, factorsFor) + kChainMemosEnd, offsetof(Left, factorsFor) + kChainMemosEnd,
+     sizeof(FactorInputs) - kChainMemosEnd},
+}};
+
+// An update that reads what the peer's at the same frame read but for the inputs of the cutoff's
+// chain: the voice as the peer's update left it but for that chain, which it makes itself, and its
+// record as its own update would write it.
+[[gnu::always_inline]] inline void takeAsideCutoff(EngineState& s, Voice& v, const Track& t, const UpdateValues& p,
+                                                   const Voice& peer, const ControlMade& from, const ControlMade& last,
+                                                   ControlMade& mine, const ControlRead& read, bool keeps) {
+    const auto* left = reinterpret_cast<const unsigned char*>(&from.left);
+    auto* to = reinterpret_cast<unsigned char*>(static_cast<VoiceCore*>(&v));
+#pragma GCC unroll 6
+    for (const LeftRun& r : kAsideRuns) std::memcpy(to + r.voice, left + r.left, r.bytes);
+    v.noiseMix = from.left.noiseMix;
+    v.pitchFactorTarget = from.left.pitchFactorTarget;
+    for (int which = 0; which < 2; ++which) {
+        if (from.lfoRan[which] == 0) continue;
+        v.lfoPhases[which] = from.lfoPhase[which];
+        mine.lfoRan[which] = 1;
+        mine.lfoPhase[which] = from.lfoPhase[which];
+        mine.lfoValue[which] = from.lfoValue[which];
+    }
+    mine.params = p;
+    cutoffDesigns<true>(s, v, t, p, s.rate, cutoffFactors(v, t, p), from.left.lfoCutoffOctaves,
+                        from.left.lfoResonance, &peer, last, mine);
+    if (keeps) {
+        mine.read = read;
+        keepLeft(v, mine.left);
+    } else {
+        mine.read.kept = 0;
+    }
+}
+
 // `peer`: the voice's parent when it is a unison member (else null). A member is its parent's copy
 // and updates at its frames, so what the parent made at this frame from the same inputs it takes;
 // a voice that follows no parent takes from its lead (leadOf) in the same way.
@@ -624,7 +770,20 @@ void controlUpdateOf(EngineState& s, Voice& v, const Track& t, const Voice* peer
         }
     }
     const UpdateValues* from = peerNow != nullptr ? &peerNow->params : nullptr;
-    const UpdateValues p = readParams(s, v, t, from, from == nullptr || shared ? 0 : lockedReads(v) | lockedReads(*peer));
+    const std::uint64_t own = from == nullptr || shared ? 0 : lockedReads(v) | lockedReads(*peer);
+    const UpdateValues p = readParams(s, v, t, from, own);
+    if constexpr (Keeps) {
+        // A peer's update that kept what it left and read the same but for the cutoff's chain (a
+        // chord's other note: its key, its cutoff, a Lock of its CUTOFF) leaves the rest as the
+        // voice's own would. Its LFOs are the voice's where their starts are.
+        if (peerNow != nullptr && peerNow->read.kept != 0 && read.fading == peerNow->read.fading &&
+            sameBits(read.pitchEnvAmount, peerNow->read.pitchEnvAmount) &&
+            sameBits(read.pitchEnvTime, peerNow->read.pitchEnvTime) && sameBits(v.lfoStart[0], peer->lfoStart[0]) &&
+            sameBits(v.lfoStart[1], peer->lfoStart[1]) && sameOffChain(p, peerNow->params, own)) {
+            takeAsideCutoff(s, v, t, p, *peer, *peerNow, last, mine, read, keeps);
+            return;
+        }
+    }
     if constexpr (Keeps) mine.params = p;
     const float decay = seconds(p[kDecayParam], t.decay);
     if (decay != v.factorsFor.decay) {
@@ -650,25 +809,7 @@ void controlUpdateOf(EngineState& s, Voice& v, const Track& t, const Voice* peer
     }
     v.noiseMix = finiteOr(p[kNoiseMixParam], 0);
 
-    float cutoff = finiteOr(p[kCutoffParam], t.cutoff);
-    VoiceCore::FactorInputs& made = v.factorsFor;
-    if (t.velocityBrightness > 0) {
-        if (!(osc::same(v.velocity, made.brightVelocity) && osc::same(t.velocityBrightness, made.brightAmount))) {
-            made.brightVelocity = v.velocity;
-            made.brightAmount = t.velocityBrightness;
-            made.brightFactor = std::exp2(4.0f * t.velocityBrightness * (v.velocity - 1.0f));
-        }
-        cutoff *= made.brightFactor;
-    }
-    if (t.keyTrack > 0 && v.frequency > 0) {
-        if (!(osc::same(v.frequency, made.keyFrequency) && osc::same(t.keyTrack, made.keyAmount))) {
-            made.keyFrequency = v.frequency;
-            made.keyAmount = t.keyTrack;
-            made.keyFactor = std::pow(v.frequency / 261.63f, t.keyTrack);
-        }
-        cutoff *= made.keyFactor;
-    }
-
+    const float cutoff = cutoffFactors(v, t, p);
     LfoSums sums;
     const float depth1 = finiteOr(p[kLfoDepthParam], 0);
     if (depth1 > 0) {
@@ -689,50 +830,7 @@ void controlUpdateOf(EngineState& s, Voice& v, const Track& t, const Voice* peer
     v.lfoPan = sums.pan;
     v.modOffsets = sums.engine;
 
-    const float envAmount = finiteOr(p[kFilterEnvParam], 0);
-    const float env = t.filterAdsr ? v.filterEnv : std::fabs(v.transient);
-    const float octaves = std::clamp(sums.cutoffOctaves + 4.0f * envAmount * env, -40.0f, 40.0f);
-    float octaveFactor;
-    if (osc::same(octaves, last.octaves)) {
-        octaveFactor = last.octaveFactor;
-    } else {
-        const ControlMade* made = nullptr;
-        if (peer != nullptr)
-            for (const ControlMade& m : peer->controlMade)
-                if (osc::same(octaves, m.octaves)) made = &m;
-        octaveFactor = made != nullptr ? made->octaveFactor : std::exp2(octaves);
-    }
-    mine.octaves = octaves;
-    mine.octaveFactor = octaveFactor;
-    cutoff *= octaveFactor;
-    const float top = float(0.42 * rate);
-    const float aim = std::isfinite(cutoff) ? std::clamp(cutoff, 20.0f, top) : (cutoff > 0 ? top : 20.0f);
-    v.cutoff += 0.22f * (aim - v.cutoff);
-
-    const float resonance =
-        std::clamp(finiteOr(p[kResonanceParam], 0) + sums.resonance, 0.0f, 1.0f);
-    const float f = std::clamp(v.cutoff, 10.0f, float(0.45 * rate));
-    const bool tangentMoves = f != v.factorsFor.cutoff;
-    if (tangentMoves) {
-        const ControlMade* made = nullptr;
-        if (peer != nullptr)
-            for (const ControlMade& m : peer->controlMade)
-                if (osc::same(f, m.cutoff)) made = &m;
-        v.factorsFor.cutoff = f;
-        v.factorsFor.tangent = made != nullptr ? made->tangent : cutoffTangent(s, f);
-    }
-    const float g = v.factorsFor.tangent;
-    if constexpr (Keeps) {
-        mine.cutoff = f;
-        mine.tangent = g;
-    }
-    // Both designs, so a filter type changed between two updates runs with valid coefficients.
-    // They follow from the tangent and the two feedback amounts alone, which the voice keeps: a
-    // held tangent and the same bits as the last update's leave what it made (and its divisions).
-    const float ladderK = 4.2f * resonance;
-    const float filterK = 2.0f - 1.96f * resonance;
-    if (tangentMoves || !(sameBits(ladderK, v.ladderK) && sameBits(filterK, v.filterK)))
-        filterDesigns(v, g, ladderK, filterK);
+    cutoffDesigns<Keeps>(s, v, t, p, rate, cutoff, sums.cutoffOctaves, sums.resonance, peer, last, mine);
     if (t.filterAdsr) {
         if (t.filterDecay != v.factorsFor.filterDecay) {
             v.factorsFor.filterDecay = t.filterDecay;
@@ -751,6 +849,7 @@ void controlUpdateOf(EngineState& s, Voice& v, const Track& t, const Voice* peer
         semitones += v.pitchEnvAmount * float(std::exp(-secondsSinceStart(s, v) / time));
     }
     semitones = std::clamp(finiteOr(semitones, 0), -96.0f, 96.0f);
+    VoiceCore::FactorInputs& made = v.factorsFor;
     if (!osc::same(semitones, made.semitones)) {
         made.semitones = semitones;
         made.pitchFactor = semitones == 0 ? 1.0f : std::exp2(semitones / 12.0f);

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <initializer_list>
 #include <limits>
 #include <memory>
 #include <string>
@@ -1127,6 +1128,16 @@ void filterEnvelopeAndKey(Track& t) {
 // The parent's slot taken by another Note (its frames go on as they were).
 void parentGone(EngineState& s, Voice& parent, Voice&) { parent.serial = ++s.voicing.serial; }
 
+// The voice's Note of `pitch` with Locks of the given targets (in the target's Lock units).
+void lockNote(EngineState& s, Voice& v, int pitch, std::initializer_list<std::pair<int, std::uint16_t>> locks) {
+    Note note;
+    note.pitch = std::uint8_t(pitch);
+    note.velocity = 100;
+    std::size_t i = 0;
+    for (const auto& [target, value] : locks) note.locks[i++] = {.target = std::uint8_t(target + 1), .value = value};
+    applyLocks(s, v, 0, note);
+}
+
 const std::vector<ShareCase>& shareCases() {
     static const std::vector<ShareCase> all = {
         {"analog_cutoff_lfo", cutoffLfo},
@@ -1453,6 +1464,42 @@ const std::vector<ChordCase>& chordCases() {
              note.locks[0] = {.target = std::uint8_t(voiceTarget::kCutoff + 1), .value = 20000};
              note.locks[1] = {.target = std::uint8_t(voiceTarget::kDecay + 1), .value = 9000};
              applyLocks(s, first, 0, note);
+         }},
+        // The second note Locks its cutoff alone, which only the cutoff's chain reads: it takes the
+        // rest from the first and makes that chain itself.
+        {"second_note_locks_cutoff", cutoffLfo,
+         [](EngineState& s, Voice&, Voice& second) { lockNote(s, second, 64, {{voiceTarget::kCutoff, 20000}}); }},
+        // The keys apart and the second note's Locks of the rest of that chain: its envelope's
+        // amount and the resonance, with the LFOs on the cutoff and the resonance.
+        {"second_note_locks_envelope_and_resonance",
+         [](Track& t) {
+             filterEnvelopeAndKey(t);
+             t.lfoDepth = 0.5f;
+             t.lfoTarget = std::uint8_t(LfoTarget::CUTOFF);
+             t.lfo2Depth = 0.4f;
+             t.lfo2Target = std::uint8_t(LfoTarget::RESONANCE);
+         },
+         [](EngineState& s, Voice&, Voice& second) {
+             lockNote(s, second, 64, {{voiceTarget::kFilterEnv, 52000}, {voiceTarget::kResonance, 30000}});
+         }},
+        // Each note Locks its own cutoff, its members with it, and then both parents' slots play
+        // other notes: the second family's first member, on its own key and Lock, takes the rest
+        // from a voice of the first.
+        {"parents_gone_with_key_and_cutoff_locks",
+         [](Track& t) {
+             filterEnvelopeAndKey(t);
+             cutoffLfo(t);
+         },
+         [](EngineState& s, Voice& first, Voice& second) {
+             const auto lockFamily = [&](Voice& parent, int pitch, std::uint16_t cutoff) {
+                 const int index = int(&parent - s.voices.data());
+                 lockNote(s, parent, pitch, {{voiceTarget::kCutoff, cutoff}});
+                 for (Voice& v : s.voices)
+                     if (v.active && v.parent == index) lockNote(s, v, pitch, {{voiceTarget::kCutoff, cutoff}});
+                 parentGone(s, parent, parent);
+             };
+             lockFamily(first, 57, 20000);
+             lockFamily(second, 64, 36000);
          }},
         // Both parents' slots play other notes: each family's second member takes from its first,
         // and the second family's first from the first family's.
