@@ -2566,7 +2566,9 @@ int takenRun(EngineState& s, Voice& v, const RunFrameView& view, int k, int n, f
     if (cache.velocityHolds) c.analog.finish = {1, cache.Q, cache.blend, kEngineGain[0]};
     FilterRun alone;
     FilterRun& run = openFilterRun(with.park != nullptr ? with.park->take() : alone, v, c, mid, side, k);
-    for (int i = 0; i <= tape.sets; ++i) run.coefs[std::size_t(i)] = tape.coefs[std::size_t(i)];
+    // A run takes its first set whatever: the loop's test is for the later ones.
+    run.coefs[0] = tape.coefs[0];
+    for (int i = 1; i <= tape.sets; ++i) run.coefs[std::size_t(i)] = tape.coefs[std::size_t(i)];
     const int first = k;
     std::int32_t count = v.controlCount;
     bool updates = false;
