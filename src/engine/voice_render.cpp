@@ -2564,8 +2564,14 @@ int takenRun(EngineState& s, Voice& v, const RunFrameView& view, int k, int n, f
     startVelocity(c, v, cache);
     if (cache.velocityHolds && !(cache.Q < 1)) c.analog.firstSines = false;
     if (cache.velocityHolds) c.analog.finish = {1, cache.Q, cache.blend, kEngineGain[0]};
-    FilterRun alone;
-    FilterRun& run = openFilterRun(with.park != nullptr ? with.park->take() : alone, v, c, mid, side, k);
+    // Made only where no pass parks the run (most take a parked one): left unset till then, as a
+    // pass's tapes are.
+    union Alone {
+        Alone() {}
+        FilterRun run;
+    } alone;
+    FilterRun& into = with.park != nullptr ? with.park->take() : *::new (static_cast<void*>(&alone.run)) FilterRun;
+    FilterRun& run = openFilterRun(into, v, c, mid, side, k);
     // A run takes its first set whatever: the loop's test is for the later ones.
     run.coefs[0] = tape.coefs[0];
     for (int i = 1; i <= tape.sets; ++i) run.coefs[std::size_t(i)] = tape.coefs[std::size_t(i)];
@@ -2734,10 +2740,10 @@ int takenRun(EngineState& s, Voice& v, const RunFrameView& view, int k, int n, f
     run.setChanges = tape.changes;
     run.set = tape.set;
     cleanFillWhole(run);
-    if (&run == &alone || (k < n && v.active)) {
+    if (&run == &alone.run || (k < n && v.active)) {
         FilterRun* one = &run;
         filterRuns(&one, 1);
-        if (&run != &alone) with.park->count--;
+        if (&run != &alone.run) with.park->count--;
     }
     return k;
 }
