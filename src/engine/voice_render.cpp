@@ -2798,9 +2798,17 @@ int takenRun(EngineState& s, Voice& v, const RunFrameView& view, int k, int n, f
     startVelocity(c, v, cache);
     if (cache.velocityHolds && !(cache.Q < 1)) c.analog.firstSines = false;
     if (cache.velocityHolds) c.analog.finish = {1, cache.Q, cache.blend, kEngineGain[0]};
-    FilterRun alone;
-    FilterRun& run = openFilterRun(with.park != nullptr ? with.park->take() : alone, v, c, mid, side, k);
-    for (int i = 0; i <= tape.sets; ++i) run.coefs[std::size_t(i)] = tape.coefs[std::size_t(i)];
+    // Made only where no pass parks the run (most take a parked one): left unset till then, as a
+    // pass's tapes are.
+    union Alone {
+        Alone() {}
+        FilterRun run;
+    } alone;
+    FilterRun& into = with.park != nullptr ? with.park->take() : *::new (static_cast<void*>(&alone.run)) FilterRun;
+    FilterRun& run = openFilterRun(into, v, c, mid, side, k);
+    // A run takes its first set whatever: the loop's test is for the later ones.
+    run.coefs[0] = tape.coefs[0];
+    for (int i = 1; i <= tape.sets; ++i) run.coefs[std::size_t(i)] = tape.coefs[std::size_t(i)];
     const int first = k;
     std::int32_t count = v.controlCount;
     bool updates = false;
@@ -2831,8 +2839,9 @@ int takenRun(EngineState& s, Voice& v, const RunFrameView& view, int k, int n, f
     // frame it stopped before.
     const bool handsOut = Plain >= kHeld && (Plain == kBare || !c.shaped) && c.analog.finish.on != 0;
     // The frames that keep both the engine values and the frequency's inputs, a bit each, found
-    // once: a sibling's frames outside its run are never read.
-    const std::uint32_t keepsBoth = handsOut ? bothKept(tape) : 0;
+    // once: a sibling's frames outside its run are never read. A frame that handOut finds made
+    // ahead for the inputs it makes is marked among them.
+    std::uint32_t keepsBoth = handsOut ? bothKept(tape) : 0;
     const auto handedOut = [&]<bool Noise>(int j, int stop) __attribute__((always_inline)) {
         AnalogState& st = scratchOf<AnalogState>(v.engine);
         const auto next = std::size_t(st.next);
@@ -2843,7 +2852,7 @@ int takenRun(EngineState& s, Voice& v, const RunFrameView& view, int k, int n, f
         const float *const amps = &tape.amp[at], *const gains = &tape.gain[at], *const pans = &tape.pan[at];
         float *const feedMid = &run.feedMid[at], *const feedSide = &run.feedSide[at];
         float *const amp = &run.amp[at], *const gain = &run.gain[at], *const pan = &run.pan[at];
-        // The rows that keep both, from j.
+        // The rows that keep both, from j (which does): one at least.
         const int m = std::min(stop - j, std::countr_one(keepsBoth >> j));
         // A last four that would run past the frames taken overlaps the four before: it puts the
         // same values again.
@@ -2873,25 +2882,39 @@ int takenRun(EngineState& s, Voice& v, const RunFrameView& view, int k, int n, f
                 pan[i] = pans[i] + place;
             }
         }
-        if (m == 0) return j;
         st.next = std::int64_t(next) + m;
         std::memcpy(v.phases.data(), st.at[next + std::size_t(m)].data(), 8);
         count -= m;
         return j + m;
     };
-    const auto handOut = [&]() __attribute__((always_inline)) {
-        if (!(handsOut && count >= 1 && v.scratchReady && (!cache.noise || cache.noiseReady))) return;
-        const std::int64_t next = scratchOf<AnalogState>(v.engine).next;
-        if (next >= AnalogState::kAhead) return;
+    // Frame k, its inputs made as the frame makes them, where it is the next frame made ahead (the
+    // oscillator's test, where the inputs do not hold): it goes as the first of a hand-out, its noise
+    // drawn as the frame would, from its count as it stood before the frame (the hand-out steps it).
+    // A hand-out ends before a frame that does not keep both, an update, or the frames made ahead
+    // or the run running out: the frame after it goes through here again. False where frame k goes
+    // on its own.
+    const auto handOut = [&](bool held) __attribute__((always_inline)) {
+        AnalogState& st = scratchOf<AnalogState>(v.engine);
+        const auto next = std::uint64_t(st.next);
+        if (!(handsOut && v.scratchReady && next < std::uint64_t(AnalogState::kAhead))) return false;
+        if (!held) {
+            if (!analogMadeFor(st, c.analog, cache.in)) return false;
+            std::uint64_t now, then;
+            std::memcpy(&now, v.phases.data(), 8);
+            std::memcpy(&then, st.at[next].data(), 8);
+            if (now != then) return false;
+        }
+        if (cache.noise && !cache.noiseReady) drawNoiseAhead(v, cache, count);
+        ++count;
+        keepsBoth |= std::uint32_t(1) << k;
         // Each frame takes one of the count and one frame made ahead: the frames those leave, found once.
-        const auto stop =
-            int(std::min({std::int64_t(sounding), std::int64_t(k) + count, k + AnalogState::kAhead - next}));
+        const auto stop = int(std::min(
+            {std::int64_t(sounding), std::int64_t(k) + count, k + AnalogState::kAhead - std::int64_t(next)}));
         k = cache.noise ? handedOut.template operator()<true>(k, stop) : handedOut.template operator()<false>(k, stop);
+        return true;
     };
     const auto frames = [&]<bool Blends>() {
-        for (; k < sounding; ++k) {
-            handOut();
-            if (k >= sounding) break;
+        while (k < sounding) {
             const TapedFrame& row = tape.frames[std::size_t(k)];
             counted(row);
             if constexpr (Plain < kHeld) {
@@ -2912,6 +2935,7 @@ int takenRun(EngineState& s, Voice& v, const RunFrameView& view, int k, int n, f
                     held = false;
                 }
             }
+            if (handOut(held)) continue;
             FrameFeed feed;
             oscillatorFrame<Kind, Plain >= kHeld, Plain>(s, v, c, cache, feed, count, Blends ? cache.Q : 1.0f, held);
             feed.amp = tape.amp[at];
@@ -2923,6 +2947,7 @@ int takenRun(EngineState& s, Voice& v, const RunFrameView& view, int k, int n, f
             feed.gain = tape.gain[at];
             feed.pan = tape.pan[at] + place;
             putFeed<Plain, true>(run, k, feed);
+            ++k;
         }
     };
     if (Plain < kHeld || cache.Q < 1) frames.template operator()<true>();
@@ -2950,10 +2975,10 @@ int takenRun(EngineState& s, Voice& v, const RunFrameView& view, int k, int n, f
     run.setChanges = tape.changes;
     run.set = tape.set;
     cleanFillWhole(run);
-    if (&run == &alone || (k < n && v.active)) {
+    if (&run == &alone.run || (k < n && v.active)) {
         FilterRun* one = &run;
         filterRuns(&one, 1);
-        if (&run != &alone) with.park->count--;
+        if (&run != &alone.run) with.park->count--;
     }
     return k;
 }
