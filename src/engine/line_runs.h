@@ -5,6 +5,7 @@
 #include <immintrin.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -66,21 +67,38 @@ inline void addDesign(ChainDesign* designs, int& count, int first, const dsp::Sv
 struct SvfChain {
     Four k, a1, a2, a3, s1, s2, lp, bp, hp;
 
-    // The states; the designs come with each run.
+    // The states; the designs come with each run. A filter's s1, s2, lp and bp lie side by side,
+    // so each filter's four move as one row, turned to one vector a field and back.
+    static_assert(offsetof(dsp::Svf, s2) == offsetof(dsp::Svf, s1) + sizeof(float) &&
+                  offsetof(dsp::Svf, lp) == offsetof(dsp::Svf, s1) + 2 * sizeof(float) &&
+                  offsetof(dsp::Svf, bp) == offsetof(dsp::Svf, s1) + 3 * sizeof(float));
+    static void turn(Four& r0, Four& r1, Four& r2, Four& r3) {
+        const Four t0 = __builtin_shufflevector(r0, r1, 0, 4, 1, 5), t1 = __builtin_shufflevector(r2, r3, 0, 4, 1, 5);
+        const Four t2 = __builtin_shufflevector(r0, r1, 2, 6, 3, 7), t3 = __builtin_shufflevector(r2, r3, 2, 6, 3, 7);
+        r0 = __builtin_shufflevector(t0, t1, 0, 1, 4, 5);
+        r1 = __builtin_shufflevector(t0, t1, 2, 3, 6, 7);
+        r2 = __builtin_shufflevector(t2, t3, 0, 1, 4, 5);
+        r3 = __builtin_shufflevector(t2, t3, 2, 3, 6, 7);
+    }
     void take(const dsp::Svf& highL, const dsp::Svf& highR, const dsp::Svf& lowL, const dsp::Svf& lowR) {
-        s1 = Four{highL.s1, highR.s1, lowL.s1, lowR.s1};
-        s2 = Four{highL.s2, highR.s2, lowL.s2, lowR.s2};
-        lp = Four{highL.lp, highR.lp, lowL.lp, lowR.lp};
-        bp = Four{highL.bp, highR.bp, lowL.bp, lowR.bp};
+        const auto row = [](const dsp::Svf& f) {
+            Four v;
+            std::memcpy(&v, reinterpret_cast<const char*>(&f) + offsetof(dsp::Svf, s1), sizeof v);
+            return v;
+        };
+        s1 = row(highL);
+        s2 = row(highR);
+        lp = row(lowL);
+        bp = row(lowR);
+        turn(s1, s2, lp, bp);
         hp = Four{highL.hp, highR.hp, lowL.hp, lowR.hp};
     }
     void give(dsp::Svf& highL, dsp::Svf& highR, dsp::Svf& lowL, dsp::Svf& lowR) const {
+        Four rows[4] = {s1, s2, lp, bp};
+        turn(rows[0], rows[1], rows[2], rows[3]);
         dsp::Svf* to[4] = {&highL, &highR, &lowL, &lowR};
         for (int j = 0; j < 4; ++j) {
-            to[j]->s1 = s1[j];
-            to[j]->s2 = s2[j];
-            to[j]->lp = lp[j];
-            to[j]->bp = bp[j];
+            std::memcpy(reinterpret_cast<char*>(to[j]) + offsetof(dsp::Svf, s1), &rows[j], sizeof rows[j]);
             to[j]->hp = hp[j];
         }
     }
