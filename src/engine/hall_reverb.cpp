@@ -782,8 +782,16 @@ void HallCore::frameReference(float inLeft, float inRight, float& outLeft, float
                     length[p] = load8(&length_[8 * p]);
                     by[p] = load8(&lengthStep_[8 * p]);
                 }
-                for (int f = k; f < end; ++f)
-                    for (int p = 0; p < 2; ++p) store8(&lengthByFrame[f][8 * p], length[p] += by[p]);
+                const auto glides = [&](int from, int to) __attribute__((always_inline)) {
+                    for (int f = from; f < to; ++f)
+                        for (int p = 0; p < 2; ++p) store8(&lengthByFrame[f][8 * p], length[p] += by[p]);
+                };
+                if (end - k == 16) {
+#pragma GCC unroll 16
+                    for (int f = 0; f < 16; ++f) glides(k + f, k + f + 1);
+                } else {
+                    glides(k, end);
+                }
                 for (int p = 0; p < 2; ++p) store8(&length_[8 * p], length[p]);
             } else {
                 Four length[4], by[4];

@@ -5,6 +5,7 @@
 #include <immintrin.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -66,21 +67,38 @@ inline void addDesign(ChainDesign* designs, int& count, int first, const dsp::Sv
 struct SvfChain {
     Four k, a1, a2, a3, s1, s2, lp, bp, hp;
 
-    // The states; the designs come with each run.
+    // The states; the designs come with each run. A filter's s1, s2, lp and bp lie side by side,
+    // so each filter's four move as one row, turned to one vector a field and back.
+    static_assert(offsetof(dsp::Svf, s2) == offsetof(dsp::Svf, s1) + sizeof(float) &&
+                  offsetof(dsp::Svf, lp) == offsetof(dsp::Svf, s1) + 2 * sizeof(float) &&
+                  offsetof(dsp::Svf, bp) == offsetof(dsp::Svf, s1) + 3 * sizeof(float));
+    static void turn(Four& r0, Four& r1, Four& r2, Four& r3) {
+        const Four t0 = __builtin_shufflevector(r0, r1, 0, 4, 1, 5), t1 = __builtin_shufflevector(r2, r3, 0, 4, 1, 5);
+        const Four t2 = __builtin_shufflevector(r0, r1, 2, 6, 3, 7), t3 = __builtin_shufflevector(r2, r3, 2, 6, 3, 7);
+        r0 = __builtin_shufflevector(t0, t1, 0, 1, 4, 5);
+        r1 = __builtin_shufflevector(t0, t1, 2, 3, 6, 7);
+        r2 = __builtin_shufflevector(t2, t3, 0, 1, 4, 5);
+        r3 = __builtin_shufflevector(t2, t3, 2, 3, 6, 7);
+    }
     void take(const dsp::Svf& highL, const dsp::Svf& highR, const dsp::Svf& lowL, const dsp::Svf& lowR) {
-        s1 = Four{highL.s1, highR.s1, lowL.s1, lowR.s1};
-        s2 = Four{highL.s2, highR.s2, lowL.s2, lowR.s2};
-        lp = Four{highL.lp, highR.lp, lowL.lp, lowR.lp};
-        bp = Four{highL.bp, highR.bp, lowL.bp, lowR.bp};
+        const auto row = [](const dsp::Svf& f) {
+            Four v;
+            std::memcpy(&v, reinterpret_cast<const char*>(&f) + offsetof(dsp::Svf, s1), sizeof v);
+            return v;
+        };
+        s1 = row(highL);
+        s2 = row(highR);
+        lp = row(lowL);
+        bp = row(lowR);
+        turn(s1, s2, lp, bp);
         hp = Four{highL.hp, highR.hp, lowL.hp, lowR.hp};
     }
     void give(dsp::Svf& highL, dsp::Svf& highR, dsp::Svf& lowL, dsp::Svf& lowR) const {
+        Four rows[4] = {s1, s2, lp, bp};
+        turn(rows[0], rows[1], rows[2], rows[3]);
         dsp::Svf* to[4] = {&highL, &highR, &lowL, &lowR};
         for (int j = 0; j < 4; ++j) {
-            to[j]->s1 = s1[j];
-            to[j]->s2 = s2[j];
-            to[j]->lp = lp[j];
-            to[j]->bp = bp[j];
+            std::memcpy(reinterpret_cast<char*>(to[j]) + offsetof(dsp::Svf, s1), &rows[j], sizeof rows[j]);
             to[j]->hp = hp[j];
         }
     }
@@ -120,6 +138,12 @@ struct SvfChain {
     void run(const float* inL, const float* inR, float* outL, float* outR, int c, int end, const ChainDesign* designs,
              int count) {
         if (end <= c) return;
+        // Nearly every run: one design over frames that come in whole fours.
+        if constexpr (kWide)
+            if (count == 1 && (end - c) % 4 == 0) {
+                wholeFoursWide(*this, inL, inR, outL, outR, c, end, designs[0], std::bool_constant<kWide>{});
+                return;
+            }
         // A design reaches lanes 0 and 1 on its first frame and lanes 2 and 3 one frame later:
         // the first frame past f where either half changes. The first design holds from the
         // first frame in both halves.
@@ -352,6 +376,80 @@ inline int fourFramesWide(SvfChain& chain, const float* inL, const float* inR, f
     chain.s1 = lowHalf(Eight(states));
     chain.s2 = highHalf(Eight(states));
     return f;
+}
+// SvfChain::run<true> over frames [c, end), end - c a whole number of fours, all of them of the
+// one design: the first frame's high-passes alone, then four ticks a pass as fourFramesWide, the
+// last pass ending on the last frame's low-passes alone, so no later frame ticks by itself.
+// Each tick lane by lane tick's arithmetic, and each held lane as tickHolding leaves it.
+inline void wholeFoursWide(SvfChain& chain, const float* inL, const float* inR, float* outL, float* outR, int c,
+                           int end, const ChainDesign& design, std::true_type) {
+    chain.k = design.k;
+    chain.a1 = design.a1;
+    chain.a2 = design.a2;
+    chain.a3 = design.a3;
+    __m256 states = __m256(joined(chain.s1, chain.s2));
+    const __m256 a12 = __m256(joined(chain.a1, chain.a2)), a23 = __m256(joined(chain.a2, chain.a3));
+    const __m256 negativeZero = _mm256_set1_ps(-0.0f);
+    const Four k = chain.k;
+    Four bp = chain.bp, lp = chain.lp, hp = chain.hp;
+    const auto tick = [&](Four x) __attribute__((always_inline)) {
+        const __m256 wideX = _mm256_insertf128_ps(_mm256_castps128_ps256(__m128(x)), __m128(x), 1);
+        const Eight t = Eight(wideX) - Eight(_mm256_permute2f128_ps(states, states, 0x11));
+        const Eight firsts = Eight(_mm256_blend_ps(states, negativeZero, 0x0f));
+        const Eight both = (firsts + Eight(a12) * Eight(_mm256_permute2f128_ps(states, states, 0x00))) + Eight(a23) * t;
+        states = __m256(flush8(2.0f * both - Eight(states)));
+        bp = lowHalf(both);
+        lp = Four(_mm256_extractf128_ps(__m256(both), 1));
+        hp = x - k * bp - lp;
+    };
+    // A tick whose lanes in `hold` (of four; the states' both halves) keep their values.
+    const auto tickHolding = [&](Four x, auto hold) __attribute__((always_inline)) {
+        constexpr int kHold = decltype(hold)::value;
+        const __m256 wasStates = states;
+        const Four wasBp = bp, wasLp = lp, wasHp = hp;
+        tick(x);
+        states = _mm256_blend_ps(states, wasStates, kHold | kHold << 4);
+        bp = Four(_mm_blend_ps(__m128(bp), __m128(wasBp), kHold));
+        lp = Four(_mm_blend_ps(__m128(lp), __m128(wasLp), kHold));
+        hp = Four(_mm_blend_ps(__m128(hp), __m128(wasHp), kHold));
+    };
+    tickHolding(Four{inL[c], inR[c], 0, 0}, std::integral_constant<int, 0xc>{});
+    int f = c + 1;
+    for (; f + 4 <= end; f += 4) {
+        const Four l = load4(inL + f), r = load4(inR + f);
+        const Four first = __builtin_shufflevector(l, r, 0, 4, 1, 5), last = __builtin_shufflevector(l, r, 2, 6, 3, 7);
+        tick(__builtin_shufflevector(first, hp, 0, 1, 4, 5));
+        const Four out0 = lp;
+        tick(__builtin_shufflevector(first, hp, 2, 3, 4, 5));
+        const Four out01 = __builtin_shufflevector(out0, lp, 2, 6, 3, 7);
+        tick(__builtin_shufflevector(last, hp, 0, 1, 4, 5));
+        const Four out2 = lp;
+        tick(__builtin_shufflevector(last, hp, 2, 3, 4, 5));
+        const Four out23 = __builtin_shufflevector(out2, lp, 2, 6, 3, 7);
+        store4(outL + f - 1, __builtin_shufflevector(out01, out23, 0, 1, 4, 5));
+        store4(outR + f - 1, __builtin_shufflevector(out01, out23, 2, 3, 6, 7));
+    }
+    // f is end - 3: the inputs of the last three frames, loaded from the frame before them so
+    // no load reaches past the run, then the last frame's low-passes with the high-passes held.
+    {
+        const Four l = load4(inL + f - 1), r = load4(inR + f - 1);
+        const Four first = __builtin_shufflevector(l, r, 1, 5, 2, 6), last = __builtin_shufflevector(l, r, 3, 7, 3, 7);
+        tick(__builtin_shufflevector(first, hp, 0, 1, 4, 5));
+        const Four out0 = lp;
+        tick(__builtin_shufflevector(first, hp, 2, 3, 4, 5));
+        const Four out01 = __builtin_shufflevector(out0, lp, 2, 6, 3, 7);
+        tick(__builtin_shufflevector(last, hp, 0, 1, 4, 5));
+        const Four out2 = lp;
+        tickHolding(__builtin_shufflevector(Four{}, hp, 0, 1, 4, 5), std::integral_constant<int, 0x3>{});
+        const Four out23 = __builtin_shufflevector(out2, lp, 2, 6, 3, 7);
+        store4(outL + f - 1, __builtin_shufflevector(out01, out23, 0, 1, 4, 5));
+        store4(outR + f - 1, __builtin_shufflevector(out01, out23, 2, 3, 6, 7));
+    }
+    chain.s1 = lowHalf(Eight(states));
+    chain.s2 = highHalf(Eight(states));
+    chain.bp = bp;
+    chain.lp = lp;
+    chain.hp = hp;
 }
 // A width's loads, stores, splats and clamps, told by a pointer to one of its vectors, so a
 // run's generic lambdas never take or give a vector of eight themselves.

@@ -14,6 +14,9 @@ namespace {
 constexpr float kLengths[Room::kLines] = {907, 1013, 1151, 1297, 1459, 1657, 1867, 2099};
 constexpr float kLn1000 = 6.9077554f;  // -60 dB
 constexpr float kInjection[Room::kLines][2] = {{1, 0}, {0, -1}, {0, 1}, {1, 0}, {-1, 0}, {0, 1}, {0, -1}, {-1, 0}};
+// Each line takes one sum, its other weight 0. The stretches leave out the product by 0: the sums
+// are always finite (the inputs are clamped), so it is a zero, and adding a zero changes a feed
+// only where the feed is a zero, in its sign, which the flush of every feed makes +0 in any case.
 constexpr float kNetLeft[Room::kLines] = {1, 1, -1, -1, 1, -1, 1, -1};
 constexpr float kNetRight[Room::kLines] = {-1, 1, 1, -1, -1, 1, 1, 1};
 
@@ -531,7 +534,8 @@ int wideLineFrames(const LineFrames& s, float* dampState, float dampCoefficient,
         EightUints bits;
         std::memcpy(&bits, s.written + k, sizeof bits);
         for (int i = 0; i < N; ++i) {
-            const Eight feed = 0.35355338f * lines[i] + kInjection[i][0] * E + kInjection[i][1] * e;
+            const Eight feed =
+                0.35355338f * lines[i] + (kInjection[i][0] != 0 ? kInjection[i][0] * E : kInjection[i][1] * e);
             const Eight value = flush8(between8(feed, -10000.0f, 10000.0f));
             store8(s.feeds[i] + k, value);
             bits |= (EightUints)value;
@@ -768,7 +772,8 @@ bool linesReadFirst(Room& room, float* left, float* right, int m, const float* d
             FourUints bits;
             std::memcpy(&bits, written + k, sizeof bits);
             for (int i = 0; i < N; ++i) {
-                const Four feed = 0.35355338f * lines[i] + kInjection[i][0] * E + kInjection[i][1] * e;
+                const Four feed =
+                0.35355338f * lines[i] + (kInjection[i][0] != 0 ? kInjection[i][0] * E : kInjection[i][1] * e);
                 const Four value = flush4(between4(feed, -10000.0f, 10000.0f));
                 store4(feeds[i] + k, value);
                 bits |= (FourUints)value;

@@ -275,6 +275,29 @@ void DelayCore::chainFrame(float inLeft, float inRight, float& outLeft, float& o
         const Four moved = now + between4(timeCoef * (smoothed - now), -kTimeSlew, kTimeSlew);
         timeHeld = _mm_movemask_ps(__m128((smoothed == smooth) & (moved == now))) == 0xf;
     }
+    // Phases that cannot reach 1 within the run (each frame's sum is off by far less than the
+    // margin) take no wrap: wrap01 would give every one of them back as it is.
+    const bool phasesWrap = !(wowPhase_ + float(2 * kMaxRun) * wowStep_ < 0.999f &&
+                              flutterPhase_ + float(2 * kMaxRun) * flutterStep_ < 0.999f);
+    const auto glideFrames = [&](int k, int end, Four glideTarget, auto wraps) __attribute__((always_inline)) {
+        for (int f = k; f < end; ++f) {
+            glide += glideCoef * (glideTarget - glide);
+            store4(glides[f], glide);
+            if constexpr (decltype(wraps)::value) {
+                wowPhase[f] = wowPhase_ = dsp::wrap01(wowPhase_ + wowStep_);
+                flutterPhase[f] = flutterPhase_ = dsp::wrap01(flutterPhase_ + flutterStep_);
+            } else {
+                wowPhase[f] = wowPhase_ += wowStep_;
+                flutterPhase[f] = flutterPhase_ += flutterStep_;
+            }
+            if (!timeHeld) {
+                smooth += timeCoef * (timeTarget - smooth);
+                now += between4(timeCoef * (smooth - now), -kTimeSlew, kTimeSlew);
+                at[0][f] = now[0];
+                at[1][f] = now[1];
+            }
+        }
+    };
     for (int k = 0; k < n;) {
         if (counter16_ <= 0) {
             updateCoefficients(filterCoef_);
@@ -290,18 +313,8 @@ void DelayCore::chainFrame(float inLeft, float inRight, float& outLeft, float& o
             addDesign(designs, segments, k, lowCutL_, lowCutR_, highCutL_, highCutR_);
         }
         const Four glideTarget = {target_.feedback, target_.pingPong, target_.wow, driftTarget_};
-        for (int f = k; f < end; ++f) {
-            glide += glideCoef * (glideTarget - glide);
-            store4(glides[f], glide);
-            wowPhase[f] = wowPhase_ = dsp::wrap01(wowPhase_ + wowStep_);
-            flutterPhase[f] = flutterPhase_ = dsp::wrap01(flutterPhase_ + flutterStep_);
-            if (!timeHeld) {
-                smooth += timeCoef * (timeTarget - smooth);
-                now += between4(timeCoef * (smooth - now), -kTimeSlew, kTimeSlew);
-                at[0][f] = now[0];
-                at[1][f] = now[1];
-            }
-        }
+        if (phasesWrap) glideFrames(k, end, glideTarget, std::true_type{});
+        else glideFrames(k, end, glideTarget, std::false_type{});
         k = end;
     }
     if (timeHeld)

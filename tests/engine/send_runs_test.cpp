@@ -473,6 +473,9 @@ struct SvfChainCase {
     float lowestHz, highestHz, rate, damping;
     float amplitude;
     bool wide = false;
+    // Every run the engine's whole 32 frames in one chunk, a new design only now and then (the
+    // cores' usual run: one design over whole fours).
+    bool wholeRuns = false;
 };
 
 void PrintTo(const SvfChainCase& c, std::ostream* os) { *os << c.name; }
@@ -495,12 +498,12 @@ TEST_P(SvfChains, MatchAHighPassIntoALowPass) {
     constexpr int kMax = 32;
     int frame = 0;
     for (int run = 0; run < 400; ++run) {
-        const int n = 1 + int(random.next() % kMax);
+        const int n = c.wholeRuns ? kMax : 1 + int(random.next() % kMax);
         // The run's designs: one from its start, and now and then more.
         linerun::ChainDesign designs[kMax];
         int count = 0;
         for (int k = 0; k < n; ++k) {
-            if (k == 0 || random.next() % 9 == 0) {
+            if (k == 0 || random.next() % (c.wholeRuns ? 97 : 9) == 0) {
                 const float highHz = hz(), lowHz = hz();
                 for (int side = 0; side < 2; ++side) {
                     chainHigh[side].design(highHz, c.rate, c.damping);
@@ -526,7 +529,7 @@ TEST_P(SvfChains, MatchAHighPassIntoALowPass) {
         linerun::SvfChain chain;
         chain.take(chainHigh[0], chainHigh[1], chainLow[0], chainLow[1]);
         for (int first = 0; first < n;) {
-            const int end = std::min(n, first + 1 + int(random.next() % kMax));
+            const int end = c.wholeRuns ? n : std::min(n, first + 1 + int(random.next() % kMax));
             if (c.wide) chain.run<true>(out[0], out[1], out[0], out[1], first, end, designs, count);
             else chain.run(out[0], out[1], out[0], out[1], first, end, designs, count);
             first = end;
@@ -618,7 +621,12 @@ INSTANTIATE_TEST_SUITE_P(Designs, SvfChains,
                                          SvfChainCase{"hall_cuts_wide", 250, 9000, 48000, 1.4142135f, 0.5f, true},
                                          SvfChainCase{"full_range_wide", 10, 21000, 48000, 1.4142135f, 1.0f, true},
                                          SvfChainCase{"resonant_wide", 800, 3000, 44100, 0.2f, 0.5f, true},
-                                         SvfChainCase{"tiny_signal_wide", 5, 100, 8000, 1.4142135f, 1e-18f, true}),
+                                         SvfChainCase{"tiny_signal_wide", 5, 100, 8000, 1.4142135f, 1e-18f, true},
+                                         SvfChainCase{"hall_cuts_whole", 250, 9000, 48000, 1.4142135f, 0.5f, false, true},
+                                         SvfChainCase{"hall_cuts_whole_wide", 250, 9000, 48000, 1.4142135f, 0.5f, true,
+                                                      true},
+                                         SvfChainCase{"tiny_signal_whole_wide", 5, 100, 8000, 1.4142135f, 1e-18f, true,
+                                                      true}),
                          [](const testing::TestParamInfo<SvfChainCase>& info) { return std::string(info.param.name); });
 
 }  // namespace send_runs_test
