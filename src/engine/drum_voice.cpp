@@ -2899,6 +2899,13 @@ template <bool Wide, int W, bool Ahead = false>
     // frame f. This comes before the other values are read, which the compiler would otherwise
     // hold in memory over it.
     static_assert(!Ahead || Wide);
+    const Four fade = KICK_LANES(v.fadeLevel);
+    const Four releaseFactor = KICK_LANES(v.releaseSet ? v.releaseFactor : 1.0f);
+    const Four ampFactor = KICK_LANES(v.envFactor[0]);
+    Four amp = KICK_LANES(v.env[0]), release = KICK_LANES(v.releaseLevel);
+    // Whether the frames test the quiet lanes' levels: not where the levels made ahead show that
+    // none can fall below the end within the run.
+    bool watchQuiet = anyQuiet;
     Four blips[kRunFramesMax + 2], tails[kRunFramesMax + 2], powers[kRunFramesMax + 2];
     if constexpr (Ahead) {
         // Only as far as the last frame a lane can take.
@@ -2912,12 +2919,17 @@ template <bool Wide, int W, bool Ahead = false>
         // Eight lanes take their frames in two passes, the pitch envelope without the end checks'
         // flush: it falls as the blip and the tail do, and the passes need the flush to leave it.
         Four pitch{};
+        // The amp and the release as the frames step them, up to the last frame a lane can take
+        // (on four lanes, to the pair's end).
+        Four quietAmp = amp, quietRelease = release;
         if constexpr (W == 8) {
             pitch = pitchRow[1];
             for (int f = 1; f <= reach; ++f) {
                 blip *= blipFactor;
                 tail *= tailFactor;
                 pitch *= pitchRow[2];
+                quietAmp *= ampFactor;
+                quietRelease *= releaseFactor;
                 blips[f] = blip;
                 tails[f] = tail;
                 powers[f] = exp2PolynomialLanes(blip * blipLevel + (1 - tail) * tailDrift);
@@ -2927,6 +2939,8 @@ template <bool Wide, int W, bool Ahead = false>
                 const Four blip1 = blip * blipFactor, tail1 = tail * tailFactor;
                 blip = blip1 * blipFactor;
                 tail = tail1 * tailFactor;
+                quietAmp = quietAmp * ampFactor * ampFactor;
+                quietRelease = quietRelease * releaseFactor * releaseFactor;
                 blips[f] = blip1;
                 tails[f] = tail1;
                 blips[f + 1] = blip;
@@ -2943,6 +2957,17 @@ template <bool Wide, int W, bool Ahead = false>
             kickLanes<Wide, W>(lanes, which, count, n);
             return;
         }
+        // With factors within 0..1 the amp and the release only fall toward 0, and a rounded
+        // product keeps the order, so a level no lower than the end at the last frame was no lower
+        // at every frame before; an amp of at least 1e-20 there was never moved by an end check's
+        // flush, so the frames step it as here. A NaN fails.
+        if (anyQuiet) {
+            const FourInts loud = (ampFactor >= 0.0f) & (ampFactor <= 1.0f) & (releaseFactor >= 0.0f) &
+                                  (releaseFactor <= 1.0f) &
+                                  ((FourInts)flushLanes(quietAmp) == (FourInts)quietAmp) & (quietAmp != 0.0f) &
+                                  ((quietAmp * quietRelease * fade) >= 2e-5f);
+            watchQuiet = (quietLanes & ~maskBits(loud)) != 0;
+        }
     }
     fieldsOf(std::integral_constant<int, W>{}, l, offsetof(DrumState, gain), stage);
     if constexpr (W != 8) fieldsOf(std::integral_constant<int, W>{}, l, offsetof(DrumState, baseHz), pitchRow);
@@ -2957,12 +2982,11 @@ template <bool Wide, int W, bool Ahead = false>
     const Four bias = stage[3], biasClip = stage[4];
     const FourInts drives = driveGain > 1.0f;
     const bool anyDrive = maskBits(drives) != 0;
-    const Four dcFactor = stage[5], gain = stage[0], fade = KICK_LANES(v.fadeLevel);
+    const Four dcFactor = stage[5], gain = stage[0];
     // The end check's weights and drive.
     const Four clickWeight = pitchRow[7], ampWeight = KICK_LANES(v.envWeight[0]);
     const Four endDrive = pick(drives, driveGain * driveNormaliser, Four{} + 1.0f);
-    const Four releaseFactor = KICK_LANES(v.releaseSet ? v.releaseFactor : 1.0f);
-    const Four ampFactor = KICK_LANES(v.envFactor[0]), pitchFactor = pitchRow[2];
+    const Four pitchFactor = pitchRow[2];
     const Four clickFactor = pitchRow[5], blipFactor = blipRow[1];
     const Four tailFactor = blipRow[4];
     const Four blipLevel = blipRow[2], tailDrift = blipRow[5];
@@ -2970,8 +2994,8 @@ template <bool Wide, int W, bool Ahead = false>
     const Four a3 = bandRow[3], bandK = bandRow[0];
     const Four level = KICK_LANES(lane.in.level), velocity = KICK_LANES(lane.in.velocity);
     const Four sidePan = KICK_LANES(-0.85f * lane.in.pan);
-    Four amp = KICK_LANES(v.env[0]), pitchEnv = pitchRow[1], clickEnv = pitchRow[4];
-    Four blipEnv = blipRow[0], tailEnv = blipRow[3], release = KICK_LANES(v.releaseLevel);
+    Four pitchEnv = pitchRow[1], clickEnv = pitchRow[4];
+    Four blipEnv = blipRow[0], tailEnv = blipRow[3];
     Four power = blipRow[7], lastHz = KICK_LANES(v.lastHz);
     Four bodyPhase = KICK_LANES(v.phase[0]), clickPhase = KICK_LANES(v.phase[1]);
     Four s1 = bandRow[4], s2 = bandRow[5];
@@ -3209,7 +3233,7 @@ template <bool Wide, int W, bool Ahead = false>
             mids[f] = m;
             sides[f] = sidePan * m;
             int ends = dead;
-            if (anyQuiet) ends |= quietLanes & ~maskBits((amp * release * fade) >= 2e-5f);
+            if (watchQuiet) ends |= quietLanes & ~maskBits((amp * release * fade) >= 2e-5f);
             if (ends != 0) {
                 int still[W];
                 int stay = 0;
@@ -3334,7 +3358,7 @@ template <bool Wide, int W, bool Ahead = false>
         mids[f] = m;
         sides[f] = sidePan * m;
         int ends = dead;
-        if (anyQuiet) ends |= quietLanes & ~maskBits((amp * release * fade) >= 2e-5f);
+        if (watchQuiet) ends |= quietLanes & ~maskBits((amp * release * fade) >= 2e-5f);
         if (ends != 0) {
             for (int i = 0; i < count; ++i)
                 if (((ends >> i) & 1) != 0) limit[i] = f + 1;
