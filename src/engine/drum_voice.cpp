@@ -2728,6 +2728,16 @@ inline int maskBits(dsp::FourInts mask) { return _mm_movemask_ps(dsp::Four(mask)
     a = dsp::Four(_mm256_castps256_ps128(__m256(made)));
     b = dsp::Four(_mm256_extractf128_ps(__m256(made), 1));
 }
+// The least of the lanes, for code built for the wider registers.
+[[gnu::target("avx2")]] inline int leastLane(dsp::FourInts v) {
+    __m128i m = __m128i(v);
+    m = _mm_min_epi32(m, _mm_shuffle_epi32(m, 0x4e));
+    return _mm_cvtsi128_si32(_mm_min_epi32(m, _mm_shuffle_epi32(m, 0xb1)));
+}
+[[gnu::target("avx2")]] inline int leastLane(drum::EightInts v) {
+    const __m256i wide = __m256i(v);
+    return leastLane(dsp::FourInts(_mm_min_epi32(_mm256_castsi256_si128(wide), _mm256_extracti128_si256(wide, 1))));
+}
 [[gnu::target("avx2")]] inline int maskBits(drum::EightInts mask) {
     return _mm256_movemask_ps(__m256(drum::Eight(mask)));
 }
@@ -2842,7 +2852,8 @@ static_assert(offsetof(dsp::Svf, k) == 0 && offsetof(dsp::Svf, bp) == 7 * sizeof
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpsabi"
 template <bool Wide, int W, bool Ahead = false>
-[[gnu::always_inline]] inline void kickLanes(KickLane* lanes, const int* which, int count, int n) {
+[[gnu::always_inline]] inline void kickLanes(KickLane* lanes, const int* which, int count, int n, const bool* quiets,
+                                             const bool* watchEnds) {
     using Four = typename KickVectors<W>::F;
     using FourInts = typename KickVectors<W>::I;
     using FourU = typename KickVectors<W>::U;
@@ -2876,11 +2887,9 @@ template <bool Wide, int W, bool Ahead = false>
     for (int i = 0; i < count; ++i) {
         const PadRun& in = l[i]->in;
         live[i] = true;
-        if (in.released || in.cut || in.fastStopped) quietLanes |= 1 << i;
-        const bool watchEnd =
-            (in.playing && !in.keyHeld && !in.released) || (in.gate > 0 && in.playing && !in.keyHeld);
+        quietLanes |= int(quiets[which[i]]) << i;
         limit[i] = n;
-        if (watchEnd)
+        if (watchEnds[which[i]])
             for (int j = 0; j < n; ++j)
                 if (in.stepCount + in.stepPhase[j] >= in.endTime) {
                     limit[i] = j;
@@ -2954,7 +2963,7 @@ template <bool Wide, int W, bool Ahead = false>
         }
         if (!flushKeeps(blips[0], blips[reach]) || !flushKeeps(tails[0], tails[reach]) ||
             (W == 8 && !flushKeeps(pitchRow[1], pitch))) {
-            kickLanes<Wide, W>(lanes, which, count, n);
+            kickLanes<Wide, W>(lanes, which, count, n, quiets, watchEnds);
             return;
         }
         // With factors within 0..1 the amp and the release only fall toward 0, and a rounded
@@ -3018,9 +3027,13 @@ template <bool Wide, int W, bool Ahead = false>
         std::memcpy(&dueAt, dues, sizeof dueAt);
     }
     const auto earliest = [&] {
-        int next = dueAt[0];
-        for (int i = 1; i < W; ++i) next = std::min(next, int(dueAt[i]));
-        return next;
+        if constexpr (Wide) {
+            return leastLane(dueAt);
+        } else {
+            int next = dueAt[0];
+            for (int i = 1; i < W; ++i) next = std::min(next, int(dueAt[i]));
+            return next;
+        }
     };
     int nextDue = earliest();
     // The values the lanes hold, a row each, as the leaving lanes write them back: the rows are
@@ -3086,7 +3099,7 @@ template <bool Wide, int W, bool Ahead = false>
             float value[kToneHeld][W];
             std::uint32_t noise[W];
         };
-        ToneRows kept = {};
+        ToneRows kept;  // a lane's rows are kept at the frame it leaves, before it reads them
         Four bodies[kRunFramesMax], clicks[kRunFramesMax], bands[kRunFramesMax];
         int reach = 0;
         for (int i = 0; i < count; ++i) reach = std::max(reach, limit[i]);
@@ -3239,7 +3252,7 @@ template <bool Wide, int W, bool Ahead = false>
                 int stay = 0;
                 for (int i = 0; i < count; ++i)
                     if (live[i]) still[stay++] = which[i];
-                kickLanes<Wide, W>(lanes, still, stay, n);
+                kickLanes<Wide, W>(lanes, still, stay, n, quiets, watchEnds);
                 return;
             }
         }
@@ -3427,15 +3440,15 @@ template <bool Wide>
         return k + 4 <= n && dv.active && !dv.fadeSet && dv.tick32 >= 1 && !endWithin;
     };
     if constexpr (Wide) {
-        if (fits > 4) kickLanes<true, 8, true>(lanes, fit, fits, n);
-        else if (fits > 0) kickLanes<true, 4, true>(lanes, fit, fits, n);
+        if (fits > 4) kickLanes<true, 8, true>(lanes, fit, fits, n, quiet, watchEnd);
+        else if (fits > 0) kickLanes<true, 4, true>(lanes, fit, fits, n, quiet, watchEnd);
         for (int i = 0; i < count; ++i) {
             KickLane& lane = lanes[i];
             if (going[i])
                 lane.frame = kickAlone(*lane.dv, lane.in, quiet[i], watchEnd[i], n, lane.mid, lane.side, lane.ended);
         }
     } else {
-        for (int j = 0; j < fits; j += 4) kickLanes<false, 4>(lanes, fit + j, std::min(4, fits - j), n);
+        for (int j = 0; j < fits; j += 4) kickLanes<false, 4>(lanes, fit + j, std::min(4, fits - j), n, quiet, watchEnd);
         for (int k = 0; k + 4 <= n; k += 4) {
             bool any = false;
             for (int i = 0; i < count; ++i) {
