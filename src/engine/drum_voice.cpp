@@ -1418,11 +1418,12 @@ template <typename Store>
         lp = s2 + a2 * s1 + a3 * t;
         s1 = drum::flushed(2.0f * bp - s1);
         s2 = drum::flushed(2.0f * lp - s2);
-        return bandK * bp;
+        return bp;
     };
+    // The band's gain on the eight at once.
     const float b0 = banded(), b1 = banded(), b2 = banded(), b3 = banded();
     const float b4 = banded(), b5 = banded(), b6 = banded(), b7 = banded();
-    const Eight band{b0, b1, b2, b3, b4, b5, b6, b7};
+    const Eight band = bandK * Eight{b0, b1, b2, b3, b4, b5, b6, b7};
     const Eight body = drum::softClip8((dv.toneDrive + 1) * bodySine) * dv.toneNormaliser;
     // The ramp is 1, and 1 times the amp is the amp.
     Eight out = amp * body + dv.clickLevel * clickEnv * (1.4f * band + 0.6f * click);
