@@ -1418,11 +1418,12 @@ template <typename Store>
         lp = s2 + a2 * s1 + a3 * t;
         s1 = drum::flushed(2.0f * bp - s1);
         s2 = drum::flushed(2.0f * lp - s2);
-        return bandK * bp;
+        return bp;
     };
+    // The band's gain on the eight at once.
     const float b0 = banded(), b1 = banded(), b2 = banded(), b3 = banded();
     const float b4 = banded(), b5 = banded(), b6 = banded(), b7 = banded();
-    const Eight band{b0, b1, b2, b3, b4, b5, b6, b7};
+    const Eight band = bandK * Eight{b0, b1, b2, b3, b4, b5, b6, b7};
     const Eight body = drum::softClip8((dv.toneDrive + 1) * bodySine) * dv.toneNormaliser;
     // The ramp is 1, and 1 times the amp is the amp.
     Eight out = amp * body + dv.clickLevel * clickEnv * (1.4f * band + 0.6f * click);
@@ -2728,6 +2729,16 @@ inline int maskBits(dsp::FourInts mask) { return _mm_movemask_ps(dsp::Four(mask)
     a = dsp::Four(_mm256_castps256_ps128(__m256(made)));
     b = dsp::Four(_mm256_extractf128_ps(__m256(made), 1));
 }
+// The least of the lanes, for code built for the wider registers.
+[[gnu::target("avx2")]] inline int leastLane(dsp::FourInts v) {
+    __m128i m = __m128i(v);
+    m = _mm_min_epi32(m, _mm_shuffle_epi32(m, 0x4e));
+    return _mm_cvtsi128_si32(_mm_min_epi32(m, _mm_shuffle_epi32(m, 0xb1)));
+}
+[[gnu::target("avx2")]] inline int leastLane(drum::EightInts v) {
+    const __m256i wide = __m256i(v);
+    return leastLane(dsp::FourInts(_mm_min_epi32(_mm256_castsi256_si128(wide), _mm256_extracti128_si256(wide, 1))));
+}
 [[gnu::target("avx2")]] inline int maskBits(drum::EightInts mask) {
     return _mm256_movemask_ps(__m256(drum::Eight(mask)));
 }
@@ -2842,7 +2853,8 @@ static_assert(offsetof(dsp::Svf, k) == 0 && offsetof(dsp::Svf, bp) == 7 * sizeof
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpsabi"
 template <bool Wide, int W, bool Ahead = false>
-[[gnu::always_inline]] inline void kickLanes(KickLane* lanes, const int* which, int count, int n) {
+[[gnu::always_inline]] inline void kickLanes(KickLane* lanes, const int* which, int count, int n, const bool* quiets,
+                                             const bool* watchEnds) {
     using Four = typename KickVectors<W>::F;
     using FourInts = typename KickVectors<W>::I;
     using FourU = typename KickVectors<W>::U;
@@ -2876,11 +2888,9 @@ template <bool Wide, int W, bool Ahead = false>
     for (int i = 0; i < count; ++i) {
         const PadRun& in = l[i]->in;
         live[i] = true;
-        if (in.released || in.cut || in.fastStopped) quietLanes |= 1 << i;
-        const bool watchEnd =
-            (in.playing && !in.keyHeld && !in.released) || (in.gate > 0 && in.playing && !in.keyHeld);
+        quietLanes |= int(quiets[which[i]]) << i;
         limit[i] = n;
-        if (watchEnd)
+        if (watchEnds[which[i]])
             for (int j = 0; j < n; ++j)
                 if (in.stepCount + in.stepPhase[j] >= in.endTime) {
                     limit[i] = j;
@@ -2899,6 +2909,13 @@ template <bool Wide, int W, bool Ahead = false>
     // frame f. This comes before the other values are read, which the compiler would otherwise
     // hold in memory over it.
     static_assert(!Ahead || Wide);
+    const Four fade = KICK_LANES(v.fadeLevel);
+    const Four releaseFactor = KICK_LANES(v.releaseSet ? v.releaseFactor : 1.0f);
+    const Four ampFactor = KICK_LANES(v.envFactor[0]);
+    Four amp = KICK_LANES(v.env[0]), release = KICK_LANES(v.releaseLevel);
+    // Whether the frames test the quiet lanes' levels: not where the levels made ahead show that
+    // none can fall below the end within the run.
+    bool watchQuiet = anyQuiet;
     Four blips[kRunFramesMax + 2], tails[kRunFramesMax + 2], powers[kRunFramesMax + 2];
     if constexpr (Ahead) {
         // Only as far as the last frame a lane can take.
@@ -2912,12 +2929,17 @@ template <bool Wide, int W, bool Ahead = false>
         // Eight lanes take their frames in two passes, the pitch envelope without the end checks'
         // flush: it falls as the blip and the tail do, and the passes need the flush to leave it.
         Four pitch{};
+        // The amp and the release as the frames step them, up to the last frame a lane can take
+        // (on four lanes, to the pair's end).
+        Four quietAmp = amp, quietRelease = release;
         if constexpr (W == 8) {
             pitch = pitchRow[1];
             for (int f = 1; f <= reach; ++f) {
                 blip *= blipFactor;
                 tail *= tailFactor;
                 pitch *= pitchRow[2];
+                quietAmp *= ampFactor;
+                quietRelease *= releaseFactor;
                 blips[f] = blip;
                 tails[f] = tail;
                 powers[f] = exp2PolynomialLanes(blip * blipLevel + (1 - tail) * tailDrift);
@@ -2927,6 +2949,8 @@ template <bool Wide, int W, bool Ahead = false>
                 const Four blip1 = blip * blipFactor, tail1 = tail * tailFactor;
                 blip = blip1 * blipFactor;
                 tail = tail1 * tailFactor;
+                quietAmp = quietAmp * ampFactor * ampFactor;
+                quietRelease = quietRelease * releaseFactor * releaseFactor;
                 blips[f] = blip1;
                 tails[f] = tail1;
                 blips[f + 1] = blip;
@@ -2940,8 +2964,19 @@ template <bool Wide, int W, bool Ahead = false>
         }
         if (!flushKeeps(blips[0], blips[reach]) || !flushKeeps(tails[0], tails[reach]) ||
             (W == 8 && !flushKeeps(pitchRow[1], pitch))) {
-            kickLanes<Wide, W>(lanes, which, count, n);
+            kickLanes<Wide, W>(lanes, which, count, n, quiets, watchEnds);
             return;
+        }
+        // With factors within 0..1 the amp and the release only fall toward 0, and a rounded
+        // product keeps the order, so a level no lower than the end at the last frame was no lower
+        // at every frame before; an amp of at least 1e-20 there was never moved by an end check's
+        // flush, so the frames step it as here. A NaN fails.
+        if (anyQuiet) {
+            const FourInts loud = (ampFactor >= 0.0f) & (ampFactor <= 1.0f) & (releaseFactor >= 0.0f) &
+                                  (releaseFactor <= 1.0f) &
+                                  ((FourInts)flushLanes(quietAmp) == (FourInts)quietAmp) & (quietAmp != 0.0f) &
+                                  ((quietAmp * quietRelease * fade) >= 2e-5f);
+            watchQuiet = (quietLanes & ~maskBits(loud)) != 0;
         }
     }
     fieldsOf(std::integral_constant<int, W>{}, l, offsetof(DrumState, gain), stage);
@@ -2957,12 +2992,11 @@ template <bool Wide, int W, bool Ahead = false>
     const Four bias = stage[3], biasClip = stage[4];
     const FourInts drives = driveGain > 1.0f;
     const bool anyDrive = maskBits(drives) != 0;
-    const Four dcFactor = stage[5], gain = stage[0], fade = KICK_LANES(v.fadeLevel);
+    const Four dcFactor = stage[5], gain = stage[0];
     // The end check's weights and drive.
     const Four clickWeight = pitchRow[7], ampWeight = KICK_LANES(v.envWeight[0]);
     const Four endDrive = pick(drives, driveGain * driveNormaliser, Four{} + 1.0f);
-    const Four releaseFactor = KICK_LANES(v.releaseSet ? v.releaseFactor : 1.0f);
-    const Four ampFactor = KICK_LANES(v.envFactor[0]), pitchFactor = pitchRow[2];
+    const Four pitchFactor = pitchRow[2];
     const Four clickFactor = pitchRow[5], blipFactor = blipRow[1];
     const Four tailFactor = blipRow[4];
     const Four blipLevel = blipRow[2], tailDrift = blipRow[5];
@@ -2970,8 +3004,8 @@ template <bool Wide, int W, bool Ahead = false>
     const Four a3 = bandRow[3], bandK = bandRow[0];
     const Four level = KICK_LANES(lane.in.level), velocity = KICK_LANES(lane.in.velocity);
     const Four sidePan = KICK_LANES(-0.85f * lane.in.pan);
-    Four amp = KICK_LANES(v.env[0]), pitchEnv = pitchRow[1], clickEnv = pitchRow[4];
-    Four blipEnv = blipRow[0], tailEnv = blipRow[3], release = KICK_LANES(v.releaseLevel);
+    Four pitchEnv = pitchRow[1], clickEnv = pitchRow[4];
+    Four blipEnv = blipRow[0], tailEnv = blipRow[3];
     Four power = blipRow[7], lastHz = KICK_LANES(v.lastHz);
     Four bodyPhase = KICK_LANES(v.phase[0]), clickPhase = KICK_LANES(v.phase[1]);
     Four s1 = bandRow[4], s2 = bandRow[5];
@@ -2994,9 +3028,13 @@ template <bool Wide, int W, bool Ahead = false>
         std::memcpy(&dueAt, dues, sizeof dueAt);
     }
     const auto earliest = [&] {
-        int next = dueAt[0];
-        for (int i = 1; i < W; ++i) next = std::min(next, int(dueAt[i]));
-        return next;
+        if constexpr (Wide) {
+            return leastLane(dueAt);
+        } else {
+            int next = dueAt[0];
+            for (int i = 1; i < W; ++i) next = std::min(next, int(dueAt[i]));
+            return next;
+        }
     };
     int nextDue = earliest();
     // The values the lanes hold, a row each, as the leaving lanes write them back: the rows are
@@ -3062,7 +3100,7 @@ template <bool Wide, int W, bool Ahead = false>
             float value[kToneHeld][W];
             std::uint32_t noise[W];
         };
-        ToneRows kept = {};
+        ToneRows kept;  // a lane's rows are kept at the frame it leaves, before it reads them
         Four bodies[kRunFramesMax], clicks[kRunFramesMax], bands[kRunFramesMax];
         int reach = 0;
         for (int i = 0; i < count; ++i) reach = std::max(reach, limit[i]);
@@ -3209,13 +3247,13 @@ template <bool Wide, int W, bool Ahead = false>
             mids[f] = m;
             sides[f] = sidePan * m;
             int ends = dead;
-            if (anyQuiet) ends |= quietLanes & ~maskBits((amp * release * fade) >= 2e-5f);
+            if (watchQuiet) ends |= quietLanes & ~maskBits((amp * release * fade) >= 2e-5f);
             if (ends != 0) {
                 int still[W];
                 int stay = 0;
                 for (int i = 0; i < count; ++i)
                     if (live[i]) still[stay++] = which[i];
-                kickLanes<Wide, W>(lanes, still, stay, n);
+                kickLanes<Wide, W>(lanes, still, stay, n, quiets, watchEnds);
                 return;
             }
         }
@@ -3334,7 +3372,7 @@ template <bool Wide, int W, bool Ahead = false>
         mids[f] = m;
         sides[f] = sidePan * m;
         int ends = dead;
-        if (anyQuiet) ends |= quietLanes & ~maskBits((amp * release * fade) >= 2e-5f);
+        if (watchQuiet) ends |= quietLanes & ~maskBits((amp * release * fade) >= 2e-5f);
         if (ends != 0) {
             for (int i = 0; i < count; ++i)
                 if (((ends >> i) & 1) != 0) limit[i] = f + 1;
@@ -3403,15 +3441,15 @@ template <bool Wide>
         return k + 4 <= n && dv.active && !dv.fadeSet && dv.tick32 >= 1 && !endWithin;
     };
     if constexpr (Wide) {
-        if (fits > 4) kickLanes<true, 8, true>(lanes, fit, fits, n);
-        else if (fits > 0) kickLanes<true, 4, true>(lanes, fit, fits, n);
+        if (fits > 4) kickLanes<true, 8, true>(lanes, fit, fits, n, quiet, watchEnd);
+        else if (fits > 0) kickLanes<true, 4, true>(lanes, fit, fits, n, quiet, watchEnd);
         for (int i = 0; i < count; ++i) {
             KickLane& lane = lanes[i];
             if (going[i])
                 lane.frame = kickAlone(*lane.dv, lane.in, quiet[i], watchEnd[i], n, lane.mid, lane.side, lane.ended);
         }
     } else {
-        for (int j = 0; j < fits; j += 4) kickLanes<false, 4>(lanes, fit + j, std::min(4, fits - j), n);
+        for (int j = 0; j < fits; j += 4) kickLanes<false, 4>(lanes, fit + j, std::min(4, fits - j), n, quiet, watchEnd);
         for (int k = 0; k + 4 <= n; k += 4) {
             bool any = false;
             for (int i = 0; i < count; ++i) {
