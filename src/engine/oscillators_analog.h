@@ -28,6 +28,7 @@ struct AnalogSettings {
     // The frames made ahead also keep the sine at A's phase, which the velocity brightness blends in.
     bool firstSines = false;
     AnalogFinish finish{};
+    PitchSteps pitch{};  // where the caller hands it over
 };
 
 // The shape morph at phase a with increment d: sine (c = 0), triangle, saw, square (c = 1).
@@ -56,7 +57,9 @@ struct AnalogState {
           inRuns(false),
           next(kAhead),
           heldFor(0),
-          from(kAhead) {}
+          from(kAhead),
+          stretchNext(0),
+          stretchEnd(0) {}
 
     std::array<float, 4> engine;
     float increment;
@@ -96,6 +99,15 @@ struct AnalogState {
     float firstMid, firstSide;  // the first frame made last, unfinished: the frame that made them
     alignas(16) std::array<float, kAhead> mids, sides, sines;
     alignas(16) std::array<std::array<float, 2>, kAhead + 1> at;  // A's and B's phases at each frame, then after the last
+    // A stretch: frames made ahead whose increment moves, each a step of the pitch's smoothing
+    // (AnalogSettings::pitch) on from the frame before. Frame 0 made them; frame j (1 up to
+    // stretchEnd, which is 0 where none stands) is handed out where the kept increment is frame
+    // j - 1's, the input's is its own and the phases are the ones it was made at. A keep of E1..E4,
+    // B's level or shape drops them.
+    static constexpr std::int32_t kStretch = 16;  // two groups of eight lanes
+    std::int32_t stretchNext, stretchEnd;
+    alignas(16) std::array<float, kStretch> stretchIncrements, stretchIncrementsB, stretchMids, stretchSides;
+    alignas(16) std::array<std::array<float, 2>, kStretch + 1> stretchAt;  // before each frame, then after the last
 };
 static_assert(std::is_trivially_copyable_v<AnalogState>);  // voices are copied bytewise for unison
 
