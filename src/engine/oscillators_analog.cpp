@@ -739,10 +739,20 @@ bool stretchWavesWith(AnalogState& st, const AnalogSettings& settings, const Osc
     using osc::eight::load8;
     using osc::eight::store8;
     constexpr int n = AnalogState::kStretch;
-    st.stretchEnd = 0;
+    const std::int32_t handedOut = st.stretchNext - 1;  // by the last stretch; -1: none made since
+    const bool missed = st.stretchEnd > 1 && handedOut == 0;
+    st.stretchEnd = st.stretchNext = 0;
+    if (handedOut > 0) st.stretchBackoff = 0;
+    const auto miss = [&st] {
+        st.stretchBackoff = std::min(2 * st.stretchBackoff + 1, 63);
+        st.stretchWait = st.stretchBackoff;
+    };
+    if (missed) return miss();
     const PitchSteps& pitch = settings.pitch;
-    if (*pitch.glide > 0) return;
-    const float base = *pitch.ratio * *pitch.frequency, aim = *pitch.aim;
+    const float aim = *pitch.aim;
+    // A glide moves the frequency too; a factor at its aim moves no increment.
+    if (*pitch.glide > 0 || std::bit_cast<std::uint32_t>(*pitch.factor) == std::bit_cast<std::uint32_t>(aim)) return;
+    const float base = *pitch.ratio * *pitch.frequency;
     const float P = in.increment;
     const auto steady = [](float d) { return d >= 0.0f && d < 0.08f; };
     if (!steady(P) || !steady(st.incrementB)) return;
@@ -782,7 +792,7 @@ bool stretchWavesWith(AnalogState& st, const AnalogSettings& settings, const Osc
             _mm_store_ps(steps[g + 6].data(), _mm256_extractf128_ps(high, 1));
         }
     }
-    if (std::bit_cast<std::uint32_t>(st.stretchIncrements[0]) != std::bit_cast<std::uint32_t>(P)) return;
+    if (std::bit_cast<std::uint32_t>(st.stretchIncrements[0]) != std::bit_cast<std::uint32_t>(P)) return miss();
     // Frames 1 on that hold the increment or leave 0..0.08.
     std::uint32_t ends = 1u << n;
     for (std::size_t g = 0; g < std::size_t(n); g += 8) {
@@ -792,7 +802,8 @@ bool stretchWavesWith(AnalogState& st, const AnalogSettings& settings, const Osc
         ends |= std::uint32_t(_mm256_movemask_ps(__m256(held | ~inside))) << g;
     }
     const int end = std::countr_zero(ends & ~1u);
-    if (end < 3) return;
+    // A short stretch costs more than the frames it makes save.
+    if (end < 7) return miss();
     // The phases before each frame (frame 0's lane holds frame 1's, the lanes after the last the
     // phases after it), A's and B's side by side, as the waves read them.
     std::memcpy(st.stretchAt[0].data(), &at, 8);
@@ -950,59 +961,24 @@ bool makeAhead(AnalogState& st, const AnalogSettings& settings, const Oscillator
     return keptFrame(st, settings, in, sine, phases, side);
 }
 
-// The stretch's next frame into `mid`, `side` and the phases, with keepIncrement's stores for its
-// increment; false (nothing written) where it does not stand for this frame. A kept increment that
-// is frame j - 1's says that the state keeps what frame 0 kept: the pulls and the waves kept are
-// what any increment in 0..0.08 makes of E1..E4, B's level and shape, which held since.
-[[gnu::always_inline]] inline bool takeStretch(AnalogState& st, const OscillatorInput& in, float* phases, float& side,
-                                               float& mid) {
-    const auto j = std::size_t(std::uint32_t(st.stretchNext));
-    if (std::int64_t(j) >= std::int64_t(st.stretchEnd)) return false;
-    const float P = in.increment;
-    const auto bits = [](float x) { return std::bit_cast<std::uint32_t>(x); };
-    if (bits(P) != bits(st.stretchIncrements[j]) || bits(st.increment) != bits(st.stretchIncrements[j - 1]))
-        return false;
-    std::uint64_t now, then;
-    std::memcpy(&now, phases, 8);
-    std::memcpy(&then, st.stretchAt[j].data(), 8);
-    if (now != then) return false;
-    const float dB = st.stretchIncrementsB[j];
-    st.increment = P;
-    st.incrementB = dB;
-    st.next = AnalogState::kAhead;
-    st.heldFor = 0;
-    st.from = AnalogState::kAhead;
-    st.increments = {P, dB, P, dB};
-    std::memcpy(phases, st.stretchAt[j + 1].data(), 8);
-    side = st.stretchSides[j];
-    st.stretchNext = std::int32_t(j + 1);
-    mid = st.stretchMids[j];
-    return true;
-}
-
 // A frame whose inputs moved but for E1..E4, B's level and shape, which held to the bit, out of
 // line: the held ones' frame calls nothing, so it saves no registers. Most often (a glide, a
 // vibrato) they held after a keep (a fresh state's NaN increment says there was none), and keep
 // what they made.
-[[gnu::noinline]] float keptIncrementFrame(AnalogState& st, const AnalogSettings& settings, const OscillatorInput& in,
-                                           const float* sine, float* phases, float& side) {
+[[gnu::noinline]] float incrementFrame(AnalogState& st, const AnalogSettings& settings, const OscillatorInput& in,
+                                       const float* sine, float* phases, float& side) {
     if (__builtin_expect(!std::isnan(st.increment), 1)) {
         keepIncrement(st, in);
         const float mid = keptFrame(st, settings, in, sine, phases, side);
-        // A smoothing that moves the increment for the frames after makes them ahead.
-        if (settings.pitch.factor != nullptr && st.inRuns && wideAnalogLanes())
-            makeStretch(st, settings, in, sine, phases);
+        // A smoothing that moves the increment for the frames after makes them ahead, for the
+        // caller to take in line.
+        if (settings.pitch.factor != nullptr && st.inRuns && wideAnalogLanes()) {
+            if (st.stretchWait > 0) --st.stretchWait;
+            else makeStretch(st, settings, in, sine, phases);
+        }
         return mid;
     }
     return keepAllFrame(st, settings, in, sine, phases, side);
-}
-
-// The same, where most frames are a stretch's, handed out with no registers to save.
-[[gnu::noinline]] float incrementFrame(AnalogState& st, const AnalogSettings& settings, const OscillatorInput& in,
-                                       const float* sine, float* phases, float& side) {
-    float mid;
-    if (takeStretch(st, in, phases, side, mid)) return mid;
-    return keptIncrementFrame(st, settings, in, sine, phases, side);
 }
 
 // A frame whose E1..E4, B's level or shape moved, out of line. A keep of them leaves no frame held

@@ -337,8 +337,10 @@ TEST(OscillatorFrames, AnalogSmoothedPitchFramesAreThePlainFrames) {
             }
             settings.mode = k.breaks && frame % 37 == 20 ? AnalogMode::SYNC : AnalogMode::DUAL;
             in.engine[0] = k.breaks && frame % 29 == 9 ? k.e1 + 0.01f : k.e1;
-            float side = 1, plainSide = 1;
-            const float m = renderAnalog(state, settings, in, table, phases, side);
+            float side = 1, plainSide = 1, sine = 0;
+            bool sineMade = false, whole = false;
+            const float m = renderAnalog(state, settings, in, table, phases, side, sine, sineMade, whole, false);
+            ASSERT_FALSE(whole);  // no finish asked for
             const float expected = settings.mode == AnalogMode::DUAL
                                        ? plainDualFrame(settings, in, table, plainPhases, plainSide)
                                        : renderAnalog(settings, in, table, plainPhases, plainSide);
