@@ -13,6 +13,18 @@
 
 namespace kelvo {
 
+// Where a voice keeps its pitch's smoothing, for an oscillator to make the increments of frames
+// ahead: each frame moves the factor a sixteenth of the way to its aim, then plays ratio x
+// frequency x factor, until a control update moves the aim. A glide (glide above 0) moves the
+// frequency too. Null: none handed over.
+struct PitchSteps {
+    const float* factor = nullptr;
+    const float* aim = nullptr;
+    const float* frequency = nullptr;
+    const float* ratio = nullptr;
+    const std::uint32_t* glide = nullptr;
+};
+
 // One frame's inputs to an oscillator, after the voice frame's control update, smoothing,
 // timbre envelope and LFO offsets.
 struct OscillatorInput {

@@ -267,6 +267,7 @@ void keep(AnalogState& st, const AnalogSettings& settings, const OscillatorInput
     st.blends = {st.blend[0], st.blend[1], st.blend[0], st.blend[1]};
     keepIncrement<true>(st, in);
     st.from = AnalogState::kMoved;
+    st.stretchEnd = 0;
 }
 
 // Lane helpers, each lane taking the scalar steps.
@@ -659,6 +660,167 @@ bool makeAheadWide(AnalogState& st, const AnalogSettings& settings, const Oscill
                                : makeAheadWideWith<false, 0>(st, settings, in, sine, now, from);
 }
 
+// A stretch's waves from its phases and increments, eight frames to the lanes, each lane with its
+// own increments: morph8 finds the edges itself. False where a wave of a frame (a bit of `frames`)
+// comes out 0. The lanes of no frame hold values whose waves no frame reads.
+template <int PairA, int PairB, bool Wide>
+bool stretchWaves(AnalogState& st, const AnalogSettings& settings, const OscillatorInput& in, const float* sine,
+                  std::uint32_t frames) {
+    using osc::eight::load8;
+    using osc::eight::store8;
+    const Eight level = splat8(settings.levelB);
+    const Eight blendA = splat8(st.blend[0]), pullA = splat8(st.pull[0]);
+    const Eight blendB = splat8(st.blend[1]), pullB = splat8(st.pull[1]);
+    const Eight width = splat8(in.engine[3]), spread = splat8(st.spread);
+    std::uint32_t zeros = 0;
+    for (std::size_t g = 0; g < std::size_t(AnalogState::kStretch) && (frames >> g) != 0; g += 8) {
+        EightInts zero = {};
+        // Frames 0, 1, 4, 5 and 2, 3, 6, 7 of the group, which the in-lane shuffles sort into A's and B's.
+        const Eight first = joined(dsp::load4(st.stretchAt[g].data()), dsp::load4(st.stretchAt[g + 4].data()));
+        const Eight second = joined(dsp::load4(st.stretchAt[g + 2].data()), dsp::load4(st.stretchAt[g + 6].data()));
+        const Eight phasesA = __builtin_shufflevector(first, second, 0, 2, 8, 10, 4, 6, 12, 14);
+        const Eight dA = load8(st.stretchIncrements.data() + g);
+        Eight sn = {};
+        if constexpr (PairA == 0) sn = sineOfUnit8(sine, phasesA);
+        const Eight a = morph8<PairA>(phasesA, sn, dA, kOnes8 - dA, blendA, pullA, false, zero);
+        Eight b = {};
+        if constexpr (PairB >= 0) {
+            const Eight phasesB = __builtin_shufflevector(first, second, 1, 3, 9, 11, 5, 7, 13, 15);
+            const Eight dB = load8(st.stretchIncrementsB.data() + g);
+            Eight snB = {};
+            if constexpr (PairB == 0) snB = sineOfUnit8(sine, phasesB);
+            b = morph8<PairB>(phasesB, snB, dB, kOnes8 - dB, blendB, pullB, false, zero);
+        }
+        const Eight mid = (a + level * b) * 0.42f;
+        Eight side = {};
+        if constexpr (Wide) side = width * (spread * (a - level * b));
+        store8(st.stretchMids.data() + g, mid);
+        store8(st.stretchSides.data() + g, side);
+        zeros |= std::uint32_t(_mm256_movemask_ps(__m256(zero))) << g;
+    }
+    return (zeros & frames) == 0;
+}
+
+template <bool Wide>
+bool stretchWavesWith(AnalogState& st, const AnalogSettings& settings, const OscillatorInput& in, const float* sine,
+                      std::uint32_t frames) {
+    switch (pairsOf(st)) {
+        case 0: return stretchWaves<0, -1, Wide>(st, settings, in, sine, frames);
+        case 1: return stretchWaves<0, 0, Wide>(st, settings, in, sine, frames);
+        case 2: return stretchWaves<0, 1, Wide>(st, settings, in, sine, frames);
+        case 3: return stretchWaves<0, 2, Wide>(st, settings, in, sine, frames);
+        case 4: return stretchWaves<1, -1, Wide>(st, settings, in, sine, frames);
+        case 5: return stretchWaves<1, 0, Wide>(st, settings, in, sine, frames);
+        case 6: return stretchWaves<1, 1, Wide>(st, settings, in, sine, frames);
+        case 7: return stretchWaves<1, 2, Wide>(st, settings, in, sine, frames);
+        case 8: return stretchWaves<2, -1, Wide>(st, settings, in, sine, frames);
+        case 9: return stretchWaves<2, 0, Wide>(st, settings, in, sine, frames);
+        case 10: return stretchWaves<2, 1, Wide>(st, settings, in, sine, frames);
+        default: return stretchWaves<2, 2, Wide>(st, settings, in, sine, frames);
+    }
+}
+
+// x < 0.45 ? x : 0.45 (std::min's), lane by lane.
+[[gnu::always_inline]] inline Eight atMost45(Eight x) {
+    const Eight most = splat8(0.45f);
+    return select8(most < x, most, x);
+}
+
+// The stretch after frame 0, which keepIncrement and keptFrame just made (`phases` after it), from
+// the pitch's smoothing the settings hand over: each frame's factor by the voice frame's step, its
+// frequency and increment by frequencyInputs' (eight lanes at a time: the double division is the
+// same rounding lane by lane), B's by keepIncrement's, the phases by osc::advance. It ends before
+// a frame whose increment holds (which takes the held frames' path) or leaves 0..0.08, where
+// keepIncrement would make the pulls again: within it every frame keeps what frame 0 kept. None
+// where the smoothing does not give frame 0's increment (a glide, a frequency another way moved)
+// or a wave comes out 0.
+[[gnu::noinline]] void makeStretch(AnalogState& st, const AnalogSettings& settings, const OscillatorInput& in,
+                                   const float* sine, const float* phases) {
+    using osc::eight::load8;
+    using osc::eight::store8;
+    constexpr int n = AnalogState::kStretch;
+    const std::int32_t handedOut = st.stretchNext - 1;  // by the last stretch; -1: none made since
+    const bool missed = st.stretchEnd > 1 && handedOut == 0;
+    st.stretchEnd = st.stretchNext = 0;
+    if (handedOut > 0) st.stretchBackoff = 0;
+    const auto miss = [&st] {
+        st.stretchBackoff = std::min(2 * st.stretchBackoff + 1, 63);
+        st.stretchWait = st.stretchBackoff;
+    };
+    if (missed) return miss();
+    const PitchSteps& pitch = settings.pitch;
+    const float aim = *pitch.aim;
+    // A glide moves the frequency too; a factor at its aim moves no increment.
+    if (*pitch.glide > 0 || std::bit_cast<std::uint32_t>(*pitch.factor) == std::bit_cast<std::uint32_t>(aim)) return;
+    const float base = *pitch.ratio * *pitch.frequency;
+    const float P = in.increment;
+    const auto steady = [](float d) { return d >= 0.0f && d < 0.08f; };
+    if (!steady(P) || !steady(st.incrementB)) return;
+    Four at = {phases[0], phases[1], 0, 0};
+    if (!all4((at >= 0.0f) & (at < 1.0f))) return;
+    // The factors, frame 0's first, and the increments from them.
+    alignas(32) std::array<float, n + 1> increments;  // each frame's at the next: [0] stands for none
+    increments[0] = 0;
+    alignas(32) std::array<std::array<float, 2>, n> steps;
+    {
+        alignas(32) std::array<float, n> factors;
+        float factor = *pitch.factor;
+        factors[0] = factor;
+        for (std::size_t j = 1; j < std::size_t(n); ++j) {
+            factor += (aim - factor) / 16.0f;
+            factors[j] = factor;
+        }
+        const __m256d rate = _mm256_set1_pd(in.rate);
+        const Eight inf = splat8(std::numeric_limits<float>::infinity());
+        for (std::size_t g = 0; g < std::size_t(n); g += 8) {
+            const Eight f = splat8(base) * load8(factors.data() + g);
+            const __m128 f0 = _mm256_castps256_ps128(__m256(f)), f1 = _mm256_extractf128_ps(__m256(f), 1);
+            const __m128 q0 = _mm256_cvtpd_ps(_mm256_div_pd(_mm256_cvtps_pd(f0), rate));
+            const __m128 q1 = _mm256_cvtpd_ps(_mm256_div_pd(_mm256_cvtps_pd(f1), rate));
+            const Eight quotient = joined(Four(q0), Four(q1));
+            const EightInts sounding = (f > 0.0f) & (f < inf);
+            const Eight p = (Eight)((EightInts)atMost45(quotient) & sounding);
+            const Eight pB = atMost45(splat8(st.detune) * p * splat8(st.reachB));
+            store8(increments.data() + 1 + g, p);
+            store8(st.stretchIncrements.data() + g, p);
+            store8(st.stretchIncrementsB.data() + g, pB);
+            // Each frame's A and B increments side by side, for the phases' steps.
+            const __m256 low = _mm256_unpacklo_ps(__m256(p), __m256(pB)), high = _mm256_unpackhi_ps(__m256(p), __m256(pB));
+            _mm_store_ps(steps[g].data(), _mm256_castps256_ps128(low));
+            _mm_store_ps(steps[g + 2].data(), _mm256_castps256_ps128(high));
+            _mm_store_ps(steps[g + 4].data(), _mm256_extractf128_ps(low, 1));
+            _mm_store_ps(steps[g + 6].data(), _mm256_extractf128_ps(high, 1));
+        }
+    }
+    if (std::bit_cast<std::uint32_t>(st.stretchIncrements[0]) != std::bit_cast<std::uint32_t>(P)) return miss();
+    // Frames 1 on that hold the increment or leave 0..0.08.
+    std::uint32_t ends = 1u << n;
+    for (std::size_t g = 0; g < std::size_t(n); g += 8) {
+        const Eight p = load8(st.stretchIncrements.data() + g), pB = load8(st.stretchIncrementsB.data() + g);
+        const EightInts held = (EightInts)p == (EightInts)load8(increments.data() + g);
+        const EightInts inside = (p >= 0.0f) & (p < 0.08f) & (pB >= 0.0f) & (pB < 0.08f);
+        ends |= std::uint32_t(_mm256_movemask_ps(__m256(held | ~inside))) << g;
+    }
+    const int end = std::countr_zero(ends & ~1u);
+    // A short stretch costs more than the frames it makes save.
+    if (end < 7) return miss();
+    // The phases before each frame (frame 0's lane holds frame 1's, the lanes after the last the
+    // phases after it), A's and B's side by side, as the waves read them.
+    std::memcpy(st.stretchAt[0].data(), &at, 8);
+    for (int j = 1; j < end; ++j) {
+        const auto k = std::size_t(j);
+        std::memcpy(st.stretchAt[k].data(), &at, 8);
+        at = advance2(at, Four(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(steps[k].data())))));
+    }
+    for (int j = end; j <= n; ++j) std::memcpy(st.stretchAt[std::size_t(j)].data(), &at, 8);
+    const std::uint32_t lanes = ((1u << end) - 1) & ~1u;
+    const bool made = st.wide ? stretchWavesWith<true>(st, settings, in, sine, lanes)
+                              : stretchWavesWith<false>(st, settings, in, sine, lanes);
+    if (!made) return;
+    st.stretchNext = 1;
+    st.stretchEnd = end;
+}
+
 #pragma GCC pop_options
 
 // The frames from `from` to kAhead from the kept values and the phases now, made for the calls to
@@ -807,7 +969,14 @@ bool makeAhead(AnalogState& st, const AnalogSettings& settings, const Oscillator
                                        const float* sine, float* phases, float& side) {
     if (__builtin_expect(!std::isnan(st.increment), 1)) {
         keepIncrement(st, in);
-        return keptFrame(st, settings, in, sine, phases, side);
+        const float mid = keptFrame(st, settings, in, sine, phases, side);
+        // A smoothing that moves the increment for the frames after makes them ahead, for the
+        // caller to take in line.
+        if (settings.pitch.factor != nullptr && st.inRuns && wideAnalogLanes()) {
+            if (st.stretchWait > 0) --st.stretchWait;
+            else makeStretch(st, settings, in, sine, phases);
+        }
+        return mid;
     }
     return keepAllFrame(st, settings, in, sine, phases, side);
 }

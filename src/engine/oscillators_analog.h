@@ -28,6 +28,7 @@ struct AnalogSettings {
     // The frames made ahead also keep the sine at A's phase, which the velocity brightness blends in.
     bool firstSines = false;
     AnalogFinish finish{};
+    PitchSteps pitch{};  // where the caller hands it over
 };
 
 // The shape morph at phase a with increment d: sine (c = 0), triangle, saw, square (c = 1).
@@ -56,7 +57,11 @@ struct AnalogState {
           inRuns(false),
           next(kAhead),
           heldFor(0),
-          from(kAhead) {}
+          from(kAhead),
+          stretchNext(0),
+          stretchEnd(0),
+          stretchWait(0),
+          stretchBackoff(0) {}
 
     std::array<float, 4> engine;
     float increment;
@@ -96,6 +101,19 @@ struct AnalogState {
     float firstMid, firstSide;  // the first frame made last, unfinished: the frame that made them
     alignas(16) std::array<float, kAhead> mids, sides, sines;
     alignas(16) std::array<std::array<float, 2>, kAhead + 1> at;  // A's and B's phases at each frame, then after the last
+    // A stretch: frames made ahead whose increment moves, each a step of the pitch's smoothing
+    // (AnalogSettings::pitch) on from the frame before. Frame 0 made them; frame j (1 up to
+    // stretchEnd, which is 0 where none stands) is handed out where the kept increment is frame
+    // j - 1's, the input's is its own and the phases are the ones it was made at. A keep of E1..E4,
+    // B's level or shape drops them.
+    static constexpr std::int32_t kStretch = 16;  // two groups of eight lanes
+    std::int32_t stretchNext, stretchEnd;
+    // A stretch that hands out none says the frequency moves another way too (a member following a
+    // gliding parent): the next is made only after `stretchWait` frames that could have made one,
+    // each miss in a row waiting twice as long as the last (`stretchBackoff`), up to 63.
+    std::int32_t stretchWait, stretchBackoff;
+    alignas(16) std::array<float, kStretch> stretchIncrements, stretchIncrementsB, stretchMids, stretchSides;
+    alignas(16) std::array<std::array<float, 2>, kStretch + 1> stretchAt;  // before each frame, then after the last
 };
 static_assert(std::is_trivially_copyable_v<AnalogState>);  // voices are copied bytewise for unison
 
@@ -172,6 +190,43 @@ float renderAnalogHeld(AnalogState& state, const AnalogSettings& settings, const
     return true;
 }
 
+// The stretch's next frame into `mid`, `side` and the phases, with keepIncrement's stores for its
+// increment; false (nothing written) where it does not stand for this DUAL frame. A kept increment
+// that is frame j - 1's says that the state keeps what frame 0 kept: the pulls and the waves kept
+// are what any increment in 0..0.08 makes of E1..E4, B's level and shape, where they are the
+// kept ones (a keep of others drops the stretch). `Rest`: the mode and those are tested here; else
+// the caller found them DUAL's and held.
+template <bool Rest>
+[[gnu::always_inline]] inline bool takeAnalogStretch(AnalogState& st, const AnalogSettings& settings,
+                                                     const OscillatorInput& in, float* phases, float& side,
+                                                     float& mid) {
+    const auto j = std::size_t(std::uint32_t(st.stretchNext));
+    if (std::int64_t(j) >= std::int64_t(st.stretchEnd)) return false;
+    if constexpr (Rest) {
+        if (settings.mode != AnalogMode::DUAL || analogRestMoved(st, settings, in) != 0) return false;
+    }
+    const float P = in.increment;
+    const auto bits = [](float x) { return std::bit_cast<std::uint32_t>(x); };
+    if (bits(P) != bits(st.stretchIncrements[j]) || bits(st.increment) != bits(st.stretchIncrements[j - 1]))
+        return false;
+    std::uint64_t now, then;
+    std::memcpy(&now, phases, 8);
+    std::memcpy(&then, st.stretchAt[j].data(), 8);
+    if (now != then) return false;
+    const float dB = st.stretchIncrementsB[j];
+    st.increment = P;
+    st.incrementB = dB;
+    st.next = AnalogState::kAhead;
+    st.heldFor = 0;
+    st.from = AnalogState::kAhead;
+    st.increments = {P, dB, P, dB};
+    std::memcpy(phases, st.stretchAt[j + 1].data(), 8);
+    side = st.stretchSides[j];
+    st.stretchNext = std::int32_t(j + 1);
+    mid = st.stretchMids[j];
+    return true;
+}
+
 // renderAnalog with the values its inputs make kept in `state`: the same samples. Taking a frame
 // made ahead is a few loads and compares, in line so that the caller keeps its registers across
 // it. Frames are made ahead only for a finite increment, so the inputs' test needs no NaN test.
@@ -205,6 +260,8 @@ inline float renderAnalog(AnalogState& state, const AnalogSettings& settings, co
         }
         return mid;
     }
+    // A frame of a stretch comes where the increment moved, in line too.
+    if (!held && takeAnalogStretch<true>(state, settings, in, phases, side, mid)) return mid;
     // The frame made out of line writes a local, so that the caller's side stays in a register.
     float made;
     mid = held ? renderAnalogHeld(state, settings, in, sine, phases, made)

@@ -2443,6 +2443,8 @@ int melodicRun(EngineState& s, Voice& v, const RunFrameView& view, int k, int n,
     if (cache.velocityHolds && !(cache.Q < 1)) c.analog.firstSines = false;
     // With the velocity held, ANALOG's frames made ahead take its row's blend and the gain themselves.
     if (Kind == 0 && cache.velocityHolds) c.analog.finish = {1, cache.Q, cache.blend, kEngineGain[0]};
+    // And the increments of frames ahead from where the voice keeps its pitch's smoothing.
+    if constexpr (Kind == 0) c.analog.pitch = {&v.pitchFactor, &v.pitchFactorTarget, &v.frequency, &v.unisonRatio, &v.glideSamples};
     FilterRun alone;
     FilterRun& run = openFilterRun(with.park != nullptr ? with.park->take() : alone, v, c, mid, side, k);
     run.coefs[0] = filterCoefsOf(v);

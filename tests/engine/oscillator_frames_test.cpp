@@ -268,6 +268,91 @@ TEST(OscillatorFrames, AnalogGlidingFramesInLanesAreThePlainFrames) {
                 }
 }
 
+// A pitch smoothing toward an aim that moves at every control update (an LFO on the pitch), the
+// frames' increments made as the voice frame makes them and the smoothing handed over where the
+// voice keeps it: every frame is the plain frame, with the frames to the next update made ahead or
+// not, through each pair of the morph, B silent or quiet (A further on), no width, increments past
+// the pulls' 0.08 and back, phases wrapping within a stretch, an aim reached (the increment holds),
+// a glide, a frequency moved another way, a frame of SYNC and E1 moving for a frame and back.
+TEST(OscillatorFrames, AnalogSmoothedPitchFramesAreThePlainFrames) {
+    auto engine = std::make_unique<Engine>(48000);
+    const float* table = engine->state().sine.data();
+    const double rate = 48000;
+    struct Case {
+        const char* name;
+        float e1, e4, shapeB, levelB;
+        float frequency, depth;  // the frequency before the factor, and how far the aims move from 1
+        int moves;               // 0: the smoothing alone; 1: a glide; 2: the frequency moved a hair at frames
+        bool breaks;             // a frame of SYNC, and E1 moving for a frame and back
+    };
+    constexpr Case kCases[] = {
+        {"both triangle-saw", 0.45f, 0.5f, -1, 0.7f, 330, 0.3f, 0, false},
+        {"B silent, no width", 0.45f, 0, -1, 0, 200, 0.2f, 0, false},
+        {"A sine-triangle", 0.2f, 0.5f, 0.5f, 0.7f, 440, 0.25f, 0, false},
+        {"A saw-square", 0.8f, 0.5f, 0.9f, 0.7f, 900, 0.3f, 0, false},
+        {"both sine-triangle", 0.2f, 0.5f, 0.1f, 0.7f, 150, 0.4f, 0, false},
+        {"A saw-square, B sine-triangle", 0.8f, 0.5f, -1, 0.7f, 600, 0.1f, 0, false},
+        {"B saw-square, no width", 0.45f, 0, 0.9f, 0.7f, 520, 0.3f, 0, false},
+        {"B silent, A sine-triangle", 0.2f, 0.5f, -1, 0, 260, 0.3f, 0, false},
+        {"quiet B, A further on", 0.45f, 0.5f, -1, 0.2f, 330, 0.3f, 0, false},
+        {"high, past the pulls", 0.45f, 0.5f, -1, 0.7f, 2600, 0.4f, 0, false},
+        {"fast wraps", 0.8f, 0.5f, 0.9f, 0.7f, 1800, 0.05f, 0, false},
+        {"aims held", 0.45f, 0.5f, -1, 0.7f, 330, 0, 0, false},
+        {"gliding", 0.45f, 0.5f, -1, 0.7f, 330, 0.3f, 1, false},
+        {"moved another way", 0.8f, 0.5f, 0.9f, 0.7f, 440, 0.3f, 2, false},
+        {"broken stretches", 0.45f, 0.5f, -1, 0.7f, 330, 0.3f, 0, true},
+    };
+    for (const Case& k : kCases) {
+        AnalogSettings settings{.mode = AnalogMode::DUAL, .levelB = k.levelB, .shapeB = k.shapeB};
+        // The voice's fields the hand-over points at.
+        float factor = 1, aim = 1, frequency = k.frequency, ratio = 1.003f;
+        std::uint32_t glide = 0;
+        settings.pitch = {&factor, &aim, &frequency, &ratio, &glide};
+        OscillatorInput in;
+        in.engine = {k.e1, 0.6f, 0.3f, k.e4};
+        in.rate = rate;
+        AnalogState state;
+        float phases[2] = {0.1f, 0.95f}, plainPhases[2] = {0.1f, 0.95f};
+        float f = std::numeric_limits<float>::quiet_NaN();
+        std::int32_t count = 0;
+        for (int frame = 0; frame < 1600; ++frame) {
+            // The voice frame's steps: an update at a count below 1, the glide's, the factor's.
+            if (count < 1) {
+                // Held for a while from frame 800, where the factor comes to rest at the aim.
+                if (frame < 800 || frame >= 1200) aim = 1 + k.depth * std::sin(0.37f * float(frame / 16));
+                count = 15;
+            } else {
+                --count;
+            }
+            if (k.moves == 1) {
+                glide = frame % 100 < 40 ? 1 : 0;
+                if (glide > 0) frequency *= 1.0005f;
+            }
+            if (k.moves == 2 && frame % 23 == 5) frequency = std::nextafter(frequency, 1e4f);
+            factor += (aim - factor) / 16.0f;
+            const float now = ratio * frequency * factor;
+            if (std::bit_cast<std::uint32_t>(now) != std::bit_cast<std::uint32_t>(f)) {
+                f = now;
+                in.increment = std::isfinite(f) && f > 0 ? std::min(float(f / rate), 0.45f) : 0.0f;
+            }
+            settings.mode = k.breaks && frame % 37 == 20 ? AnalogMode::SYNC : AnalogMode::DUAL;
+            in.engine[0] = k.breaks && frame % 29 == 9 ? k.e1 + 0.01f : k.e1;
+            float side = 1, plainSide = 1, sine = 0;
+            bool sineMade = false, whole = false;
+            const float m = renderAnalog(state, settings, in, table, phases, side, sine, sineMade, whole, false);
+            ASSERT_FALSE(whole);  // no finish asked for
+            const float expected = settings.mode == AnalogMode::DUAL
+                                       ? plainDualFrame(settings, in, table, plainPhases, plainSide)
+                                       : renderAnalog(settings, in, table, plainPhases, plainSide);
+            const std::string at = std::string(k.name) + " at " + std::to_string(frame);
+            ASSERT_EQ(bits(m), bits(expected)) << at;
+            ASSERT_EQ(bits(side), bits(plainSide)) << at;
+            ASSERT_EQ(bits(phases[0]), bits(plainPhases[0])) << at;
+            ASSERT_EQ(bits(phases[1]), bits(plainPhases[1])) << at;
+        }
+    }
+}
+
 // E1..E4, B's level or shape moving at every frame (an envelope on E1, an LFO on the width), the
 // rest held or the increment moving with them, and their moves stopping for a frame, for a few or
 // for long enough to make frames ahead and starting again: every frame is the plain frame, through
