@@ -486,12 +486,29 @@ void settledBusRun(EngineState& s, int b, const float* inLeft, const float* inRi
         outLeft[k] = oL;
         outRight[k] = oR;
     }
-    // The two peaks' recursions side by side in one loop, so their latencies overlap.
-    for (int k = 0; k < n; ++k) {
-        if (counting) silentFrames = silent[k] != 0 ? silentFrames + 1 : 0;
+    // The two peaks' recursions side by side, so their latencies overlap, four frames a step. Four
+    // levels (none NaN) at or below a peak's fourth decay, that decay at or above the threshold
+    // (so are the three before it), leave each frame's peak its decay: the frames only chain
+    // the products. Otherwise the four go frame by frame.
+    const auto fourPeaks = [](float& peak, const float* levels) {
+        const float c1 = peak * 0.9995f, c2 = c1 * 0.9995f, c3 = c2 * 0.9995f, c4 = c3 * 0.9995f;
+        if (c4 >= 1e-20f && _mm_movemask_ps(__m128(dsp::load4(levels) <= c4)) == 15) {
+            peak = c4;
+            return;
+        }
+        for (int j = 0; j < 4; ++j) peak = decayedPeak(peak, levels[j]);
+    };
+    int k = 0;
+    for (; k + 4 <= n; k += 4) {
+        fourPeaks(inputPeak, x + k);
+        fourPeaks(outputPeak, level + k);
+    }
+    for (; k < n; ++k) {
         inputPeak = decayedPeak(inputPeak, x[k]);
         outputPeak = decayedPeak(outputPeak, level[k]);
     }
+    if (counting)
+        for (k = 0; k < n; ++k) silentFrames = silent[k] != 0 ? silentFrames + 1 : 0;
     bus.silentFrames = silentFrames;
     bus.inputPeak = inputPeak;
     bus.outputPeak = outputPeak;
