@@ -1056,7 +1056,33 @@ void crushRun(TrackStrip& strip, const RunValues& v, float* L, float* R, int n, 
     if (holds) {
         double phase[2] = {strip.crushPhase[0], strip.crushPhase[1]};
         float heldSample[2] = {strip.crushHeld[0], strip.crushHeld[1]};
-        for (int k = 0; k < n; ++k) {
+        int k = 0;
+        if (n > 0 && v.stays(kCrushRate) &&
+            std::bit_cast<std::uint64_t>(phase[0]) == std::bit_cast<std::uint64_t>(phase[1])) {
+            // A held rate above 0 (as holds says) with the channels' phases alike: frame 0 designs
+            // the step, and from there both phases take the same steps, so one carries both.
+            float io[2] = {L[0], R[0]};
+            stripstage::crushHoldFrame(strip, phase, heldSample, io, v.crushRate[0], rate);
+            L[0] = io[0];
+            R[0] = io[1];
+            const double step = strip.crushStep;
+            double at = phase[0];
+            float left = heldSample[0], right = heldSample[1];
+            for (k = 1; k < n; ++k) {
+                at += step;
+                if (at >= 1.0) {
+                    at -= 1.0;
+                    left = L[k];
+                    right = R[k];
+                }
+                L[k] = left;
+                R[k] = right;
+            }
+            phase[0] = phase[1] = at;
+            heldSample[0] = left;
+            heldSample[1] = right;
+        }
+        for (; k < n; ++k) {
             if (!(v.crushRate[k] > 0)) continue;
             float io[2] = {L[k], R[k]};
             stripstage::crushHoldFrame(strip, phase, heldSample, io, v.crushRate[k], rate);
