@@ -312,9 +312,9 @@ template <bool kWide>
             std::memcpy(&d, &drawn[k], sizeof d);
             store4(&hissDraws[k], __builtin_convertvector(d, Four) / 8388608.0f - 1.0f);
         }
-        // Only the filters and the hiss recur: the reads go first, four frames of a channel at a
-        // time (each lane the frame's interpolation), then the recursions frame by frame, then
-        // the outputs four frames at a time, each lane the frame's operations in their order.
+        // Only the filters and the hiss recur: the reads go first, eight or four frames of a
+        // channel at a time (each lane the frame's interpolation), then the recursions frame by
+        // frame, then the outputs four frames at a time, each lane the frame's operations in order.
         alignas(16) float readLeft[kBlock], readRight[kBlock];
         int g = 0;
         if constexpr (kWide)
