@@ -609,8 +609,19 @@ template <bool Wide>
         left[f] = std::clamp(lim.left[out] * gains[f], -bound[f], bound[f]);
         right[f] = std::clamp(lim.right[out] * gains[f], -bound[f], bound[f]);
     }
-    if (holds)
-        for (int k = 0; k < n; ++k) holds[k] = held[k] < 1e-7f && quiet[k] > Limiter::kDetectDelay;
+    if (holds) {
+        // Four frames a step: each lane's answer, 1 or 0, narrowed to a byte.
+        int k = 0;
+        for (; k + 4 <= n; k += 4) {
+            FourInts counts;
+            std::memcpy(&counts, quiet + k, sizeof counts);
+            const FourInts one = -((load4(held + k) < 1e-7f) & (counts > Limiter::kDetectDelay));
+            const __m128i bytes = _mm_packs_epi16(_mm_packs_epi32(__m128i(one), __m128i(one)), __m128i(one));
+            const std::int32_t four = _mm_cvtsi128_si32(bytes);
+            std::memcpy(holds + k, &four, sizeof four);
+        }
+        for (; k < n; ++k) holds[k] = held[k] < 1e-7f && quiet[k] > Limiter::kDetectDelay;
+    }
     lim.heldHead = head;
     lim.heldTail = tail;
     lim.heldQueued = queued;

@@ -428,6 +428,50 @@ void seeBusFrame(EngineState& s, int k) {
 
 namespace {
 
+using dsp::wide::Eight;
+using dsp::wide::EightInts;
+#pragma GCC push_options
+#pragma GCC target("avx2")
+
+// maxOfMagnitudes over eight lanes.
+inline Eight maxOfMagnitudes8(Eight a, Eight b) {
+    const EightInts magnitude = EightInts{} + 0x7fffffff;
+    return Eight(_mm256_max_ps(__m256(Eight((EightInts)b & magnitude)), __m256(Eight((EightInts)a & magnitude))));
+}
+
+// settledBusRun's inputs eight frames at a time, where the processor has the wider registers:
+// each lane the four-frame loop's steps. Returns the frame where it stopped.
+int busInputsWide(const float* inLeft, const float* inRight, float* l, float* r, float* x, int n) {
+    int k = 0;
+    for (; k + 8 <= n; k += 8) {
+        const Eight left = linerun::sample8(linerun::load8(inLeft + k));
+        const Eight right = linerun::sample8(linerun::load8(inRight + k));
+        linerun::store8(l + k, left);
+        linerun::store8(r + k, right);
+        linerun::store8(x + k, maxOfMagnitudes8(left, right));
+    }
+    return k;
+}
+
+// settledBusRun's outputs of a held return (`ret`, the fade in it) eight frames at a time, as
+// busInputsWide; returns the frame where it stopped.
+int busOutputsWide(float* outLeft, float* outRight, const float* x, float outputScale, float ret,
+                   std::int32_t* silent, float* level, int n) {
+    int k = 0;
+    for (; k + 8 <= n; k += 8) {
+        const Eight oL = linerun::load8(outLeft + k) * outputScale, oR = linerun::load8(outRight + k) * outputScale;
+        const EightInts quiet = (linerun::load8(x + k) < kSilence) & (maxOfMagnitudes8(oL, oR) < kSilence);
+        std::memcpy(silent + k, &quiet, sizeof quiet);
+        const Eight left = oL * ret, right = oR * ret;
+        linerun::store8(level + k, maxOfMagnitudes8(left, right));
+        linerun::store8(outLeft + k, left);
+        linerun::store8(outRight + k, right);
+    }
+    return k;
+}
+
+#pragma GCC pop_options
+
 // One bus over a run whose every frame is plain: its type settled and faded in, awake, and
 // unable to fall asleep (a playing transport, or too few silent frames to reach the limit). Each
 // frame is renderSendBus's with the steps it skips left out: the inputs first, the core over all
@@ -441,8 +485,8 @@ void settledBusRun(EngineState& s, int b, const float* inLeft, const float* inRi
     alignas(16) float l[kRunFrames], r[kRunFrames], x[kRunFrames];
     for (int k = n; k < kRunFrames; ++k) l[k] = r[k] = x[k] = 0;
     float inputPeak = bus.inputPeak, outputPeak = bus.outputPeak;
-    // The inputs four frames at a time; only the peaks go frame by frame.
-    int whole = 0;
+    // The inputs eight or four frames at a time; only the peaks go frame by frame.
+    int whole = dsp::kAvx2 ? busInputsWide(inLeft, inRight, l, r, x, n) : 0;
     for (; whole + 4 <= n; whole += 4) {
         const dsp::Four left = linerun::sample4(dsp::load4(inLeft + whole));
         const dsp::Four right = linerun::sample4(dsp::load4(inRight + whole));
@@ -462,7 +506,10 @@ void settledBusRun(EngineState& s, int b, const float* inLeft, const float* inRi
     std::int32_t silentFrames = counting ? bus.silentFrames : 0;
     alignas(16) float level[kRunFrames];
     alignas(16) std::int32_t silent[kRunFrames];
-    for (int k = 0; k + 4 <= n; k += 4) {
+    const int wide = dsp::kAvx2 && held
+                         ? busOutputsWide(outLeft, outRight, x, outputScale, values[0].ret[b] * fade, silent, level, n)
+                         : 0;
+    for (int k = wide; k + 4 <= n; k += 4) {
         const dsp::Four scale = {outputScale, outputScale, outputScale, outputScale};
         const dsp::Four oL = dsp::load4(outLeft + k) * scale, oR = dsp::load4(outRight + k) * scale;
         const dsp::FourInts quiet = (dsp::load4(x + k) < kSilence) & (maxOfMagnitudes(oL, oR) < kSilence);
@@ -486,12 +533,29 @@ void settledBusRun(EngineState& s, int b, const float* inLeft, const float* inRi
         outLeft[k] = oL;
         outRight[k] = oR;
     }
-    // The two peaks' recursions side by side in one loop, so their latencies overlap.
-    for (int k = 0; k < n; ++k) {
-        if (counting) silentFrames = silent[k] != 0 ? silentFrames + 1 : 0;
+    // The two peaks' recursions side by side, so their latencies overlap, four frames a step. Four
+    // levels (none NaN) at or below a peak's fourth decay, that decay at or above the threshold
+    // (so are the three before it), leave each frame's peak its decay: the frames only chain
+    // the products. Otherwise the four go frame by frame.
+    const auto fourPeaks = [](float& peak, const float* levels) {
+        const float c1 = peak * 0.9995f, c2 = c1 * 0.9995f, c3 = c2 * 0.9995f, c4 = c3 * 0.9995f;
+        if (c4 >= 1e-20f && _mm_movemask_ps(__m128(dsp::load4(levels) <= c4)) == 15) {
+            peak = c4;
+            return;
+        }
+        for (int j = 0; j < 4; ++j) peak = decayedPeak(peak, levels[j]);
+    };
+    int k = 0;
+    for (; k + 4 <= n; k += 4) {
+        fourPeaks(inputPeak, x + k);
+        fourPeaks(outputPeak, level + k);
+    }
+    for (; k < n; ++k) {
         inputPeak = decayedPeak(inputPeak, x[k]);
         outputPeak = decayedPeak(outputPeak, level[k]);
     }
+    if (counting)
+        for (k = 0; k < n; ++k) silentFrames = silent[k] != 0 ? silentFrames + 1 : 0;
     bus.silentFrames = silentFrames;
     bus.inputPeak = inputPeak;
     bus.outputPeak = outputPeak;

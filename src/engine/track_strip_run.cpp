@@ -640,8 +640,11 @@ void duckEnvelopeRun(DuckState& state, const float* amount, const float* release
     d.duck = x;
     state = d;
     if (flat) {
+        // Four factors a step, each lane the frame's product and difference.
         const float scale = std::min(amount[0], 1.0f);
-        for (int j = k; j < n; ++j) factor[j] = 1.0f - scale * decayed[j];
+        int j = k;
+        for (; j + 4 <= n; j += 4) dsp::store4(factor + j, 1.0f - scale * dsp::load4(decayed + j));
+        for (; j < n; ++j) factor[j] = 1.0f - scale * decayed[j];
     } else {
         for (int j = k; j < n; ++j) factor[j] = 1.0f - std::min(amount[j], 1.0f) * decayed[j];
     }
@@ -925,8 +928,16 @@ Four pairOf(float left, float right) { return Four{left, right, 0, 0}; }
 template <bool kHigh>
 void filterRun(dsp::Svf (&pair)[2], float& designedHz, const float* hz, bool held, float* L, float* R, int n,
                double rate) {
-    bool runs = false;
-    for (int k = 0; k < (held ? 1 : n); ++k) runs |= kHigh ? hz[k] > 20.5f : hz[k] < 19999.0f;
+    // Whether some frame's cutoff runs the filter, four frames a compare.
+    const auto on = [](auto x) { return kHigh ? x > 20.5f : x < 19999.0f; };
+    bool runs = on(hz[0]);
+    if (!held) {
+        FourInts some = {0, 0, 0, 0};
+        int k = 0;
+        for (; k + 4 <= n; k += 4) some |= on(dsp::load4(hz + k));
+        runs = _mm_movemask_ps(__m128(some)) != 0;
+        for (; k < n; ++k) runs |= on(hz[k]);
+    }
     if (!runs) return;
     dsp::Svf &a = pair[0], &b = pair[1];
     const Four s1At = pairOf(a.s1, b.s1), s2At = pairOf(a.s2, b.s2);
@@ -1045,7 +1056,33 @@ void crushRun(TrackStrip& strip, const RunValues& v, float* L, float* R, int n, 
     if (holds) {
         double phase[2] = {strip.crushPhase[0], strip.crushPhase[1]};
         float heldSample[2] = {strip.crushHeld[0], strip.crushHeld[1]};
-        for (int k = 0; k < n; ++k) {
+        int k = 0;
+        if (n > 0 && v.stays(kCrushRate) &&
+            std::bit_cast<std::uint64_t>(phase[0]) == std::bit_cast<std::uint64_t>(phase[1])) {
+            // A held rate above 0 (as holds says) with the channels' phases alike: frame 0 designs
+            // the step, and from there both phases take the same steps, so one carries both.
+            float io[2] = {L[0], R[0]};
+            stripstage::crushHoldFrame(strip, phase, heldSample, io, v.crushRate[0], rate);
+            L[0] = io[0];
+            R[0] = io[1];
+            const double step = strip.crushStep;
+            double at = phase[0];
+            float left = heldSample[0], right = heldSample[1];
+            for (k = 1; k < n; ++k) {
+                at += step;
+                if (at >= 1.0) {
+                    at -= 1.0;
+                    left = L[k];
+                    right = R[k];
+                }
+                L[k] = left;
+                R[k] = right;
+            }
+            phase[0] = phase[1] = at;
+            heldSample[0] = left;
+            heldSample[1] = right;
+        }
+        for (; k < n; ++k) {
             if (!(v.crushRate[k] > 0)) continue;
             float io[2] = {L[k], R[k]};
             stripstage::crushHoldFrame(strip, phase, heldSample, io, v.crushRate[k], rate);
@@ -1665,8 +1702,15 @@ void driveCurveRun(const TrackStrip& strip, const float* drive, bool held, float
 // DRIVE; FOLD frame by frame, the other curves four frames at a time. The cache ends as the
 // last frame with an amount above 0 leaves it.
 void driveRun(TrackStrip& strip, DriveType type, const float* drive, bool flat, float* L, float* R, int n) {
+    // Every amount equal to the first, four compares at a time.
     bool held = true;
-    for (int k = 1; k < (flat ? 1 : n); ++k) held = held && drive[k] == drive[0];
+    if (!flat) {
+        FourInts same = FourInts{} - 1;
+        int k = 1;
+        for (; k + 4 <= n; k += 4) same &= dsp::load4(drive + k) == drive[0];
+        held = _mm_movemask_ps(__m128(same)) == 15;
+        for (; k < n; ++k) held = held && drive[k] == drive[0];
+    }
     if (type == DriveType::FOLD) {
         for (int k = 0; k < n; ++k) {
             const float d = drive[k];

@@ -184,6 +184,18 @@ using wide::psin8;
 inline Four pairWide(const float* a, const float* b) {
     return Four(_mm_insert_ps(_mm_load_ss(a), _mm_load_ss(b), 0x10));
 }
+// Eight frames' reads of both lines from `from` (the samples at from, to and the part between
+// them), each lane the frame's interpolation: two gathers a line.
+inline void readsWide(float* const (&buffer)[2], const std::int32_t* from, const std::int32_t* to, const float* part,
+                      float* readLeft, float* readRight) {
+    const __m256i i = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
+    const __m256i j = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(to));
+    const Eight t = linerun::load8(part);
+    const Eight aL = Eight(_mm256_i32gather_ps(buffer[0], i, 4)), bL = Eight(_mm256_i32gather_ps(buffer[0], j, 4));
+    const Eight aR = Eight(_mm256_i32gather_ps(buffer[1], i, 4)), bR = Eight(_mm256_i32gather_ps(buffer[1], j, 4));
+    linerun::store8(readLeft, aL + t * (bL - aL));
+    linerun::store8(readRight, aR + t * (bR - aR));
+}
 #pragma GCC pop_options
 
 // {*a, *b, 0, 0}.
@@ -193,7 +205,7 @@ template <bool kWide>
     else return Four(_mm_unpacklo_ps(_mm_load_ss(a), _mm_load_ss(b)));
 }
 
-// The block below calls psin8 and pairWide from plain code: in the encoded blocks it is inlined, so no call
+// The block below calls psin8, pairWide and readsWide from plain code: in the encoded blocks it is inlined, so no call
 // passes a vector of eight, and in the plain ones it is never reached.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpsabi"
@@ -269,7 +281,10 @@ template <bool kWide>
     writeSamples(h.buffer[1], right + before, n - before);
     // The reads and the rest with the two channels side by side, left in lane 0 and right in
     // lane 1: each lane takes vinylAfterRead's operations in its order.
-    const auto pair = [](const float (&x)[2]) { return Four{x[0], x[1], 0, 0}; };
+    // {x[0], x[1], 0, 0} as one load of both.
+    const auto pair = [](const float (&x)[2]) {
+        return Four(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(x))));
+    };
     const auto splat = [](float x) { return Four{x, x, x, x}; };
     Four lowA = pair(h.lowA), lowB = pair(h.lowB), envelope = pair(h.envelope), pop = pair(h.pop);
     Four smoothed = pair(h.smoothedCrackle), hiss = pair(h.hiss);
@@ -297,24 +312,58 @@ template <bool kWide>
             std::memcpy(&d, &drawn[k], sizeof d);
             store4(&hissDraws[k], __builtin_convertvector(d, Four) / 8388608.0f - 1.0f);
         }
+        // Only the filters and the hiss recur: the reads go first, eight or four frames of a
+        // channel at a time (each lane the frame's interpolation), then the recursions frame by
+        // frame, then the outputs four frames at a time, each lane the frame's operations in order.
+        alignas(16) float readLeft[kBlock], readRight[kBlock];
+        int g = 0;
+        if constexpr (kWide)
+            for (; g + 2 <= groups; g += 2)
+                readsWide(h.buffer, &from[4 * g], &to[4 * g], &part[4 * g], &readLeft[4 * g], &readRight[4 * g]);
+        for (; g < groups; ++g) {
+            const Four t = load4(&part[4 * g]);
+            const auto line = [&](const float* x, const std::int32_t* at) {
+                return Four{x[at[4 * g]], x[at[4 * g + 1]], x[at[4 * g + 2]], x[at[4 * g + 3]]};
+            };
+            const Four aL = line(h.buffer[0], from), bL = line(h.buffer[0], to);
+            const Four aR = line(h.buffer[1], from), bR = line(h.buffer[1], to);
+            store4(&readLeft[4 * g], aL + t * (bL - aL));
+            store4(&readRight[4 * g], aR + t * (bR - aR));
+        }
+        // The first low-pass and the hiss share a vector, the hiss in lanes 2 and 3 with a flush
+        // threshold of 0, which no magnitude is below: the hiss's steps, unflushed, as its own.
+        const Four coefficients = {h.c1, h.c1, h.c3, h.c3}, threshold = {1e-20f, 1e-20f, 0, 0};
+        Four lowHiss = __builtin_shufflevector(lowA, hiss, 0, 1, 4, 5);
+        alignas(16) float bands[2 * kBlock], hisses[2 * kBlock];
         for (int k = 0; k < n; ++k) {
-            const std::int32_t i = from[k], j = to[k];
-            const Four t = splat(part[k]);
-            const Four a = pairAt<kWide>(&h.buffer[0][i], &h.buffer[1][i]), b = pairAt<kWide>(&h.buffer[0][j], &h.buffer[1][j]);
-            const Four u = a + t * (b - a);
-            lowA = flush4(lowA + c1 * (u - lowA));
-            lowB = flush4(lowB + c2 * (lowA - lowB));
-            const Four base = u + mix * ((lowA - lowB) - u);
-            hiss += c3 * (pairAt<kWide>(&hissDraws[2 * k], &hissDraws[2 * k + 1]) - hiss);
-            const float noise = noiseAt[k];
-            const Four out = base + noise * (zero + hiss * hissLevel);
-            left[k] = out[0];
-            right[k] = out[1];
+            const Four in = Four(_mm_loadh_pi(__m128(pairAt<kWide>(&readLeft[k], &readRight[k])),
+                                              reinterpret_cast<const __m64*>(&hissDraws[2 * k])));
+            const Four y = lowHiss + coefficients * (in - lowHiss);
+            lowHiss = select4((Four)((FourInts)y & 0x7fffffff) < threshold, zero, y);
+            lowB = flush4(lowB + c2 * (lowHiss - lowB));
+            _mm_storel_pi(reinterpret_cast<__m64*>(&bands[2 * k]), __m128(lowHiss - lowB));
+            _mm_storeh_pi(reinterpret_cast<__m64*>(&hisses[2 * k]), __m128(lowHiss));
+        }
+        int k = 0;
+        for (; k + 4 <= n; k += 4) {
+            const Four uL = load4(&readLeft[k]), uR = load4(&readRight[k]);
+            const Four b0 = load4(&bands[2 * k]), b1 = load4(&bands[2 * k + 4]);
+            const Four h0 = load4(&hisses[2 * k]), h1 = load4(&hisses[2 * k + 4]);
+            const Four noise = load4(&noiseAt[k]);
+            const Four bandL = __builtin_shufflevector(b0, b1, 0, 2, 4, 6), bandR = __builtin_shufflevector(b0, b1, 1, 3, 5, 7);
+            const Four hissL = __builtin_shufflevector(h0, h1, 0, 2, 4, 6), hissR = __builtin_shufflevector(h0, h1, 1, 3, 5, 7);
+            store4(left + k, (uL + mix * (bandL - uL)) + noise * (zero + hissL * hissLevel));
+            store4(right + k, (uR + mix * (bandR - uR)) + noise * (zero + hissR * hissLevel));
+        }
+        for (; k < n; ++k) {
+            const float uL = readLeft[k], uR = readRight[k];
+            left[k] = (uL + m * (bands[2 * k] - uL)) + noiseAt[k] * (0.0f + hisses[2 * k] * hissLevel);
+            right[k] = (uR + m * (bands[2 * k + 1] - uR)) + noiseAt[k] * (0.0f + hisses[2 * k + 1] * hissLevel);
         }
         for (int ch = 0; ch < 2; ++ch) {
-            h.lowA[ch] = lowA[ch];
+            h.lowA[ch] = lowHiss[ch];
             h.lowB[ch] = lowB[ch];
-            h.hiss[ch] = hiss[ch];
+            h.hiss[ch] = lowHiss[ch + 2];
         }
         return;
     }
