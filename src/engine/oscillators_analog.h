@@ -194,17 +194,13 @@ float renderAnalogHeld(AnalogState& state, const AnalogSettings& settings, const
 // increment; false (nothing written) where it does not stand for this DUAL frame. A kept increment
 // that is frame j - 1's says that the state keeps what frame 0 kept: the pulls and the waves kept
 // are what any increment in 0..0.08 makes of E1..E4, B's level and shape, where they are the
-// kept ones (a keep of others drops the stretch). `Rest`: the mode and those are tested here; else
-// the caller found them DUAL's and held.
-template <bool Rest>
+// kept ones (a keep of others drops the stretch).
 [[gnu::always_inline]] inline bool takeAnalogStretch(AnalogState& st, const AnalogSettings& settings,
                                                      const OscillatorInput& in, float* phases, float& side,
                                                      float& mid) {
     const auto j = std::size_t(std::uint32_t(st.stretchNext));
     if (std::int64_t(j) >= std::int64_t(st.stretchEnd)) return false;
-    if constexpr (Rest) {
-        if (settings.mode != AnalogMode::DUAL || analogRestMoved(st, settings, in) != 0) return false;
-    }
+    if (settings.mode != AnalogMode::DUAL || analogRestMoved(st, settings, in) != 0) return false;
     const float P = in.increment;
     const auto bits = [](float x) { return std::bit_cast<std::uint32_t>(x); };
     if (bits(P) != bits(st.stretchIncrements[j]) || bits(st.increment) != bits(st.stretchIncrements[j - 1]))
@@ -261,7 +257,7 @@ inline float renderAnalog(AnalogState& state, const AnalogSettings& settings, co
         return mid;
     }
     // A frame of a stretch comes where the increment moved, in line too.
-    if (!held && takeAnalogStretch<true>(state, settings, in, phases, side, mid)) return mid;
+    if (!held && takeAnalogStretch(state, settings, in, phases, side, mid)) return mid;
     // The frame made out of line writes a local, so that the caller's side stays in a register.
     float made;
     mid = held ? renderAnalogHeld(state, settings, in, sine, phases, made)
