@@ -117,21 +117,6 @@ using dsp::Four;
 using dsp::FourInts;
 using namespace linerun;
 
-template <int kA, int kB, int kC, int kD>
-Four shuffle(Four a, Four b) {
-    return __builtin_shuffle(a, b, FourInts{kA, kB, kC, kD});
-}
-
-// Four rows of four to four columns.
-void transpose4(Four& r0, Four& r1, Four& r2, Four& r3) {
-    const Four t0 = shuffle<0, 4, 1, 5>(r0, r1), t1 = shuffle<0, 4, 1, 5>(r2, r3);
-    const Four t2 = shuffle<2, 6, 3, 7>(r0, r1), t3 = shuffle<2, 6, 3, 7>(r2, r3);
-    r0 = shuffle<0, 1, 4, 5>(t0, t1);
-    r1 = shuffle<2, 3, 6, 7>(t0, t1);
-    r2 = shuffle<0, 1, 4, 5>(t2, t3);
-    r3 = shuffle<2, 3, 6, 7>(t2, t3);
-}
-
 // to[col][row] = from[row][col] over the given rows and columns, four by four.
 template <class From, class To>
 void transposeBlocks(const From& from, To& to, int rowFirst, int rowEnd, int colFirst, int colEnd) {

@@ -25,6 +25,16 @@ using dsp::store4;
 
 inline Four splat(float x) { return Four{x, x, x, x}; }
 
+// Four rows of four to four columns.
+inline void transpose4(Four& r0, Four& r1, Four& r2, Four& r3) {
+    const Four t0 = __builtin_shufflevector(r0, r1, 0, 4, 1, 5), t1 = __builtin_shufflevector(r2, r3, 0, 4, 1, 5);
+    const Four t2 = __builtin_shufflevector(r0, r1, 2, 6, 3, 7), t3 = __builtin_shufflevector(r2, r3, 2, 6, 3, 7);
+    r0 = __builtin_shufflevector(t0, t1, 0, 1, 4, 5);
+    r1 = __builtin_shufflevector(t0, t1, 2, 3, 6, 7);
+    r2 = __builtin_shufflevector(t2, t3, 0, 1, 4, 5);
+    r3 = __builtin_shufflevector(t2, t3, 2, 3, 6, 7);
+}
+
 // std::clamp lane by lane (lo <= hi) as one minps and one maxps: each hands back its second
 // operand unless the first compares past it, so NaN and signed zeros come out as std::clamp's.
 inline Four between4(Four v, Four lo, Four hi) { return _mm_max_ps(lo, _mm_min_ps(hi, v)); }
@@ -68,18 +78,10 @@ struct SvfChain {
     Four k, a1, a2, a3, s1, s2, lp, bp, hp;
 
     // The states; the designs come with each run. A filter's s1, s2, lp and bp lie side by side,
-    // so each filter's four move as one row, turned to one vector a field and back.
+    // so each filter's four move as one row, transposed to one vector a field and back.
     static_assert(offsetof(dsp::Svf, s2) == offsetof(dsp::Svf, s1) + sizeof(float) &&
                   offsetof(dsp::Svf, lp) == offsetof(dsp::Svf, s1) + 2 * sizeof(float) &&
                   offsetof(dsp::Svf, bp) == offsetof(dsp::Svf, s1) + 3 * sizeof(float));
-    static void turn(Four& r0, Four& r1, Four& r2, Four& r3) {
-        const Four t0 = __builtin_shufflevector(r0, r1, 0, 4, 1, 5), t1 = __builtin_shufflevector(r2, r3, 0, 4, 1, 5);
-        const Four t2 = __builtin_shufflevector(r0, r1, 2, 6, 3, 7), t3 = __builtin_shufflevector(r2, r3, 2, 6, 3, 7);
-        r0 = __builtin_shufflevector(t0, t1, 0, 1, 4, 5);
-        r1 = __builtin_shufflevector(t0, t1, 2, 3, 6, 7);
-        r2 = __builtin_shufflevector(t2, t3, 0, 1, 4, 5);
-        r3 = __builtin_shufflevector(t2, t3, 2, 3, 6, 7);
-    }
     void take(const dsp::Svf& highL, const dsp::Svf& highR, const dsp::Svf& lowL, const dsp::Svf& lowR) {
         const auto row = [](const dsp::Svf& f) {
             Four v;
@@ -90,12 +92,12 @@ struct SvfChain {
         s2 = row(highR);
         lp = row(lowL);
         bp = row(lowR);
-        turn(s1, s2, lp, bp);
+        transpose4(s1, s2, lp, bp);
         hp = Four{highL.hp, highR.hp, lowL.hp, lowR.hp};
     }
     void give(dsp::Svf& highL, dsp::Svf& highR, dsp::Svf& lowL, dsp::Svf& lowR) const {
         Four rows[4] = {s1, s2, lp, bp};
-        turn(rows[0], rows[1], rows[2], rows[3]);
+        transpose4(rows[0], rows[1], rows[2], rows[3]);
         dsp::Svf* to[4] = {&highL, &highR, &lowL, &lowR};
         for (int j = 0; j < 4; ++j) {
             std::memcpy(reinterpret_cast<char*>(to[j]) + offsetof(dsp::Svf, s1), &rows[j], sizeof rows[j]);

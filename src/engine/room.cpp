@@ -398,6 +398,7 @@ using linerun::FourLongs;
 using linerun::loadUints;
 using linerun::copy4;
 using linerun::between4;
+using linerun::transpose4;
 // std::clamp lane by lane from 0, with a bound per lane.
 inline Four clampTop4(Four v, Four top) { return between4(v, Four{}, top); }
 // One Walsh-Hadamard butterfly stage inside four lanes: span 1 pairs 0-1 and 2-3, span 2 pairs
@@ -411,15 +412,6 @@ inline Four butterfly2(Four v) {
     return __builtin_shufflevector(a + b, a - b, 0, 1, 6, 7);
 }
 
-// Four rows of four to four columns.
-inline void transpose4(Four& r0, Four& r1, Four& r2, Four& r3) {
-    const Four t0 = __builtin_shufflevector(r0, r1, 0, 4, 1, 5), t1 = __builtin_shufflevector(r2, r3, 0, 4, 1, 5);
-    const Four t2 = __builtin_shufflevector(r0, r1, 2, 6, 3, 7), t3 = __builtin_shufflevector(r2, r3, 2, 6, 3, 7);
-    r0 = __builtin_shufflevector(t0, t1, 0, 1, 4, 5);
-    r1 = __builtin_shufflevector(t0, t1, 2, 3, 6, 7);
-    r2 = __builtin_shufflevector(t2, t3, 0, 1, 4, 5);
-    r3 = __builtin_shufflevector(t2, t3, 2, 3, 6, 7);
-}
 
 // The rows of a stretch the lines' frames read besides the lines, side by side in one block: the
 // wide frames then reach them all from one base, not a register (or its reload) each.

@@ -521,15 +521,14 @@ void keepLeft(const Voice& v, Left& l) {
     l.pitchFactorTarget = v.pitchFactorTarget;
 }
 
-// An update taken whole from the peer's at the same frame: the voice as its own update would
-// leave it, and its record as that update would write it (`keeps`: with what it read and left).
-// The factors' memos come with the factors, so each memo still names the input its factor was
-// made from.
-[[gnu::always_inline]] inline void takeUpdate(Voice& v, const ControlMade& from, ControlMade& mine, bool keeps) {
+// The voice as the peer's update left it over `kRuns` of its record, and the LFOs the peer's
+// update ran, in the voice and in its own record.
+template <const auto& kRuns>
+[[gnu::always_inline]] inline void takeLeftRuns(Voice& v, const ControlMade& from, ControlMade& mine) {
     const auto* left = reinterpret_cast<const unsigned char*>(&from.left);
     auto* to = reinterpret_cast<unsigned char*>(static_cast<VoiceCore*>(&v));
 #pragma GCC unroll 6
-    for (const LeftRun& r : kLeftRuns) std::memcpy(to + r.voice, left + r.left, r.bytes);
+    for (const LeftRun& r : kRuns) std::memcpy(to + r.voice, left + r.left, r.bytes);
     v.noiseMix = from.left.noiseMix;
     v.pitchFactorTarget = from.left.pitchFactorTarget;
     for (int which = 0; which < 2; ++which) {
@@ -539,6 +538,14 @@ void keepLeft(const Voice& v, Left& l) {
         mine.lfoPhase[which] = from.lfoPhase[which];
         mine.lfoValue[which] = from.lfoValue[which];
     }
+}
+
+// An update taken whole from the peer's at the same frame: the voice as its own update would
+// leave it, and its record as that update would write it (`keeps`: with what it read and left).
+// The factors' memos come with the factors, so each memo still names the input its factor was
+// made from.
+[[gnu::always_inline]] inline void takeUpdate(Voice& v, const ControlMade& from, ControlMade& mine, bool keeps) {
+    takeLeftRuns<kLeftRuns>(v, from, mine);
     // The octaves, the cutoff, their factors and the Track values, in one block.
     constexpr std::size_t kFirst = offsetof(ControlMade, octaves), kEnd = offsetof(ControlMade, read);
     static_assert(offsetof(ControlMade, octaveFactor) > kFirst && offsetof(ControlMade, cutoff) > kFirst &&
@@ -706,19 +713,7 @@ constexpr std::array<LeftRun, 6> kAsideRuns = {{
 [[gnu::always_inline]] inline void takeAsideCutoff(EngineState& s, Voice& v, const Track& t, const UpdateValues& p,
                                                    const Voice& peer, const ControlMade& from, const ControlMade& last,
                                                    ControlMade& mine, const ControlRead& read, bool keeps) {
-    const auto* left = reinterpret_cast<const unsigned char*>(&from.left);
-    auto* to = reinterpret_cast<unsigned char*>(static_cast<VoiceCore*>(&v));
-#pragma GCC unroll 6
-    for (const LeftRun& r : kAsideRuns) std::memcpy(to + r.voice, left + r.left, r.bytes);
-    v.noiseMix = from.left.noiseMix;
-    v.pitchFactorTarget = from.left.pitchFactorTarget;
-    for (int which = 0; which < 2; ++which) {
-        if (from.lfoRan[which] == 0) continue;
-        v.lfoPhases[which] = from.lfoPhase[which];
-        mine.lfoRan[which] = 1;
-        mine.lfoPhase[which] = from.lfoPhase[which];
-        mine.lfoValue[which] = from.lfoValue[which];
-    }
+    takeLeftRuns<kAsideRuns>(v, from, mine);
     mine.params = p;
     cutoffDesigns<true>(s, v, t, p, s.rate, cutoffFactors(v, t, p), from.left.lfoCutoffOctaves,
                         from.left.lfoResonance, &peer, last, mine);
