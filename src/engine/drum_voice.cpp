@@ -3011,6 +3011,20 @@ template <bool Wide, int W, bool Ahead = false>
     Four s1 = bandRow[4], s2 = bandRow[5];
     Four bp = bandRow[7], lp = bandRow[6];
     Four dcIn = stage[6], dcOut = stage[7];
+    // A frame's drive, DC blocker, gain and release, with a non-finite lane silenced and the
+    // bound: the same in both passes. By reference: a lambda is not built for the wider
+    // registers, so it takes no vector of eight by value.
+    const auto finish = [&](Four& out) __attribute__((always_inline)) {
+        if (anyDrive)
+            out = pick(drives, driveNormaliser * (softClipLanes(out * driveGain + bias) - biasClip), out);
+        const Four y = out - dcIn + dcFactor * dcOut;
+        dcIn = out;
+        dcOut = y;
+        out = y * (gain * release * fade);
+        release *= releaseFactor;
+        out = pick((Four)((FourInts)out & 0x7fffffff) <= std::numeric_limits<float>::max(), out, Four{});
+        out = clampLanes(out, -4.0f, 4.0f);
+    };
 #undef KICK_LANES
     // Every frame a lane takes steps its count by 1 and its end check's count down by 1, so the
     // lanes keep neither: a voice's count is its first one and the frames it took, and its check
@@ -3219,15 +3233,7 @@ template <bool Wide, int W, bool Ahead = false>
                 clickEnv *= clickFactor;
             }
             amp *= ampFactor;
-            if (anyDrive)
-                out = pick(drives, driveNormaliser * (softClipLanes(out * driveGain + bias) - biasClip), out);
-            const Four y = out - dcIn + dcFactor * dcOut;
-            dcIn = out;
-            dcOut = y;
-            out = y * (gain * release * fade);
-            release *= releaseFactor;
-            out = pick((Four)((FourInts)out & 0x7fffffff) <= std::numeric_limits<float>::max(), out, Four{});
-            out = clampLanes(out, -4.0f, 4.0f);
+            finish(out);
             if (f == nextDue) {
                 const FourInts due = dueAt == f;
                 dueAt += due & 32;
@@ -3331,15 +3337,7 @@ template <bool Wide, int W, bool Ahead = false>
         // With the powers made ahead, nothing reads the blip, the tail or the power here.
         blipEnv *= blipFactor;
         tailEnv *= tailFactor;
-        if (anyDrive)
-            out = pick(drives, driveNormaliser * (softClipLanes(out * driveGain + bias) - biasClip), out);
-        const Four y = out - dcIn + dcFactor * dcOut;
-        dcIn = out;
-        dcOut = y;
-        out = y * (gain * release * fade);
-        release *= releaseFactor;
-        out = pick((Four)((FourInts)out & 0x7fffffff) <= std::numeric_limits<float>::max(), out, Four{});
-        out = clampLanes(out, -4.0f, 4.0f);
+        finish(out);
         if (f == nextDue) {
             const FourInts due = dueAt == f;
             dueAt += due & 32;
