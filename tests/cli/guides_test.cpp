@@ -287,7 +287,7 @@ TEST(Guides, TheTextsAreTheMarkdownFilesOfTheTree) {
 
 TEST(Guides, EachTextHasItsTitleAsTheOnlyTopHeadingAndEndsWithOneLineFeed) {
     const std::vector<std::pair<std::string, std::string>> titles = {
-        {"start", "kelvo: start here"},
+        {"start", "Tarvel: start here"},
         {"rules", "Tarvel projects: rules for coding agents"},
         {"skill", "Tarvel"},
         {"recreate", "Recreating a reference track"},

@@ -102,7 +102,7 @@ TEST(Guides, Table) {
     EXPECT_EQ(findGuide("Start"), nullptr);
     EXPECT_EQ(rulesGuide(), findGuide("rules")->text);
     EXPECT_EQ(rulesGuide().rfind("# Tarvel projects: rules for coding agents\n", 0), 0u);
-    EXPECT_EQ(std::string(findGuide("start")->text).rfind("# kelvo: start here\n", 0), 0u);
+    EXPECT_EQ(std::string(findGuide("start")->text).rfind("# Tarvel: start here\n", 0), 0u);
     EXPECT_EQ(std::string(findGuide("skill")->text).rfind("---\nname: tarvel\n", 0), 0u);
 }
 

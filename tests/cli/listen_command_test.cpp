@@ -110,7 +110,7 @@ const char* const kInstallHint =
     "Ask the user before installing (about 1 GB with PyTorch). From the Tarvel repository: "
     "scripts/install-analysis-tools.sh demucs; otherwise: pipx install uv && uv venv --python 3.11 "
     "~/.tarvel-tools/demucs && uv pip install --python ~/.tarvel-tools/demucs/bin/python torch==2.5.1 "
-    "torchaudio==2.5.1 demucs soundfile. kelvo finds it there without PATH changes. Without stems, work from the mix.";
+    "torchaudio==2.5.1 demucs soundfile. Tarvel finds it there without PATH changes. Without stems, work from the mix.";
 
 std::vector<std::string> lines(const std::string& text) {
     std::vector<std::string> out;

@@ -330,14 +330,14 @@ TEST_F(OutsideTools, MissingToolsAnswerToolMissing) {
               "Ask the user before installing (about 1 GB with PyTorch). From the Tarvel repository: "
               "scripts/install-analysis-tools.sh demucs; otherwise: pipx install uv && uv venv --python 3.11 "
               "~/.tarvel-tools/demucs && uv pip install --python ~/.tarvel-tools/demucs/bin/python torch==2.5.1 "
-              "torchaudio==2.5.1 demucs soundfile. kelvo finds it there without PATH changes. Without stems, work "
+              "torchaudio==2.5.1 demucs soundfile. Tarvel finds it there without PATH changes. Without stems, work "
               "from the mix.");
 
     const ToolResult poly = tarvel({"transcribe", at("mono.wav"), "--poly"});
     EXPECT_EQ(poly.exitCode, 4);
     EXPECT_EQ(poly.field("code"), "tool_missing");
     EXPECT_EQ(poly.field("message"), "Basic Pitch is not installed");
-    EXPECT_NE(poly.field("hint").find("basic-pitch 'setuptools<80'. kelvo finds it there without PATH changes. "
+    EXPECT_NE(poly.field("hint").find("basic-pitch 'setuptools<80'. Tarvel finds it there without PATH changes. "
                                       "Without it, transcribe single lines with --mono."),
               std::string::npos);
 

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "cli/core/shared_routines.h"
+#include "cli/sessions/session_brief.h"
 #include "cli/sessions/session_plan.h"
 #include "cli/sessions/session_scoring.h"
 #include "files/json.h"
@@ -242,8 +243,8 @@ TEST_F(SessionCommand, InitStatusRecordStatusEndToEnd) {
 
     const std::string progress = fileText(dir + "/progress.md");
     const std::string draftRow =
-        "| 2 | draft | bass from transcribe | overall " + json::numberText(false, scores.find("overall")->number) +
-        ", draft: " + json::numberText(false, expected.average) + " | " + expected.status + " |\n";
+        "| 2 | draft | bass from transcribe | overall " + roundedText(scores.find("overall")->number, 0) +
+        ", draft: " + roundedText(expected.average, 0) + " | " + expected.status + " |\n";
     EXPECT_EQ(progress, header + "| 1 | analysis | brief written | - | done |\n" + draftRow);
 
     // status after the record

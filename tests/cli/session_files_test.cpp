@@ -517,9 +517,9 @@ TEST(SessionBrief, ProgressHeaderAndRows) {
               "\n\n## Attempts\n\n| # | stage | change | scores | status |\n|---|---|---|---|---|");
     EXPECT_EQ(analysisRow(1), "| 1 | analysis | brief written | - | done |\n");
     EXPECT_EQ(measuredRow(2, "draft", "bass line", 71, 77.5, "todo"),
-              "| 2 | draft | bass line | overall 71, draft: 77.5 | todo |\n");
+              "| 2 | draft | bass line | overall 71, draft: 78 | todo |\n");
     EXPECT_EQ(measuredRow(3, "parts", "", 80, 215.0 / 3, "best_effort"),
-              "| 3 | parts |  | overall 80, parts: 71.66666666666667 | best_effort |\n");
+              "| 3 | parts |  | overall 80, parts: 72 | best_effort |\n");
 }
 
 TEST(SessionBrief, TodoLinesCountCapitalsAnywhereAndKeepEightOfAHundredBytes) {

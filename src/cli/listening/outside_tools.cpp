@@ -84,7 +84,7 @@ std::string installHint(const std::string& tool, const std::string& sizeNote) {
            "; otherwise: pipx install uv && uv venv --python 3.11 ~/.tarvel-tools/" + tool +
            " && uv pip install --python ~/.tarvel-tools/" + tool + "/bin/python " +
            (tool == "demucs" ? "torch==2.5.1 torchaudio==2.5.1 demucs soundfile" : "basic-pitch 'setuptools<80'") +
-           ". kelvo finds it there without PATH changes.";
+           ". Tarvel finds it there without PATH changes.";
 }
 
 std::string commandLineText(const std::vector<std::string>& argv) {

@@ -103,9 +103,9 @@ std::string analysisRow(std::size_t number) {
 
 std::string measuredRow(std::size_t number, const std::string& stage, const std::string& note, double overall,
                         double mean, const std::string& status) {
-    return "| " + std::to_string(number) + " | " + stage + " | " + note + " | overall " +
-           json::numberText(false, overall) + ", " + stage + ": " + json::numberText(false, mean) + " | " + status +
-           " |\n";
+    // Whole points, as the envelope gives compare's scores: a stage's mean of three reads 72, not 71.666….
+    return "| " + std::to_string(number) + " | " + stage + " | " + note + " | overall " + roundedText(overall, 0) +
+           ", " + stage + ": " + roundedText(mean, 0) + " | " + status + " |\n";
 }
 
 TodoLines todoLines(const std::string& text) {
