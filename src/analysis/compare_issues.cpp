@@ -51,6 +51,58 @@ std::string onsetPlace(double t, double bpm) {
     return out;
 }
 
+
+// Energy above 2 kHz against the reference, in dB: the band table's own reading of brightness. A
+// lossy reference's air is left out, as its band row leaves it.
+double highEnergyDiffDb(const Features& R, const Features& M, bool lossy) {
+    double r = 0, m = 0;
+    for (std::size_t b = 4; b < (lossy ? 6 : Bands.size()); ++b) {
+        r += std::pow(10.0, R.bandsDb[b] / 10);
+        m += std::pow(10.0, M.bandsDb[b] / 10);
+    }
+    return r > 0 && m > 0 ? 10 * std::log10(m / r) : 0.0;
+}
+
+// The centroid is the median frame's, the bands are the whole span's energy. Where both agree the
+// sentence names the band that moves the centroid most; where they disagree (most frames darker
+// yet more energy above 2 kHz), the highs come in fewer, louder moments, and a cutoff would move
+// the wrong thing.
+std::string brightnessText(const Features& R, const Features& M, const ComparisonMeasures& d) {
+    const double p = d.centroidPct;
+    const bool darker = p < 0;
+    const double high = highEnergyDiffDb(R, M, d.lossy);
+    const std::string centroid =
+        "spectral centroid " + fixedText(M.centroidHz, 0) + " vs " + fixedText(R.centroidHz, 0) + " Hz";
+    if (darker ? high >= 1.5 : high <= -1.5)
+        return "Most of the render's frames are " + fixedText(std::fabs(p), 0) + "% " +
+               (darker ? "darker" : "brighter") + " (median " + centroid + "), yet it has " +
+               (darker ? fixedText(high, 1, true) + " dB more " : fixedText(-high, 1) + " dB less ") +
+               "energy above 2 kHz: " +
+               (darker ? "its highs come in fewer, louder moments; shorten long hat and cymbal decays or a crash "
+                         "before opening any cutoff"
+                       : "the reference's highs come in louder moments the render lacks or cuts short; check hat "
+                         "and cymbal levels and decays before closing any cutoff");
+    // The band pushing the centroid the measured way: highs less or lows more for a darker render.
+    std::size_t from = Bands.size();
+    double most = 1.5;
+    for (std::size_t b = 0; b < Bands.size(); ++b) {
+        if (b == 3) continue;  // 500-2000 Hz sits about the centroid itself
+        const double push = (b >= 4) == darker ? -d.bandsDb[b] : d.bandsDb[b];
+        if (push >= most) most = push, from = b;
+    }
+    std::string where;
+    if (from < Bands.size()) {
+        const double diff = d.bandsDb[from];
+        where = "; most of it from " + std::string(Bands[from].name) + ", " + generalText(Bands[from].lowHz) + "-" +
+                generalText(Bands[from].highHz) + " Hz, " +
+                (diff > 0 ? fixedText(diff, 1, true) + " dB more" : fixedText(-diff, 1) + " dB less");
+    }
+    return "Render is " + fixedText(std::fabs(p), 0) + "% " + (darker ? "darker" : "brighter") + " (" + centroid +
+           where + "): " +
+           (darker ? "raise cutoff, filter_env, brightness macros or eq_high"
+                   : "lower cutoff or filter_env, soften drive, or cut eq_high");
+}
+
 }  // namespace
 
 std::vector<Issue> compareIssues(const Features& R, const Features& M, const ComparisonMeasures& d, double bpm) {
@@ -76,12 +128,7 @@ std::vector<Issue> compareIssues(const Features& R, const Features& M, const Com
                 " Hz) than the reference: " + (diff > 0 ? kBandAdvice[b].lower : kBandAdvice[b].raise));
     }
 
-    if (const double p = d.centroidPct; std::fabs(p) >= 8)
-        add(std::fabs(p) / 8, "Render is " + fixedText(std::fabs(p), 0) + "% " + (p < 0 ? "darker" : "brighter") +
-                                  " (spectral centroid " + fixedText(M.centroidHz, 0) + " vs " +
-                                  fixedText(R.centroidHz, 0) + " Hz): " +
-                                  (p < 0 ? "raise cutoff, filter_env, brightness macros or eq_high"
-                                         : "lower cutoff or filter_env, soften drive, or cut eq_high"));
+    if (const double p = d.centroidPct; std::fabs(p) >= 8) add(std::fabs(p) / 8, brightnessText(R, M, d));
 
     if (const double f = d.flatnessDb; std::fabs(f) >= 4)
         add(std::fabs(f) / 6,

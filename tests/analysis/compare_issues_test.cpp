@@ -2,6 +2,7 @@
 // the choice of the top five and the stereo direction.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <regex>
 #include <string>
@@ -173,6 +174,51 @@ TEST(CompareIssues, BandBalanceThresholdsTextsAndSeverity) {
     EXPECT_EQ(issuesStarting(issuesOf(R, M), "Render has ")[0].text,
               "Render has +5.0 dB more air (8000-20000 Hz) than the reference: lower cutoff/lowpass, hats or "
               "reverb_high_cut");
+}
+
+// The brightness sentence agrees with the band table printed beside it: it names the band that
+// moves the centroid, and where the median frame and the energy above 2 kHz disagree it says so
+// rather than asking for a cutoff that would move the wrong thing.
+TEST(CompareIssues, BrightnessAgreesWithTheBands) {
+    struct Case {
+        double centroidHz;
+        std::array<double, 7> bands;  // the render's; the reference has -10 in each
+        const char* text;
+    };
+    const Case cases[] = {
+        {530, {-10, -10, -10, -10, -10, -16, -10},
+         "Render is 47% darker (spectral centroid 530 vs 1000 Hz; most of it from presence, 4000-8000 Hz, 6.0 dB "
+         "less): raise cutoff, filter_env, brightness macros or eq_high"},
+        {530, {-10, -6, -10, -10, -10, -10, -10},
+         "Render is 47% darker (spectral centroid 530 vs 1000 Hz; most of it from bass, 60-250 Hz, +4.0 dB more): "
+         "raise cutoff, filter_env, brightness macros or eq_high"},
+        {530, {-10, -10, -10, -10, -7, -7, -7},
+         "Most of the render's frames are 47% darker (median spectral centroid 530 vs 1000 Hz), yet it has +3.0 dB "
+         "more energy above 2 kHz: its highs come in fewer, louder moments; shorten long hat and cymbal decays or a "
+         "crash before opening any cutoff"},
+        {1500, {-10, -10, -10, -10, -13, -13, -13},
+         "Most of the render's frames are 50% brighter (median spectral centroid 1500 vs 1000 Hz), yet it has 3.0 dB "
+         "less energy above 2 kHz: the reference's highs come in louder moments the render lacks or cuts short; "
+         "check hat and cymbal levels and decays before closing any cutoff"},
+        {1500, {-10, -10, -10, -9, -10, -10, -10},
+         "Render is 50% brighter (spectral centroid 1500 vs 1000 Hz): lower cutoff or filter_env, soften drive, or "
+         "cut eq_high"},
+    };
+    for (const Case& c : cases) {
+        const Features R = base();
+        Features M = base();
+        M.centroidHz = c.centroidHz;
+        for (std::size_t b = 0; b < c.bands.size(); ++b) M.bandsDb[b] = c.bands[b];
+        std::vector<Issue> found = issuesStarting(issuesOf(R, M), "Render is ");
+        for (const Issue& issue : issuesStarting(issuesOf(R, M), "Most of the render"))
+            found.push_back(issue);
+        std::vector<Issue> brightness;
+        for (const Issue& issue : found)
+            if (issue.text.find("centroid") != std::string::npos) brightness.push_back(issue);
+        ASSERT_EQ(brightness.size(), 1u) << c.text;
+        EXPECT_EQ(brightness[0].text, c.text);
+        EXPECT_NEAR(brightness[0].severity, std::fabs(c.centroidHz - 1000) / 10 / 8, 1e-9);
+    }
 }
 
 // Against silence every band reads some -200 dB: the render is called silent instead, and no
