@@ -15,6 +15,7 @@
 
 #include "cli/core/command.h"
 #include "cli/reference/guides.h"
+#include "cli/sessions/session_status.h"
 #include "model/registry.h"
 #include "registered.h"
 #include "sound/factory_presets.h"
@@ -249,6 +250,7 @@ const std::set<std::string> kNotParameters = {
     "loudness_lu",
     "lossy_reference",
     "best_effort",
+    "tool_missing",
     "rhythm",
     "onset_f1",
     "onsets_missing",
@@ -374,6 +376,18 @@ TEST(Guides, TheCommandLineCheckCatchesWrongNames) {
     EXPECT_EQ(checkCommandLine("tarvel app status | play | jump"), "no command app jump");
     EXPECT_EQ(checkCommandLine("tarvel guide recipes"), "no guide recipes");
     EXPECT_EQ(checkCommandLine("tarvel compare REF PROJECT --per-bar"), "");
+}
+
+// With no separator installed there are no stems: the parts stage still says how to measure a part
+// from the mix, with options its commands take.
+TEST(Guides, PartsWorkSaysHowToGoOnWithoutStems) {
+    test::ensureRegistered();
+    const std::string work = cli::stageWorkText("parts");
+    EXPECT_NE(work.find("Without stems (separate answers tool_missing)"), std::string::npos) << work;
+    for (const char* line : {"tarvel character REFERENCE --from 9 --bars 4", "tarvel partials REFERENCE --time 1..2",
+                             "tarvel character PROJECT --track 1",
+                             "tarvel compare REFERENCE PROJECT --range 0:64 --per-bar"})
+        EXPECT_EQ(checkCommandLine(line), "") << line;
 }
 
 TEST(Guides, ParameterKeysInBackticksAreInTheRegistry) {

@@ -21,7 +21,10 @@ constexpr const char* kWorkTexts[] = {
     "easiest), an Engine per part from the brief. Compare with --per-bar and fix what is missing or misplaced.",
     "One part at a time, loudest first: measure your Track (--track) against its stem with tarvel character, "
     "partials and spectrogram --vs, apply the technique (tarvel guide techniques), tarvel match for fine values, "
-    "Lanes and Locks for movement.",
+    "Lanes and Locks for movement. Without stems (separate answers tool_missing), measure the part in the mix: "
+    "tarvel character and partials of the reference over bars where the part stands out (--from, --bars, --time) "
+    "against your Track alone (--track), then tarvel compare REFERENCE PROJECT --range over those bars and its band "
+    "table (--per-bar) for the part's own range.",
     "Space and width (Sends, ENSEMBLE mod_side), the noise floor, ghost notes and fills, levels per stem, the "
     "Master; small steps, measured.",
 };
