@@ -71,7 +71,7 @@ private:
 
 void readTrack(Reader& r, std::size_t end, std::vector<Event>& events) {
     std::uint64_t tick = 0;
-    std::optional<std::uint8_t> running;
+    int running = -1;  // the running status byte, -1 before the first
     bool cutShort = false;  // the next byte is a status byte that ended the message before it
     while (r.position < end) {
         if (!cutShort) tick += r.variable();
@@ -80,12 +80,12 @@ void readTrack(Reader& r, std::size_t end, std::vector<Event>& events) {
         std::optional<std::uint8_t> data;
         if (lead & 0x80) running = lead;
         else data = lead;
-        if (!running) {
+        if (running < 0) {
             // Data before any status byte: a two-byte message, ignored.
             r.byte();
             continue;
         }
-        const std::uint8_t status = *running;
+        const auto status = static_cast<std::uint8_t>(running);
         if (status == 0xF0 || status == 0xF7) {
             if (data) --r.position;  // the byte belongs to the length
             r.skip(r.variable());
@@ -109,7 +109,7 @@ void readTrack(Reader& r, std::size_t end, std::vector<Event>& events) {
         }
         if (cutShort) {
             --r.position;
-            running.reset();
+            running = -1;
             continue;
         }
         const std::uint8_t first = bytes[0];

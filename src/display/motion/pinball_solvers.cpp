@@ -167,8 +167,8 @@ void matchInOrder(const float* a, int na, const float* b, int nb, int* out) {
 }
 
 void mapOnsetBumpers(const PinballTable& table, std::uint8_t maskA, std::uint8_t maskB, int out[8]) {
-    float a[8], b[8];
-    int ia[8], ib[8];
+    float a[8] = {}, b[8] = {};
+    int ia[8] = {}, ib[8] = {};
     int na = 0, nb = 0;
     const int n = std::clamp(table.layout.count, 0, 8);
     for (int i = 0; i < n; ++i) {
