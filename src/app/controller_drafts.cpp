@@ -716,6 +716,11 @@ void KelvoController::suspendSession() {
     draftsLink_->sync();
 }
 
+bool KelvoController::typingAside() const {
+    QWidget* focus = QApplication::focusWidget();
+    return qobject_cast<QLineEdit*>(focus) && !draftsLink_->ownsView(focus);
+}
+
 void KelvoController::resumeSession() {
     draftsLink_->session().resumeSession(state_->gesture || state_->heldStep >= 0);
     draftsLink_->sync();
