@@ -13,14 +13,18 @@
 #include <memory>
 #include <string>
 
+#include "app/board_geometry.h"
 #include "app/controller_roll.h"
 #include "app/controller_sound_panel.h"
 #include "app/kelvo_controller.h"
 #include "app_window.h"
 #include "audio/microphone_recorder.h"
+#include "edit/board.h"
+#include "edit/workspace.h"
 #include "model/defaults.h"
 #include "platform/audio_device.h"
 #include "support/window_events.h"
+#include "ui/board_view.h"
 #include "ui/icon_button.h"
 #include "ui/overlay.h"
 #include "ui/roll_view.h"
@@ -43,6 +47,14 @@ void mouse(QWidget* w, QEvent::Type type, QPointF at) {
     const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
     QMouseEvent e(type, at, w->mapToGlobal(at), Qt::LeftButton, held, Qt::NoModifier);
     QApplication::sendEvent(w, &e);
+}
+
+// The window tells the controller it lost the keys, as it does when another window takes them.
+void loseKeys(QWidget* window) {
+    QApplication::setActiveWindow(nullptr);
+    QEvent change(QEvent::ActivationChange);
+    QApplication::sendEvent(window, &change);
+    QCoreApplication::processEvents();
 }
 
 // The null device back as every other test expects it.
@@ -150,11 +162,7 @@ TEST(InstrumentWiringWindow, LosingTheKeysOrSleepingTakesBackARollDrag) {
         ASSERT_FALSE(sameBytes(*before, s.project)) << "the note moves while dragged";
 
         if (ends == Ends::keysLost) {
-            // The window reports the keys gone as it does when another window takes them.
-            QApplication::setActiveWindow(nullptr);
-            QEvent change(QEvent::ActivationChange);
-            QApplication::sendEvent(rig.app->window(), &change);
-            QCoreApplication::processEvents();
+            loseKeys(rig.app->window());
         } else {
             rig.app->willSleep();
         }
@@ -170,6 +178,47 @@ TEST(InstrumentWiringWindow, LosingTheKeysOrSleepingTakesBackARollDrag) {
             EXPECT_TRUE(rig.app->audio().hasOutput());
         }
     }
+}
+
+TEST(InstrumentWiringWindow, LosingTheKeysTakesBackABoardTrim) {
+    WiringRig rig(app_window::AppWindow::Keys::active);
+    ASSERT_TRUE(rig.app);
+    auto* board = dynamic_cast<ui::ArrangeBoard*>(rig.app->boardView());
+    ASSERT_TRUE(board);
+    Project& p = rig.state().project;
+    p.clips.fill(Clip{});
+    p.patterns.fill(Pattern{});
+    p.notes.fill(PatternNote{});
+    p.markers.fill(Marker{});
+    p.clipCount = p.patternCount = p.noteCount = p.markerCount = 0;
+    rig.state().boardSelection.clips.clear();
+    board->model().fields().boardZoom = 10;
+    board->model().fields().boardScroll = 0;
+    workspace::ClipKey key;
+    ASSERT_TRUE(board::createClip(p, 1, 0, 16, &key).ok);
+    rig.app->layout();
+    rig.app->refresh();
+    board->setFocus(Qt::OtherFocusReason);
+    QCoreApplication::processEvents();
+    board->grab();
+    const auto before = std::make_unique<Project>(p);
+    const std::size_t steps = rig.state().undoStack.size();
+
+    const QPoint edge = board->mapFrom(board->window(), board->qaStep(16, 1).toPoint()) - QPoint(1, 0);
+    workspace::ClipKey under;
+    ASSERT_EQ(board->qaPartUnder(board->mapTo(board->window(), QPointF(edge)), under), kPartRight);
+    mouse(board, QEvent::MouseButtonPress, edge);
+    mouse(board, QEvent::MouseMove, edge + QPoint(40, 0));
+    ASSERT_EQ(p.clips[workspace::clipIndex(p, key)].length, 20u) << "the trim is live";
+    ASSERT_TRUE(rig.state().gesture);
+
+    loseKeys(rig.app->window());
+    EXPECT_FALSE(rig.state().gesture);
+    EXPECT_FALSE(board->gestures()->dragging());
+    EXPECT_TRUE(sameBytes(*before, p));
+    EXPECT_EQ(rig.state().undoStack.size(), steps);
+    mouse(board, QEvent::MouseButtonRelease, edge + QPoint(40, 0));
+    EXPECT_TRUE(sameBytes(*before, p)) << "the late release trims nothing";
 }
 
 TEST(InstrumentWiringWindow, TheWriteButtonReadsStampAndTheHeaderStartsAtTheMargin) {
