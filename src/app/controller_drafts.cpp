@@ -718,7 +718,9 @@ void KelvoController::suspendSession() {
 
 bool KelvoController::typingAside() const {
     QWidget* focus = QApplication::focusWidget();
-    return qobject_cast<QLineEdit*>(focus) && !draftsLink_->ownsView(focus);
+    if (!qobject_cast<QLineEdit*>(focus) || draftsLink_->ownsView(focus)) return false;
+    // The Draft knobs' typed fields are the session's own.
+    return !isDraftTag(focus->property("tag").toInt());
 }
 
 void KelvoController::resumeSession() {

@@ -18,6 +18,7 @@
 #include "app/controller_sound_panel.h"
 #include "app/kelvo_controller.h"
 #include "app_window.h"
+#include "draft_window.h"
 #include "audio/microphone_recorder.h"
 #include "edit/board.h"
 #include "edit/workspace.h"
@@ -275,6 +276,33 @@ TEST(InstrumentWiringWindow, TheOpenSoundBrowserStaysBesideItsButtonThroughAResi
     ASSERT_NE(at().y(), beforeDrag.y()) << "the gap moves the button";
     EXPECT_TRUE(beside()) << overlay->geometry().x() << "," << overlay->geometry().y();
     rig.app->gapEnd();
+}
+
+TEST(InstrumentWiringWindow, ASleptDraftSessionWaitsWhileTheUserTypesInAFieldOutsideThePanel) {
+    app_window::DraftWindow rig("tarvel-wiring-draft-");
+    ASSERT_TRUE(rig.app);
+    ASSERT_TRUE(rig.openMelodicClip());
+    rig.openIdea();
+    ControllerState& s = rig.state();
+    ASSERT_TRUE(s.modeActive);
+    QWidget* name = rig.widget(715);
+    ASSERT_TRUE(name);
+    name->setFocus(Qt::OtherFocusReason);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), name);
+
+    // Sleep parks the session; after the wake it waits for the typing to end.
+    rig.app->willSleep();
+    ASSERT_TRUE(s.modeSuspended);
+    rig.app->didWake();
+    double now = KelvoController::uptime() + 10;
+    for (int i = 0; i < 3; ++i) rig.app->tickAt(now += 1.0 / 30);
+    EXPECT_TRUE(s.modeSuspended) << "the name field still has the keys";
+
+    rig.app->roll().rollView()->setFocus(Qt::OtherFocusReason);
+    QCoreApplication::processEvents();
+    for (int i = 0; i < 3; ++i) rig.app->tickAt(now += 1.0 / 30);
+    EXPECT_FALSE(s.modeSuspended) << "the session comes back once the typing ends";
 }
 
 }  // namespace kelvo::app
