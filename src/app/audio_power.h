@@ -30,18 +30,20 @@ public:
     // Starts the audio host; false with the host's error text.
     virtual bool startHost(std::string& error) = 0;
     virtual void stopHost() = 0;
-    virtual void hint(const std::string&) {}
-    virtual void refreshOutput() {}
+    virtual void hint(const std::string&) = 0;
+    // The speaker button brought in line with the error and the mute.
+    virtual void refreshOutput() = 0;
     // The rest of a start: the engine's switches, the song handed over.
-    virtual void started() {}
-    virtual void suspendSession() {}
-    virtual void finishRecording() {}
-    virtual void forgetShortcutKeys() {}
-    virtual void cancelGesture() {}
-    virtual void releaseKeys() {}
+    virtual void started() = 0;
+    virtual void suspendSession() = 0;
+    virtual void finishRecording() = 0;
+    virtual void forgetShortcutKeys() = 0;
+    // The open pointer gesture taken back (its transaction with it).
+    virtual void cancelGesture() = 0;
+    virtual void releaseKeys() = 0;
     // A restart's steps around the start: touches closed, keys released, telemetry reset.
-    virtual void beforeRestart() {}
-    virtual void afterRestart(bool) {}
+    virtual void beforeRestart() = 0;
+    virtual void afterRestart(bool) = 0;
 };
 
 class AudioPower {

@@ -716,6 +716,13 @@ void KelvoController::suspendSession() {
     draftsLink_->sync();
 }
 
+bool KelvoController::typingAside() const {
+    QWidget* focus = QApplication::focusWidget();
+    if (!qobject_cast<QLineEdit*>(focus) || draftsLink_->ownsView(focus)) return false;
+    // The Draft knobs' typed fields are the session's own.
+    return !isDraftTag(focus->property("tag").toInt());
+}
+
 void KelvoController::resumeSession() {
     draftsLink_->session().resumeSession(state_->gesture || state_->heldStep >= 0);
     draftsLink_->sync();

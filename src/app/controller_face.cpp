@@ -131,6 +131,7 @@ public:
     double stripMost() override { return c_.rollLink_ ? c_.rollLink_->underRoll().stripMost() : 64; }
     void layout() override { c_.layout(); }
     void saveGaps() override { c_.saveGaps(); }
+    void placeWindowButtons() override { c_.placeWindowButtons(); }
     void showCursor(app::layout::GapCursor g) override {
         if (QWidget* root = c_.kit_.root()) root->setCursor(g.vertical ? Qt::SplitHCursor : Qt::SplitVCursor);
     }
@@ -287,6 +288,16 @@ void KelvoController::setHeaderFullScreen(bool on) {
 
 bool KelvoController::headerFullScreen() { return face().header.fullScreen; }
 
+void KelvoController::placeWindowButtons() {
+    if (!face_) return;
+    app::layout::HeaderPlace& h = face_->header;
+    // The window manager draws the title-bar buttons in its frame: the root view holds none to
+    // measure, and the header keeps no room for them.
+    if (h.fullScreen || h.framedButtons) return;
+    h.framedButtons = true;
+    layout();
+}
+
 void KelvoController::layoutInstrument() {
     QWidget* root = kit_.root();
     if (!root || !face_) return placeScreen();
@@ -344,6 +355,8 @@ void KelvoController::layoutInstrument() {
     placeRows();
     // The surface refresh may ask for one more pass; the second finds the column settled.
     if (f.depth == 1) refreshSurface();
+    // The open browser follows its button.
+    if (shell_) shell_->placeOverlays();
     root->update();
     --f.depth;
 }

@@ -16,6 +16,8 @@
 #include "app/kelvo_controller.h"
 
 #include "app/board_port.h"
+#include "app/controller_board.h"
+#include "app/controller_drafts.h"
 #include "app/controller_roll.h"
 #include "app/controller_sound_panel.h"
 #include "app/menu_model.h"
@@ -60,11 +62,15 @@ public:
         const app::SpeakerLook look = app::speakerLook(c_.power_.error(), c_.power_.muted);
         if (const auto it = c_.controls_.find(2714); it != c_.controls_.end() && it->second) {
             it->second->setLit(look.lit);
+            it->second->setFailed(look.failed);
+            it->second->setIconName(look.icon);
             if (it->second->tip() != look.tip) it->second->setTip(look.tip);
         }
     }
-    void suspendSession() override {}
+    void suspendSession() override { c_.suspendSession(); }
+    void finishRecording() override { c_.panelLink_->willSleep(); }
     void forgetShortcutKeys() override { c_.shortcuts_.forget(); }
+    void cancelGesture() override { c_.cancelGesture(); }
     void releaseKeys() override { c_.keys_.releaseKeys(); }
     void beforeRestart() override {
         app::ControllerState& s = *c_.state_;
@@ -100,7 +106,9 @@ void KelvoController::restartAudio() { restartAudio(false); }
 
 bool KelvoController::restartDue() {
     const int change = audio_.deviceChange();
-    return app::audioRestartDue(change, state_->telemetry.playing, false, false);
+    // A rate change waits for a Voice take or its reading, and for the sampler's microphone.
+    return app::audioRestartDue(change, state_->telemetry.playing, draftsLink_->session().phraseBusy(),
+                                panelLink_->input().open());
 }
 
 void KelvoController::toggleOutput() {
@@ -116,8 +124,8 @@ void KelvoController::toggleOutput() {
 void KelvoController::willSleep() {
     if (!powerLink_) powerLink_ = std::make_shared<PowerLink>(*this);
     ticks_.sleeping = true;
-    panelLink_->willSleep();
-    power_.willSleep(*powerLink_, state_->modeActive || state_->modeOpening, false, false);
+    power_.willSleep(*powerLink_, state_->modeActive || state_->modeOpening, panelLink_->recording(),
+                     state_->gesture);
 }
 
 void KelvoController::didWake() {
@@ -129,11 +137,20 @@ void KelvoController::didWake() {
 
 void KelvoController::windowResignedKey() {
     shortcuts_.forget();
+    // No release comes to a drag that lost the keys; a Draft session keeps its own gestures.
+    if (state_->gesture && !state_->modeActive) cancelGesture();
     keys_.releaseKeys();
+}
+
+void KelvoController::cancelGesture() {
+    if (!state_->gesture) return;
+    boardLink_->cancelGesture();
+    if (rollLink_) rollLink_->cancelRollGesture();
 }
 
 void KelvoController::windowResized() {
     layout();
+    placeWindowButtons();
     if (screen_.widget) screen_.widget->update();
 }
 

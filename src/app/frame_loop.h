@@ -16,20 +16,20 @@ inline constexpr double kSlowFrameRate = 30;
 class FrameHost {
 public:
     virtual ~FrameHost() = default;
-    virtual void perfFrame() {}
-    virtual bool refreshPending() const { return false; }
-    virtual bool viewportPending() const { return false; }
-    virtual void refresh() {}
-    virtual void refreshViewport() {}
-    virtual bool windowShown() const { return true; }
-    virtual void readTelemetry() {}
-    virtual void updatePlayheads() {}
-    virtual void pollScreenHover() {}
+    virtual void perfFrame() = 0;
+    virtual bool refreshPending() const = 0;
+    virtual bool viewportPending() const = 0;
+    virtual void refresh() = 0;
+    virtual void refreshViewport() = 0;
+    virtual bool windowShown() const = 0;
+    virtual void readTelemetry() = 0;
+    virtual void updatePlayheads() = 0;
+    virtual void pollScreenHover() = 0;
     // Presents one frame (force clear); true when the picture changed.
-    virtual bool presentScreen() { return false; }
-    virtual void pollTip() {}
+    virtual bool presentScreen() = 0;
+    virtual void pollTip() = 0;
     // Something moves without the picture changing: the transport, a gesture, a touch.
-    virtual bool active() const { return false; }
+    virtual bool active() const = 0;
 };
 
 class FrameLoop {

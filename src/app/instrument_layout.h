@@ -47,8 +47,11 @@ struct HeaderPlace {
     double centre = 26;
     double start = 92;
     bool fullScreen = false;
+    // An ordinary decorated window: the window manager draws the title-bar buttons in its own
+    // frame, so none lies in the window and the header starts at the margin, as in full screen.
+    bool framedButtons = false;
 
-    double headerStart() const { return fullScreen ? 24 : start; }
+    double headerStart() const { return fullScreen || framedButtons ? kLeftMargin : start; }
     // Takes the frames of the visible title-bar buttons; true when the window must be laid out
     // again. Small shifts, an empty list and full screen change nothing.
     bool measure(const std::vector<Rect>& buttons);
@@ -193,9 +196,9 @@ public:
     virtual double stripMost() = 0;
     virtual void layout() = 0;
     virtual void saveGaps() = 0;
-    virtual void placeWindowButtons() {}
-    virtual void showCursor(GapCursor) {}
-    virtual void arrowCursor() {}
+    virtual void placeWindowButtons() = 0;
+    virtual void showCursor(GapCursor) = 0;
+    virtual void arrowCursor() = 0;
 };
 
 // The drags of the three gaps, from mouse down to mouse up; a double click returns a gap to

@@ -499,6 +499,7 @@ bool KelvoController::launch(const std::vector<std::string>& args) {
     }
 
     buildWindow();
+    placeWindowButtons();
     loadGaps();
     configureShortcuts();
     kit_.buildMenus();
@@ -636,6 +637,8 @@ void KelvoController::buildWindow() {
     }
     createInstrumentControls();
     createEditorControls();
+    // The editor's write button reads as the instrument calls it.
+    if (const auto it = controls_.find(905); it != controls_.end() && it->second) it->second->setTitle("STAMP");
     panelLink_->create();
     paramsLink_->create();
     createBoard();
@@ -1198,7 +1201,7 @@ bool KelvoController::shouldTerminate() {
     export_.join();
     recovery_->wait();
     std::string error;
-    if (!saveProject(state_->project, state_->recoveryPath, error)) {
+    if (!app::saveRecovery(state_->project, state_->currentPath, state_->recoveryPath, error)) {
         startAudio(false);
         if (agentBridge_) agentBridge_->resume();
         showError("Recovery save failed", error);
@@ -1208,6 +1211,17 @@ bool KelvoController::shouldTerminate() {
     if (timer_) timer_->stop();
     audio_.stop();
     return true;
+}
+
+bool KelvoController::commitData() {
+    // The user may still cancel the logout: the song is put safe and everything runs on. The quit
+    // that follows, if it comes, takes the one path that stops.
+    drainRecordedNotes();
+    recovery_->wait();
+    std::string error;
+    if (app::saveRecovery(state_->project, state_->currentPath, state_->recoveryPath, error)) return true;
+    showError("Recovery save failed", error);
+    return false;
 }
 
 void KelvoController::requestQuit() {
@@ -1300,7 +1314,7 @@ void KelvoController::watchTerminationSignals() {
 
     if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         connect(gui, &QGuiApplication::commitDataRequest, this, [this](QSessionManager& manager) {
-            if (!shouldTerminate()) manager.cancel();
+            if (!commitData()) manager.cancel();
         });
     }
 }

@@ -96,6 +96,9 @@ public:
     // The quit path of Ctrl+Q, the window's close, SIGTERM/SIGINT/SIGHUP and the session manager:
     // true when the application may end now.
     bool shouldTerminate();
+    // The session manager's question before a logout the user may still cancel: the song is saved
+    // as the recovery copy and nothing stops; false (the logout cancelled) when it cannot be saved.
+    bool commitData();
     // shouldTerminate, then the event loop ends when it agrees.
     void requestQuit();
     bool quitting() const { return quitting_; }
@@ -233,6 +236,8 @@ public:
     bool route(const app::RoutedEvent& event);
     // The window lost the keys: swallowed chord keys and held notes are let go.
     void windowResignedKey();
+    // The open roll or board drag taken back with its transaction (the keys lost, sleep).
+    void cancelGesture();
     void windowResized();
     void layout() override;
 
@@ -264,6 +269,8 @@ public:
     // The window in full screen: the header starts at the left margin.
     void setHeaderFullScreen(bool on);
     bool headerFullScreen();
+    // Where the header starts beside the window's title-bar buttons; lays out again when it moved.
+    void placeWindowButtons();
     // Buses and Moves of the EFFECTS column.
     void openBus(int bus);
     void busClosed();
@@ -435,6 +442,9 @@ private:
     void flushAutomationCommands() override { touches_.flush(); }
     void tickSampler() override;
     void tickPhrase() override;
+    // Typing in a field outside the Draft panel keeps a suspended session waiting.
+    bool typingAside() const override;
+    void refreshTopKnobs() override { refreshKnobs(); }
     app::TickEngine* engine() override;
     bool popTiming(AudioHost::Timing& timing) override;
     void logTiming(const AudioHost::Timing& timing) override;

@@ -95,6 +95,35 @@ bool InstanceLock::acquire(const std::string& path, std::string& error, bool& he
     return true;
 }
 
+std::string recoverySongFilePath(const std::string& recoveryPath) { return recoveryPath + ".file"; }
+
+bool saveRecovery(const Project& song, const std::string& songFile, const std::string& recoveryPath,
+                  std::string& error) {
+    const std::string named = recoverySongFilePath(recoveryPath);
+    ::unlink(named.c_str());
+    if (!saveProject(song, recoveryPath, error)) return false;
+    // Without the name the copy comes back as an unsaved song, as it would without this file.
+    if (!songFile.empty()) writeAtomically(named, songFile.data(), songFile.size());
+    return true;
+}
+
+namespace {
+
+// The song's file the recovery copy was made from; empty when none is named.
+std::string recoveredSongFile(const std::string& recoveryPath) {
+    const int fd = ::open(recoverySongFilePath(recoveryPath).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return {};
+    std::string text;
+    char buffer[4096];
+    ssize_t n = 0;
+    while ((n = ::read(fd, buffer, sizeof buffer)) > 0 && text.size() < 65536) text.append(buffer, std::size_t(n));
+    ::close(fd);
+    if (n < 0 || text.size() >= 65536 || text.find('\0') != std::string::npos) return {};
+    return text;
+}
+
+}  // namespace
+
 LaunchChoice chooseLaunchProject(ControllerState& state, LaunchOptions& options, const std::string& launchProjectPath) {
     LaunchChoice choice;
     std::string error;
@@ -109,6 +138,14 @@ LaunchChoice chooseLaunchProject(ControllerState& state, LaunchOptions& options,
             state.project = *loaded;
             state.dirty = true;
             choice.recovered = true;
+            // A song saved to its file comes back with it, and unchanged from it reads as saved.
+            state.currentPath = recoveredSongFile(state.recoveryPath);
+            if (!state.currentPath.empty()) {
+                std::string ignored;
+                auto file = std::make_unique<Project>();
+                if (loadProject(state.currentPath, *file, ignored) && sameBytes(*file, state.project))
+                    state.dirty = false;
+            }
         } else {
             // The next recovery copy would overwrite the unreadable one: keep it for the user.
             std::string moveError;
@@ -153,13 +190,14 @@ void RecoveryWriter::queue(ControllerState& state) {
     if (state.modeOpening) return;
     auto copy = std::make_shared<const Project>(state.project);
     const std::string path = state.recoveryPath;
+    const std::string songFile = state.currentPath;
     const std::uint64_t revision = state.editRevision;
     state.recoveryRevision = revision;
     std::shared_ptr<Shared> shared = shared_;
     ControllerState* target = &state;
-    queue_.async([copy, path, revision, shared, target] {
+    queue_.async([copy, path, songFile, revision, shared, target] {
         std::string error;
-        saveProject(*copy, path, error);
+        saveRecovery(*copy, songFile, path, error);
         ++shared->written;
         dispatch::mainAsync([error, revision, shared, target] {
             if (shared->alive) recoverySaved(*target, error, revision);

@@ -42,6 +42,14 @@ private:
     int fd_ = -1;
 };
 
+// The song's own file beside its recovery copy: the recovery path with ".file" added, holding the
+// path as text; none while the song has no file.
+std::string recoverySongFilePath(const std::string& recoveryPath);
+// Writes a recovery copy of the song and the name of the song's file (empty: none) beside it. The
+// old name goes first, so a copy never names a file it was not made from.
+bool saveRecovery(const Project& song, const std::string& songFile, const std::string& recoveryPath,
+                  std::string& error);
+
 // What the launch chose: the song, where recovery copies go, and what to tell the user.
 struct LaunchChoice {
     bool recovered = false;  // the recovery copy was reopened (and then maybe kept aside)
@@ -50,8 +58,8 @@ struct LaunchChoice {
     std::string openError;  // the launch project's loader message, for "Cannot open project"
 };
 
-// Chooses the song to open: a QA run's fixture, else the recovery copy marked unsaved, then a
-// project named at launch, which wins. A recovery copy that cannot be read, or that the launch
+// Chooses the song to open: a QA run's fixture, else the recovery copy with the song's file, marked
+// unsaved unless it reads as that file does; then a project named at launch, which wins. A recovery copy that cannot be read, or that the launch
 // project replaces, is kept aside first, since the next recovery copy would overwrite it.
 // Sets state.recoveryPath for a QA run and creates its output folder.
 LaunchChoice chooseLaunchProject(ControllerState& state, LaunchOptions& options, const std::string& launchProjectPath);

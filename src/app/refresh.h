@@ -15,6 +15,8 @@ class TaggedControl {
 public:
     virtual ~TaggedControl() = default;
     virtual void setLit(bool) {}
+    // The look of a control whose service failed (the speaker while audio is off).
+    virtual void setFailed(bool) {}
     virtual void setTitle(const std::string&) {}
     virtual void setEnabled(bool) {}
     // The field's text; true while the user is typing into it.

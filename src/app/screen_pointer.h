@@ -24,14 +24,14 @@ public:
     // positions, dB for the threshold.
     virtual int gripAt(float x, float y) const = 0;
     virtual float gripReading(int grip, float x, float y) const = 0;
-    virtual void setRecordThreshold(float) {}
+    virtual void setRecordThreshold(float) = 0;
     // The press takes the keys from the roll and keeps a held step as the edit's target.
-    virtual void takePress() {}
+    virtual void takePress() = 0;
     // Makes the parameter of a grabbed position current: a Pin knob showing it, else the code.
-    virtual void showGripCode(int) {}
-    virtual void touchScreen(int) {}
+    virtual void showGripCode(int) = 0;
+    virtual void touchScreen(int) = 0;
     // Applies a value without refreshing the whole window each drag step.
-    virtual void applyCode(int, float) {}
+    virtual void applyCode(int, float) = 0;
 };
 
 class ScreenGrips {

@@ -26,11 +26,11 @@ public:
     virtual void showColourBuffer() = 0;
     virtual void showGrayBuffer() = 0;
     // Bytes of the frames the view holds (pending, shown).
-    virtual std::size_t frameBytes() const { return 0; }
+    virtual std::size_t frameBytes() const = 0;
     // The frame shown now fades out over the next ones for `seconds`; a stop ends a running fade.
-    virtual void fadeContent(double /*seconds*/) {}
-    virtual void stopContentFade() {}
-    virtual bool fading() const { return false; }
+    virtual void fadeContent(double seconds) = 0;
+    virtual void stopContentFade() = 0;
+    virtual bool fading() const = 0;
 };
 
 // The page and variant the sound side chose to show.

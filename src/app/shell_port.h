@@ -22,6 +22,8 @@ public:
     virtual std::string shownHint() const = 0;
     // The pointer looked at once per display frame.
     virtual void pollTip() = 0;
+    // After a layout: an open overlay goes back beside the control it belongs to.
+    virtual void placeOverlays() = 0;
 };
 
 }  // namespace kelvo::app

@@ -35,15 +35,15 @@ class ShortcutHost {
 public:
     virtual ~ShortcutHost() = default;
     // A field is being typed in: every key belongs to it.
-    virtual bool textEditing() const { return false; }
+    virtual bool textEditing() const = 0;
     // The key is held as a played note: its note is released first.
-    virtual bool heldNoteKey(std::uint16_t) const { return false; }
-    virtual void releaseNoteKey(const KeyEvent&) {}
-    virtual int openTrack() const { return 0; }
+    virtual bool heldNoteKey(std::uint16_t) const = 0;
+    virtual void releaseNoteKey(const KeyEvent&) = 0;
+    virtual int openTrack() const = 0;
     // The control under the tag exists and is enabled; performing it is a click.
-    virtual bool controlEnabled(int) const { return false; }
-    virtual void perform(int) {}
-    virtual void focusNotePanel(bool) {}
+    virtual bool controlEnabled(int) const = 0;
+    virtual void perform(int) = 0;
+    virtual void focusNotePanel(bool) = 0;
 };
 
 class InstrumentShortcuts {

@@ -24,8 +24,8 @@ class TickHost {
 public:
     virtual ~TickHost() = default;
     virtual TickEngine* engine() = 0;  // null while audio is not running
-    virtual bool popTiming(AudioHost::Timing&) { return false; }
-    virtual void logTiming(const AudioHost::Timing&) {}
+    virtual bool popTiming(AudioHost::Timing&) = 0;
+    virtual void logTiming(const AudioHost::Timing&) = 0;
     virtual void refresh() = 0;
     virtual void refreshViewport() = 0;
     virtual void queueRecovery() = 0;
@@ -35,36 +35,36 @@ public:
     // Releases held keys and starts audio again (the song goes to the new engine with it).
     virtual void restartAudio() = 0;
     // A Draft mode still opening when audio restarts finishes opening with this reason.
-    virtual void finishModeOpening(int) {}
+    virtual void finishModeOpening(int) = 0;
     // Time-driven work of the editors, the sound side and the Draft session, in the tick's order.
-    virtual void drainRecordedNotes() {}
-    virtual void tickNoteTake() {}
-    virtual void syncLoop() {}
-    virtual void tickSampler() {}
-    virtual void tickPhrase() {}
+    virtual void drainRecordedNotes() = 0;
+    virtual void tickNoteTake() = 0;
+    virtual void syncLoop() = 0;
+    virtual void tickSampler() = 0;
+    virtual void tickPhrase() = 0;
     // A suspended Draft session comes back once the user lets go and is not typing elsewhere.
-    virtual bool mouseHeld() const { return false; }
-    virtual bool typingAside() const { return false; }
-    virtual void resumeSession() {}
-    virtual void tickKnobs() {}
-    virtual void updateTouch() {}
-    virtual void flushAutomationCommands() {}
-    virtual void followTransport() {}
+    virtual bool mouseHeld() const = 0;
+    virtual bool typingAside() const = 0;
+    virtual void resumeSession() = 0;
+    virtual void tickKnobs() = 0;
+    virtual void updateTouch() = 0;
+    virtual void flushAutomationCommands() = 0;
+    virtual void followTransport() = 0;
     // A QA run's own step, once a second.
-    virtual void runQA(double) {}
+    virtual void runQA(double) = 0;
     // Shows or hides the agent ring on the project name (about once a second).
-    virtual void refreshAgentMark() {}
+    virtual void refreshAgentMark() = 0;
     // The views that follow the transport; each does nothing until its view exists.
-    virtual void playheadParked() {}
-    virtual void markRollDirty() {}
-    virtual void updatePlayheads() {}  // the piano roll's, then the arranger board's
-    virtual void refreshTopKnobs() {}
+    virtual void playheadParked() = 0;
+    virtual void markRollDirty() = 0;
+    virtual void updatePlayheads() = 0;  // the piano roll's, then the arranger board's
+    virtual void refreshTopKnobs() = 0;
     // The board's content and the sixteen step keys show the transport: redraw them.
-    virtual void transportLightsMoved() {}
+    virtual void transportLightsMoved() = 0;
     // Whether the window shows, and whether a frame callback presents the screen.
-    virtual bool windowShown() { return false; }
-    virtual bool framePaced() { return true; }
-    virtual void presentScreen(bool) {}
+    virtual bool windowShown() = 0;
+    virtual bool framePaced() = 0;
+    virtual void presentScreen(bool) = 0;
 };
 
 struct TickState {

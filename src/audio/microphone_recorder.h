@@ -33,6 +33,8 @@ public:
     // `seconds` (1..120). Main thread.
     bool start(std::string& error, double seconds);
     void stop();
+    // Whether the input device is open (from start to stop).
+    bool open() const { return unit_ != nullptr; }
     // Records at once at -90 dB or below, else when the level reaches the threshold.
     void arm(float thresholdDb);
     // A new threshold while armed; the device thread reads it at its next buffer.

@@ -31,7 +31,7 @@ public:
     const std::optional<ThemeColour>& activeInk() const { return activeInk_; }
     void setStrong(bool on);
     bool strong() const { return strong_; }
-    void setFailed(bool on);
+    void setFailed(bool on) override;
     bool failed() const { return failed_; }
     int cue() const { return shownCue_.cue; }
     const RecordCue& shownCue() const { return shownCue_; }

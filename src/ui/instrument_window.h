@@ -25,16 +25,17 @@ protected:
 };
 
 // Where the gaps between the panes lie and what dragging one does; the rows and their gaps are
-// the controller's, so every answer defaults to "no gap".
+// the controller's, which answers each.
 class GapOwner {
 public:
     virtual ~GapOwner() = default;
-    virtual int gapAt(QPointF) { return 0; }
-    virtual void gapHoverAt(QPointF) {}
-    virtual void gapExited() {}
-    virtual void gapBegin(int, QPointF, int) {}
-    virtual void gapDragTo(QPointF) {}
-    virtual void gapEnd() {}
+    // 0 for no gap.
+    virtual int gapAt(QPointF) = 0;
+    virtual void gapHoverAt(QPointF) = 0;
+    virtual void gapExited() = 0;
+    virtual void gapBegin(int, QPointF, int) = 0;
+    virtual void gapDragTo(QPointF) = 0;
+    virtual void gapEnd() = 0;
 };
 
 // The window's content view: a press on a pane gap belongs to it, unless a hint bubble lies on top.

@@ -55,15 +55,16 @@ private:
 };
 
 // What the screen's pointer input asks of the controller; the screen's grips belong to the
-// sound side, so every answer defaults to "not taken".
+// sound side, which answers each.
 class ScreenPointerOwner {
 public:
     virtual ~ScreenPointerOwner() = default;
-    virtual bool screenDown(double, double) { return false; }
-    virtual void screenDragged(double, double, bool) {}
-    virtual void screenUp() {}
+    // false when no grip takes the press.
+    virtual bool screenDown(double, double) = 0;
+    virtual void screenDragged(double, double, bool) = 0;
+    virtual void screenUp() = 0;
     // 0 none, 5 a vertical grip, anything else horizontal.
-    virtual int gripAt(double, double) { return 0; }
+    virtual int gripAt(double, double) = 0;
 };
 
 class InstrumentScreen : public ScreenView {

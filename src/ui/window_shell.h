@@ -38,6 +38,7 @@ public:
     void hideHint() override { hints_.hideHint(); }
     std::string shownHint() const override;
     void pollTip() override { tips_.pollTip(); }
+    void placeOverlays() override { overlays_.placeOverlays(); }
 
 private:
     // Shared by the three hosts.

@@ -15,7 +15,8 @@ struct Host : PowerHost {
     bool fail = false;
     std::string error = "No default audio output device";
     bool running = false;
-    int starts = 0, stops = 0, releases = 0, suspends = 0, finishes = 0, cancels = 0;
+    int starts = 0, stops = 0, releases = 0, suspends = 0, finishes = 0, cancels = 0, refreshes = 0, forgets = 0;
+    int beforeRestarts = 0, afterRestarts = 0, startedCalls = 0;
     std::vector<std::string> hints;
     bool startHost(std::string& e) override {
         ++starts;
@@ -31,6 +32,11 @@ struct Host : PowerHost {
         running = false;
     }
     void hint(const std::string& text) override { hints.push_back(text); }
+    void refreshOutput() override { ++refreshes; }
+    void started() override { ++startedCalls; }
+    void forgetShortcutKeys() override { ++forgets; }
+    void beforeRestart() override { ++beforeRestarts; }
+    void afterRestart(bool) override { ++afterRestarts; }
     void releaseKeys() override { ++releases; }
     void suspendSession() override { ++suspends; }
     void finishRecording() override { ++finishes; }

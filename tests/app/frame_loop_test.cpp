@@ -12,10 +12,12 @@ namespace frame_loop_test {
 
 struct Host : FrameHost {
     std::vector<std::string> calls;
-    bool shown = true, pendingRefresh = false, changes = false, moving = false;
+    bool shown = true, pendingRefresh = false, pendingViewport = false, changes = false, moving = false;
     void perfFrame() override { calls.push_back("perf"); }
     bool refreshPending() const override { return pendingRefresh; }
+    bool viewportPending() const override { return pendingViewport; }
     void refresh() override { calls.push_back("refresh"); }
+    void refreshViewport() override { calls.push_back("viewport"); }
     bool windowShown() const override { return shown; }
     void readTelemetry() override { calls.push_back("telemetry"); }
     void updatePlayheads() override { calls.push_back("playheads"); }

@@ -73,8 +73,9 @@ TEST(InstrumentFace, TheWindowAtItsSmallestAndLargeIsLaidOutAndGrabbed) {
         ASSERT_EQ(rig.kit->root()->width(), s.width);
         const layout::InstrumentFrames& f = rig.app->frames();
         EXPECT_EQ(f.columnWidth, s.column) << s.file;
-        // The header row: the name field left of File…, the volume ending 24 points from the edge.
-        EXPECT_EQ(rig.frame(715).x(), 92);
+        // The header row: the name field left of File…, the volume ending 24 points from the edge;
+        // the window manager's frame holds the title-bar buttons, so it starts at the margin.
+        EXPECT_EQ(rig.frame(715).x(), 24);
         EXPECT_EQ(rig.frame(923).x(), rig.frame(715).right() + 1 + 8);
         EXPECT_EQ(rig.frame(716).right() + 1, s.width - 24);
         EXPECT_TRUE(rig.widget(716)->isVisible() && rig.widget(2714)->isVisible());
@@ -196,15 +197,19 @@ TEST(InstrumentFace, AnOpenedRowFarDownIsScrolledIntoView) {
     EXPECT_EQ(rig.app->rowScroll(), 0);
 }
 
-TEST(InstrumentFace, InFullScreenTheHeaderStartsAtTheMargin) {
+TEST(InstrumentFace, InAndOutOfFullScreenTheHeaderStartsAtTheMargin) {
     FaceRig rig;
     ASSERT_TRUE(rig.app);
     rig.resize(1200, 900);
-    EXPECT_EQ(rig.frame(715).x(), 92);
+    EXPECT_EQ(rig.frame(715).x(), 24);
     rig.app->setHeaderFullScreen(true);
     EXPECT_EQ(rig.frame(715).x(), 24);
     rig.app->setHeaderFullScreen(false);
-    EXPECT_EQ(rig.frame(715).x(), 92);
+    EXPECT_EQ(rig.frame(715).x(), 24);
+    // A measurement finds no title-bar buttons in the window and keeps no room for them.
+    rig.app->placeWindowButtons();
+    EXPECT_EQ(rig.frame(715).x(), 24);
+    EXPECT_EQ(rig.app->header().centre, 26);
 }
 
 TEST(InstrumentFace, AMoveRowsMenuRemovesItAndTheMasterStaysOpen) {

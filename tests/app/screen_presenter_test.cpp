@@ -41,6 +41,11 @@ struct Surface : ScreenSurface {
         colour = false;
         ++grayShows;
     }
+    std::size_t frameBytes() const override { return buffer.size(); }
+    void fadeContent(double seconds) override { fadeSeconds = seconds; }
+    void stopContentFade() override { fadeSeconds = 0; }
+    bool fading() const override { return fadeSeconds > 0; }
+    double fadeSeconds = 0;
 };
 
 struct Fixture : ::testing::Test {

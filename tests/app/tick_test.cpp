@@ -61,6 +61,25 @@ struct FakeHost : TickHost {
         EXPECT_FALSE(force);
         ++presents;
     }
+    // The rest of the tick's steps, counted where no test looks closer.
+    int others = 0;
+    bool popTiming(AudioHost::Timing&) override { return false; }
+    void logTiming(const AudioHost::Timing&) override { ++others; }
+    void finishModeOpening(int) override { ++others; }
+    void drainRecordedNotes() override { ++others; }
+    void tickNoteTake() override { ++others; }
+    void syncLoop() override { ++others; }
+    void tickSampler() override { ++others; }
+    void tickPhrase() override { ++others; }
+    bool mouseHeld() const override { return false; }
+    bool typingAside() const override { return false; }
+    void resumeSession() override { ++others; }
+    void tickKnobs() override { ++others; }
+    void updateTouch() override { ++others; }
+    void flushAutomationCommands() override { ++others; }
+    void followTransport() override { ++others; }
+    void runQA(double) override { ++others; }
+    void refreshAgentMark() override { ++others; }
 };
 
 struct Rig {

@@ -84,6 +84,9 @@ TEST(TopBarView, ADoubleClickZoomsAndNoneDoesNothing) {
 struct Gaps : ui::GapOwner {
     std::vector<std::string> calls;
     int gapAt(QPointF p) override { return p.y() > 100 && p.y() < 110 ? 3 : 0; }
+    int hovers = 0, exits = 0;
+    void gapHoverAt(QPointF) override { ++hovers; }
+    void gapExited() override { ++exits; }
     void gapBegin(int gap, QPointF, int clicks) override {
         calls.push_back("begin " + std::to_string(gap) + " " + std::to_string(clicks));
     }
