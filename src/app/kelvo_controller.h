@@ -417,6 +417,7 @@ private:
     // ControllerHooks
     void hint(const std::string& text, int kind) override;
     void releaseKeys() override { keys_.releaseKeys(); }
+    void openingClip(int track, bool otherClip) override;
     app::shell::Rect rollHintRect() override;
     void endMap() override;
     void beginModeEdit() override;

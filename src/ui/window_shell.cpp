@@ -1,7 +1,10 @@
 #include "ui/window_shell.h"
 
+#include "app/board_content_key.h"
+#include "app/board_port.h"
 #include "app/controller_roll.h"
 #include "app/controller_sound_panel.h"
+#include "ui/board_view.h"
 #include "ui/sound_panel_views.h"
 
 #include <QGuiApplication>
@@ -52,6 +55,16 @@ QRectF WindowShell::rollBeforeRect() {
     // Only while a drag runs that no longer has notes of its own to point at.
     if (!s.gesture || s.editor.state.range || s.editor.targetCount(s.project) != 0 || s.rollBefore.empty()) return {};
     return viewRect(s.rollBefore);
+}
+
+QWidget* WindowShell::board() { return controller_ ? controller_->boardView() : nullptr; }
+
+QRectF WindowShell::boardHintRect() {
+    app::BoardPort* port = controller_ ? controller_->board() : nullptr;
+    if (!port) return {};
+    // The board's own terms start at its content's corner inside the view.
+    const app::shell::Rect r = app::boardHintRect(port->model());
+    return {ArrangeBoard::widgetPoint({r.x, r.y}), QSizeF(r.width, r.height)};
 }
 
 QWidget* WindowShell::trackRow(int track) {

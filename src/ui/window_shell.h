@@ -47,6 +47,8 @@ private:
     QWidget* roll() override;
     QRectF rollHintRect() override;
     QRectF rollBeforeRect() override;
+    QWidget* board() override;
+    QRectF boardHintRect() override;
     QWidget* trackRow(int track) override;
     QWidget* fieldControl(int tag) override;
     bool draftModeActive() override;

@@ -238,6 +238,11 @@ TEST(Transport, PlayingFromAStepRunsTheRealEngine) {
     auto engine = std::make_unique<Engine>(48000);
     EngineTransport link(*engine);
     struct Host : TransportHost {
+        void leaveMode() override {}
+        void setFollowPlayback(bool) override {}
+        void parkRollStep(int) override {}
+        void pressStop() override {}
+        void refresh() override {}
         TransportEngine* link = nullptr;
         TransportEngine* transportEngine() override { return link; }
     } host;
