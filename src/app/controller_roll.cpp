@@ -189,7 +189,10 @@ bool KelvoController::RollLink::keyNote(const app::RollKey& key, bool down) {
 }
 
 void KelvoController::RollLink::leaveModeForGrid() {
-    if (!c_.state_->modeOpening) return;
+    if (c_.state_->modeOpening) closeSession();
+}
+
+void KelvoController::RollLink::closeSession() {
     c_.draftsLink_->session().closeSession();
     c_.draftsLink_->sync();
 }

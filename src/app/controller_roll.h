@@ -108,6 +108,8 @@ public:
 
     // NoteEditHooks
     void beep() override { c_.beep(); }
+    // A Draft session still opening ends.
+    void closeSession() override;
     void clearTouches() override { c_.touches_.clearTouches(); }
     bool submitProject() override;
     bool audition(const EngineAudition& notes) override;

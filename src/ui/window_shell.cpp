@@ -5,9 +5,11 @@
 #include "app/controller_roll.h"
 #include "app/controller_sound_panel.h"
 #include "ui/board_view.h"
+#include "ui/instrument_window.h"
 #include "ui/sound_panel_views.h"
 
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QVariant>
 
 namespace kelvo::ui {
@@ -99,6 +101,14 @@ void WindowShell::closeBrowser(bool keep) {
 void WindowShell::endBrowserForm() {
     if (controller_) controller_->soundPanel().endForm();
 }
+bool WindowShell::searchSpace(QKeyEvent* event, OverlayPanel*) {
+    if (!controller_ || !event) return false;
+    app::RoutedEvent routed;
+    routed.kind = app::EventKind::KeyDown;
+    routed.keys = keyOf(*event);
+    return controller_->searchSpaceKey(routed);
+}
+
 OverlayPanel* WindowShell::browserOverlay() {
     auto* views = controller_ ? dynamic_cast<SoundPanelViews*>(controller_->soundPanel().views()) : nullptr;
     return views ? views->overlay() : nullptr;

@@ -45,6 +45,8 @@ private:
     bool reducedMotion() override { return app::reducedMotion(); }
     // HintHost
     QWidget* roll() override;
+    // Hints may cover all of the roll.
+    QRectF rollHintArea() override { return {}; }
     QRectF rollHintRect() override;
     QRectF rollBeforeRect() override;
     QWidget* board() override;
@@ -64,6 +66,7 @@ private:
     bool browserForm() override;
     void closeBrowser(bool keep) override;
     void endBrowserForm() override;
+    bool searchSpace(QKeyEvent* event, OverlayPanel* panel) override;
     OverlayPanel* browserOverlay() override;
     QWidget* soundButton() override;
     QWidget* sampleButton() override;
