@@ -10,6 +10,8 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QNativeGestureEvent>
+#include <QPointingDevice>
 #include <QWheelEvent>
 #include <QWidget>
 
@@ -23,11 +25,14 @@
 #include "app/controller_board.h"
 #include "app/controller_roll.h"
 #include "app/kelvo_controller.h"
+#include "app/controller_drafts.h"
 #include "app_window.h"
+#include "draft_window.h"
 #include "edit/board.h"
 #include "edit/markers.h"
 #include "edit/workspace.h"
 #include "model/arena.h"
+#include "platform/audio_device.h"
 #include "support/window_events.h"
 #include "ui/board_view.h"
 #include "ui/hint_view.h"
@@ -314,6 +319,59 @@ TEST(ArrangerWiringWindow, ABusRowsRollRunsOnTheBoardsTimeAndHandsItTheWheel) {
     EXPECT_NE(rig.board->model().stepWidth(), before);
     roll->geometry();
     EXPECT_DOUBLE_EQ(roll->cellWidth, rig.board->model().stepWidth());
+
+    // A pinch over the roll zooms the board too.
+    const double zoomed = rig.board->model().stepWidth();
+    QNativeGestureEvent pinch(Qt::ZoomNativeGesture, QPointingDevice::primaryPointingDevice(), 2, at,
+                              view->mapTo(view->window(), at), view->mapToGlobal(at), 0.5, QPointF());
+    QApplication::sendEvent(view, &pinch);
+    EXPECT_NE(rig.board->model().stepWidth(), zoomed);
+    roll->geometry();
+    EXPECT_DOUBLE_EQ(roll->cellWidth, rig.board->model().stepWidth());
+
+    // A sideways wheel over the roll scrolls the board's time, and the roll's lanes with it.
+    rig.fields().boardScroll = 0;
+    rig.app->refresh();
+    for (int notch = 0; notch < 4; ++notch) {
+        QWheelEvent side(at, view->mapToGlobal(at), QPoint(), QPoint(-120, 0), Qt::NoButton, Qt::NoModifier,
+                         Qt::NoScrollPhase, false);
+        QApplication::sendEvent(view, &side);
+    }
+    rig.spin([&] { return rig.fields().boardScroll > 0; }, 2);
+    EXPECT_GT(rig.fields().boardScroll, 0);
+    roll->geometry();
+    EXPECT_DOUBLE_EQ(roll->startF, rig.fields().boardScroll / roll->cellWidth);
+}
+
+// An Idea that is still opening (its device stalls) ends when the roll is pressed.
+TEST(ArrangerWiringWindow, APressInTheRollEndsADraftSessionStillOpening) {
+    struct Rig : app_window::DraftWindow {
+        Rig() : DraftWindow("tarvel-wiring-draft-") {}
+        ~Rig() { platform::setNullDevice({}); }
+    } rig;
+    ASSERT_TRUE(rig.app);
+    ASSERT_TRUE(rig.openMelodicClip());
+    constexpr std::uint32_t buffer = 480;
+    platform::setNullDevice(
+        {.rate = 48000, .inputChannels = 1, .bufferFrames = buffer, .speed = double(buffer) / 48000 / 1.5, .input = {}});
+    rig.app->restartAudio(false);
+    rig.state().liveInput = true;
+    rig.app->action(1);
+    ASSERT_TRUE(rig.spin([&] { return rig.state().telemetry.playing; }, 8));
+    rig.openIdea();
+    ASSERT_TRUE(rig.session().opening());
+    ASSERT_TRUE(rig.state().modeOpening);
+
+    RollGestures* roll = rig.app->roll().gestures();
+    QWidget* view = rig.app->roll().rollView();
+    ASSERT_TRUE(roll && view);
+    roll->setBounds(view->width(), view->height());
+    roll->geometry();
+    const QPointF cell(roll->left + roll->cellWidth * 0.5, (roll->top + roll->noteBottom) / 2);
+    mouse(view, QEvent::MouseButtonPress, cell);
+    EXPECT_FALSE(rig.session().opening());
+    EXPECT_FALSE(rig.state().modeOpening);
+    mouse(view, QEvent::MouseButtonRelease, cell);
 }
 
 TEST(ArrangerWiringWindow, ADoubleClickOnTheOpenClipsEndInTheRollStretchesItToItsNeighbour) {
