@@ -155,6 +155,15 @@ TEST(ArrangerWiringWindow, AMarkerJumpHandsTheWaitingSongOverAndADoubleClickPark
     EXPECT_TRUE(rig.state().telemetry.paused);
     EXPECT_TRUE(rig.state().telemetry.parked);
     EXPECT_TRUE(rig.spin([&] { return rig.state().parkSeen == 32; }, 5));
+    // Without an engine the playhead still waits where it was put.
+    rig.app->audio().stop();
+    ASSERT_EQ(rig.app->audio().engine(), nullptr);
+    rig.app->placePlayheadAtSong(40);
+    EXPECT_EQ(rig.state().telemetry.step, 40);
+    EXPECT_TRUE(rig.state().telemetry.parked);
+    EXPECT_EQ(rig.state().parkSeen, 40);
+    rig.app->restartAudio(false);
+    ASSERT_NE(rig.app->audio().engine(), nullptr);
 
     rig.app->action(1);
     ASSERT_TRUE(rig.spin([&] { return rig.state().telemetry.playing; }, 20));
