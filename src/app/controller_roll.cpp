@@ -25,9 +25,9 @@ namespace {
 
 constexpr int kEditorButtonTags[] = {901, 902, 903, 904, 905, 906, 907, 908, 909, 910,
                                      911, 912, 913, 924, 915, 916, 917, 918, 920, 921};
-constexpr const char* kEditorButtonTitles[] = {"Chord", "Duplicate", "SELECT",  "RANGE", "WRITE", "E2 · note", "ALL",
-                                               "Fold",  "Fit",       "View width", "−8ve",  "+8ve",  "Chord",     "Follow",
-                                               "−st",   "+st",       "V−5",     "V+5",   "‹",     "›"};
+constexpr const char* kEditorButtonTitles[] = {
+    "Chord", "Duplicate", "SELECT", "RANGE",  "WRITE", "E2 · note", "ALL", "Fold", "Fit", "View width",
+    "−8ve",  "+8ve",      "Chord",  "Follow", "−st",   "+st",       "V−5", "V+5",  "‹",   "›"};
 
 bool drumsTrack(const app::ControllerState& s) {
     return s.track >= 0 && s.track < kMaxTracks &&

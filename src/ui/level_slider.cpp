@@ -13,8 +13,8 @@
 #include "model/registry.h"
 #include "sound/new_song.h"
 #include "ui/text_helpers.h"
-#include "ui/tip.h"
 #include "ui/theme.h"
+#include "ui/tip.h"
 
 namespace kelvo::ui {
 

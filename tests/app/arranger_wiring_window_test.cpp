@@ -8,9 +8,11 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QImage>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
+#include <QPixmap>
 #include <QPointingDevice>
 #include <QWheelEvent>
 #include <QWidget>
@@ -23,9 +25,9 @@
 #include "app/board_content_key.h"
 #include "app/board_port.h"
 #include "app/controller_board.h"
+#include "app/controller_drafts.h"
 #include "app/controller_roll.h"
 #include "app/kelvo_controller.h"
-#include "app/controller_drafts.h"
 #include "app_window.h"
 #include "draft_window.h"
 #include "edit/board.h"
@@ -137,9 +139,14 @@ TEST(ArrangerWiringWindow, BoardHintsPointAtTheBoardNotTheRoll) {
     // With the Clip selected the hint points at the Clip itself.
     rig.commands().selectClip(k, false);
     rig.commands().command(kBoardCopy);
-    const shell::Rect clipRect = rig.board->model().clipRect(rig.project().clips[std::size_t(
-        workspace::clipIndex(rig.project(), k))]);
+    const shell::Rect clipRect =
+        rig.board->model().clipRect(rig.project().clips[std::size_t(workspace::clipIndex(rig.project(), k))]);
     EXPECT_EQ(rig.hint()->anchorRect().size(), QSizeF(clipRect.width, clipRect.height));
+    // For a look: the bubble over the board's Clip.
+    const QImage picture = rig.app->window()->grab().toImage();
+    ASSERT_FALSE(picture.isNull());
+    const std::string file = (test::grabFolder() / "window_board_hint.png").string();
+    EXPECT_TRUE(picture.save(QString::fromStdString(file))) << file;
 }
 
 TEST(ArrangerWiringWindow, AMarkerJumpHandsTheWaitingSongOverAndADoubleClickParksAtOnce) {
@@ -361,8 +368,11 @@ TEST(ArrangerWiringWindow, APressInTheRollEndsADraftSessionStillOpening) {
     ASSERT_TRUE(rig.app);
     ASSERT_TRUE(rig.openMelodicClip());
     constexpr std::uint32_t buffer = 480;
-    platform::setNullDevice(
-        {.rate = 48000, .inputChannels = 1, .bufferFrames = buffer, .speed = double(buffer) / 48000 / 1.5, .input = {}});
+    platform::setNullDevice({.rate = 48000,
+                             .inputChannels = 1,
+                             .bufferFrames = buffer,
+                             .speed = double(buffer) / 48000 / 1.5,
+                             .input = {}});
     rig.app->restartAudio(false);
     rig.state().liveInput = true;
     rig.app->action(1);

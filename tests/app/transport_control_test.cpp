@@ -65,7 +65,6 @@ bool sameLoop(const EngineLoop& a, const EngineLoop& b) {
     return a.enabled == b.enabled && a.begin == b.begin && a.end == b.end;
 }
 
-
 TEST(LoopSync, SendsOnlyWhenTheLoopChanged) {
     TransportRig rig;
     Project& p = rig.state->project;
