@@ -451,6 +451,8 @@ void BoardCommands::markerPress(int marker, bool down) {
     if (down) {
         if (!validMarker(marker)) return;
         if (fields_.markerHeld >= 0 && fields_.markerHeld != marker) releaseMarker();
+        // A Marker added a moment ago must be in the engine's song before it is jumped to.
+        host_.submitWaitingProject();
         host_.jumpTo(marker);
         host_.holdMarker(marker, true);
         fields_.markerHeld = marker;

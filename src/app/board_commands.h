@@ -19,34 +19,36 @@ namespace kelvo::app {
 using BoardEdit = std::function<edit::Result(Project&, workspace::Selection&)>;
 using TimeEdit = std::function<edit::Result(Project&, board::TimeRange&)>;
 
-// What the commands ask of the rest of the app. Defaults do nothing.
+// What the commands ask of the rest of the app; the controller answers every one.
 class BoardHost {
 public:
     virtual ~BoardHost() = default;
-    virtual void beep() {}
+    virtual void beep() = 0;
     // A hint over the board: kind 0 notice, 1 refusal, 2 change with Undo.
-    virtual void boardHint(const std::string&, int) {}
-    virtual void refresh() {}
-    virtual void refreshBoardContent() {}
-    virtual void revealFrom(double, double) {}
-    virtual void fitSong() {}
-    virtual void syncLoop() {}
+    virtual void boardHint(const std::string&, int) = 0;
+    virtual void refresh() = 0;
+    virtual void refreshBoardContent() = 0;
+    virtual void revealFrom(double, double) = 0;
+    virtual void fitSong() = 0;
+    virtual void syncLoop() = 0;
     // The Draft mode and the roll's gesture give way to a board edit.
-    virtual void leaveMode() {}
-    virtual void cancelRollGesture() {}
-    virtual void focusRoll() {}
-    virtual void placePlayheadAtSong(int) {}
-    virtual void beginRenameMarker(int) {}
+    virtual void leaveMode() = 0;
+    virtual void cancelRollGesture() = 0;
+    virtual void focusRoll() = 0;
+    virtual void placePlayheadAtSong(int) = 0;
+    virtual void beginRenameMarker(int) = 0;
     // The board's gesture gives way to Escape; the arrows leave the board for the track list.
-    virtual void cancelGesture() {}
-    virtual void forgetRowInView() {}
-    virtual void focusTrackList() {}
-    virtual void selectTrack(int) {}
-    // The engine's Marker jump (-1 withdraws it) and hold.
-    virtual void jumpTo(int) {}
-    virtual void holdMarker(int, bool) {}
+    virtual void cancelGesture() = 0;
+    virtual void forgetRowInView() = 0;
+    virtual void focusTrackList() = 0;
+    virtual void selectTrack(int) = 0;
+    // The Project waiting for the engine handed over now (nothing without an engine), the
+    // engine's Marker jump (-1 withdraws it) and hold.
+    virtual void submitWaitingProject() = 0;
+    virtual void jumpTo(int) = 0;
+    virtual void holdMarker(int, bool) = 0;
     // Seconds of uptime.
-    virtual double now() { return 0; }
+    virtual double now() = 0;
 };
 
 // Board command numbers, shared with the menus.

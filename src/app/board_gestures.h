@@ -29,27 +29,28 @@ struct BoardMouse {
     int clicks = 1;
 };
 
-// What the gestures ask of the view and the controller. Defaults do nothing.
+// What the gestures ask of the view and the controller; the view answers its own part (the
+// cursor, the redraws and the focus) and hands every call on to the controller's answer.
 class GestureHost {
 public:
     virtual ~GestureHost() = default;
-    virtual void boardHint(const std::string&, int /*kind*/) {}
-    virtual void refresh() {}
-    virtual void redraw() {}
-    virtual void leaveMode() {}
+    virtual void boardHint(const std::string&, int /*kind*/) = 0;
+    virtual void refresh() = 0;
+    virtual void redraw() = 0;
+    virtual void leaveMode() = 0;
     // The board becomes the window's first responder.
-    virtual void takeFocus() {}
-    virtual void action(int /*tag*/) {}
-    virtual void focusTrackList() {}
-    virtual void fitSong() {}
-    virtual void placePlayheadAtSong(int) {}
-    virtual void beginRenameMarker(int) {}
-    virtual void setCursor(int) {}
-    virtual void scrollRowsBy(double) {}
+    virtual void takeFocus() = 0;
+    virtual void action(int /*tag*/) = 0;
+    virtual void focusTrackList() = 0;
+    virtual void fitSong() = 0;
+    virtual void placePlayheadAtSong(int) = 0;
+    virtual void beginRenameMarker(int) = 0;
+    virtual void setCursor(int) = 0;
+    virtual void scrollRowsBy(double) = 0;
     // The board scrolled sideways (a bus row open in the roll follows it).
-    virtual void boardScrolled() {}
+    virtual void boardScrolled() = 0;
     // The engine reports playing.
-    virtual bool enginePlaying() { return false; }
+    virtual bool enginePlaying() = 0;
 };
 
 class BoardGestures {

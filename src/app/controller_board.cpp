@@ -77,13 +77,15 @@ bool KelvoController::BoardLink::endMarkerRename(bool apply) {
     QWidget* field = markerField;
     const std::string text = c_.kit_.renameText(field);
     const bool lostFocus = !field->hasFocus();
+    // Only Escape drops the typed name: a field ended by another rename keeps it.
+    const bool keep = apply || !field->property("renameCancelled").toBool();
     const int marker = markerNamed;
     markerField = nullptr;
     markerNamed = -1;
     if (port) port->setNamingField(nullptr);
     field->hide();
     field->deleteLater();
-    commands.endRenameMarker(marker, text, apply);
+    commands.endRenameMarker(marker, text, keep);
     if (!lostFocus) {
         QWidget* back = markerReturn && markerReturn != field ? markerReturn.data() : widget.data();
         if (back) back->setFocus(Qt::OtherFocusReason);
@@ -106,6 +108,12 @@ void KelvoController::BoardLink::cancelRollGesture() {
 
 void KelvoController::BoardLink::jumpTo(int marker) {
     if (auto* e = dynamic_cast<Engine*>(c_.audio_.engine())) e->jumpTo(marker);
+}
+
+void KelvoController::BoardLink::submitWaitingProject() {
+    app::ControllerState& s = *c_.state_;
+    auto* e = dynamic_cast<Engine*>(c_.audio_.engine());
+    if (e && s.pendingSubmit && e->submitProject(c_.heardProject(s.project))) s.pendingSubmit = false;
 }
 
 void KelvoController::BoardLink::holdMarker(int marker, bool held) {
@@ -286,14 +294,21 @@ QMenu* KelvoController::trackMenu(int track) {
     return menu;
 }
 
+void KelvoController::openingClip(int track, bool otherClip) {
+    if (otherClip && rollLink_) rollLink_->editing().inputChord.reset();
+    if (boardLink_) boardLink_->tracks.selectTrack(track);
+}
+
 void KelvoController::placePlayheadAtSong(int step) {
     step = std::clamp(step, 0, 1048575);
     if (state_->telemetry.playing) {
         transport_.playFromStep(step);
         return;
     }
-    // Stopped: the paused transport waits there.
-    if (auto* e = dynamic_cast<Engine*>(audio_.engine())) e->restorePausedTransport(step);
+    // Stopped: the paused transport waits there, and the playhead shows there before the engine's
+    // next report (and without an engine at all).
+    rollLink_->entry().parkSong(step);
+    rollLink_->entry().playheadParked();
     transport_.syncLoop(false);
     refresh();
 }

@@ -59,10 +59,15 @@ public:
         if (port && port->gestures()) port->gestures()->cancelOperation();
     }
     void selectTrack(int track) override { tracks.selectTrack(track); }
+    void submitWaitingProject() override;
     void jumpTo(int marker) override;
     void holdMarker(int marker, bool held) override;
     double now() override { return uptime(); }
-    // GestureHost
+    // GestureHost: the board's view redraws itself, takes the focus and shows the cursor; the
+    // controller has nothing to add to those.
+    void redraw() override {}
+    void takeFocus() override {}
+    void setCursor(int) override {}
     void scrollRowsBy(double distance) override { c_.scrollRowsBy(distance); }
     void boardScrolled() override {
         // A bus row in the roll lines its lanes up with the board's time.

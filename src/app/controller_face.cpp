@@ -59,6 +59,13 @@ std::string sendTip(const char* numeral, const char* key) {
            "Find a parameter…";
 }
 
+// The overlay panels mark their surface with this property (the views' theme sets it).
+bool onOverlaySurface(const QWidget* view) {
+    for (const QWidget* up = view; up; up = up->parentWidget())
+        if (up->property("kelvoOverlaySurface").toBool()) return true;
+    return false;
+}
+
 struct TransportButton {
     int tag;
     const char* icon;
@@ -782,7 +789,9 @@ void KelvoController::beginRenameTrack(int track) {
         app::trackRenameField({double(b.x()), double(b.y()), double(b.width()), double(b.height())},
                               mute ? mute->x() : b.right(), row->height(), ascender);
     const Track& t = state_->project.tracks[std::size_t(track)];
-    if (!startRename(app::utf8OrQuestion(t.name.data(), t.name.size()), row, place.frame, 0.28, track, place.baseline))
+    // The selected row's own grey; a row on an overlay panel sits on a lighter surface.
+    const double fill = onOverlaySurface(row) ? 0.35 : 0.28;
+    if (!startRename(app::utf8OrQuestion(t.name.data(), t.name.size()), row, place.frame, fill, track, place.baseline))
         return;
     f.renameReturn = focus;
     if (f.trackLevels[std::size_t(track)]) f.trackLevels[std::size_t(track)]->hide();

@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "app/controller_board.h"
+#include "app/controller_drafts.h"
 #include "app/controller_strip.h"
 #include "app/instrument_layout.h"
 #include "app/surface_refresh.h"
@@ -23,9 +25,9 @@ namespace {
 
 constexpr int kEditorButtonTags[] = {901, 902, 903, 904, 905, 906, 907, 908, 909, 910,
                                      911, 912, 913, 924, 915, 916, 917, 918, 920, 921};
-constexpr const char* kEditorButtonTitles[] = {"Chord", "Duplicate", "SELECT",  "RANGE", "WRITE", "E2 · note", "ALL",
-                                               "Fold",  "Fit",       "Zoom ×2", "−8ve",  "+8ve",  "Chord",     "Follow",
-                                               "−st",   "+st",       "V−5",     "V+5",   "‹",     "›"};
+constexpr const char* kEditorButtonTitles[] = {
+    "Chord", "Duplicate", "SELECT", "RANGE",  "WRITE", "E2 · note", "ALL", "Fold", "Fit", "View width",
+    "−8ve",  "+8ve",      "Chord",  "Follow", "−st",   "+st",       "V−5", "V+5",  "‹",   "›"};
 
 bool drumsTrack(const app::ControllerState& s) {
     return s.track >= 0 && s.track < kMaxTracks &&
@@ -98,6 +100,9 @@ void KelvoController::RollLink::createEditorControls() {
     };
     tip(908, "Fold\nShows only the rows of pitches that have Notes.");
     tip(909, "Fit\nFits the roll to the Notes, or to the selected ones.\nTurns Follow off.");
+    tip(910,
+        "View width\nHow much of the Pattern the roll shows.\nEach click: 16 Steps, 32 Steps, the whole Pattern.\nThe "
+        "roll's right-click menu has it too.");
     if (!c_.controls_.count(919)) c_.field("1", 919);
     if (!c_.controls_.count(app::kLoopField)) c_.field("", app::kLoopField);
     if (!c_.labels_.count(app::kLoopField))
@@ -181,6 +186,30 @@ bool KelvoController::RollLink::keyNote(const app::RollKey& key, bool down) {
     event.command = key.command;
     event.option = key.option;
     return c_.keys_.key(event, down);
+}
+
+void KelvoController::RollLink::leaveModeForGrid() {
+    if (c_.state_->modeOpening) closeSession();
+}
+
+void KelvoController::RollLink::closeSession() {
+    c_.draftsLink_->session().closeSession();
+    c_.draftsLink_->sync();
+}
+
+void KelvoController::RollLink::boardExtend(const workspace::ClipKey& key, bool right) {
+    c_.boardLink_->commands.extend(key, right);
+}
+
+double KelvoController::RollLink::boardStepWidth() {
+    app::BoardPort* board = c_.board();
+    return board ? board->model().stepWidth() : 12;
+}
+
+double KelvoController::RollLink::boardScroll() { return c_.boardLink_->fields.boardScroll; }
+
+void KelvoController::RollLink::boardNeedsDisplay() {
+    if (app::BoardPort* board = c_.board()) board->redraw();
 }
 
 bool KelvoController::RollLink::submitProject() {

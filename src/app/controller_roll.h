@@ -88,6 +88,14 @@ public:
     void placePlayhead(int step) override { c_.transport_.placePlayhead(step); }
     void playFromStep(int step) override { c_.transport_.playFromStep(step); }
     void leaveStep() override { entry_.leaveStep(); }
+    void leaveModeForGrid() override;
+    void boardExtend(const workspace::ClipKey& key, bool right) override;
+    void resetSelectionLocks() override { c_.locks_.resetSelectionLocks(); }
+    bool selectionLocked() override { return c_.locks_.selectionLocked(); }
+    // The board's scale and scroll as its layout pass leaves them (12 and 0 before it exists).
+    double boardStepWidth() override;
+    double boardScroll() override;
+    void boardNeedsDisplay() override;
     void action(int tag) override { c_.action(tag); }
     void chooseLane(int kind, int target) override;
     void placeLaneAdd() override;
@@ -100,6 +108,8 @@ public:
 
     // NoteEditHooks
     void beep() override { c_.beep(); }
+    // A Draft session still opening ends.
+    void closeSession() override;
     void clearTouches() override { c_.touches_.clearTouches(); }
     bool submitProject() override;
     bool audition(const EngineAudition& notes) override;

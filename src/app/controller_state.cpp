@@ -263,7 +263,8 @@ std::vector<Step> ControllerState::openSteps() {
 
 void ControllerState::openClipKey(workspace::ClipKey key) {
     if (key.track < 0 || key.track >= activeTrackCount(project)) return;
-    if (key != openClip) {
+    const bool other = key != openClip;
+    if (other) {
         if (hooks) {
             hooks->closeDraftPanel();
             hooks->leaveStep();
@@ -272,6 +273,7 @@ void ControllerState::openClipKey(workspace::ClipKey key) {
         rollFollowsLoop = true;
         viewStart = 0;
     }
+    if (hooks) hooks->openingClip(key.track, other);
     bus = -1;
     track = key.track;
     openClip = key;

@@ -56,6 +56,10 @@ public:
     // Opening another Clip closes the Draft panel and releases held keys first.
     virtual void closeDraftPanel() {}
     virtual void releaseKeys() {}
+    // A Clip of the track opens: its Track is selected as a click selects it (an open bus row
+    // closes, the pitch follows the Track's kind), and the chord input empties when it is
+    // another Clip than the open one.
+    virtual void openingClip(int track, bool otherClip) = 0;
     virtual void setTouch(int, int, float, bool) {}
     // Where the piano roll's hints about the targeted notes point.
     virtual shell::Rect rollHintRect() { return {}; }

@@ -30,6 +30,8 @@ constexpr const char* kLanesTip =
     "to show its band; + Lane adds one.";
 constexpr const char* kKeysBusTip = "Keys\nA bus row has no Notes to play.\nOpen a Track for Keys.";
 constexpr const char* kNoteTip = "Note\nEach key plays a single note.";
+constexpr const char* kOctaveDownTip = "Oct − [Z]\nMoves the keyboard an octave down.";
+constexpr const char* kOctaveUpTip = "Oct + [X]\nMoves the keyboard an octave up.";
 
 bool drums(const app::ControllerState& s) {
     return s.track >= 0 && s.track < kMaxTracks &&
@@ -73,6 +75,8 @@ void KelvoController::RollLink::UnderRoll::create() {
         const MadeControl note = c_.button("Note", kNoteButton);
         if (note.control) note.control->setTip(kNoteTip);
     }
+    for (const auto& [tag, tip] : {std::pair{kOctaveDown, kOctaveDownTip}, std::pair{kOctaveUp, kOctaveUpTip}})
+        if (const auto it = c_.controls_.find(tag); it != c_.controls_.end() && it->second) it->second->setTip(tip);
     joinSegments({kNoteButton, kChordButton});
     if (const auto it = c_.controls_.find(kChordButton); it != c_.controls_.end() && it->second)
         it->second->setChevron(true);

@@ -311,6 +311,8 @@ public:
     void playFrom(int step) override { c_.engineLink_->get()->playFrom(step); }
     void pressStop() override { c_.action(2); }
     void refresh() override { c_.refresh(); }
+    // Playing from a step leaves a Draft mode first, as a board edit does.
+    void leaveMode() override { c_.suspendSession(); }
     void setFollowPlayback(bool on) override {
         if (c_.rollLink_) c_.rollLink_->editing().followPlayback = on;
     }

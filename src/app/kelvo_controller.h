@@ -379,6 +379,8 @@ public:
     const std::vector<QPointer<QWidget>>& knobs() const { return knobs_; }
     // The latest hint asked for; while its bubble is up, the text it shows.
     const std::string& hintText() const { return hintText_; }
+    // Space in an empty search field plays, in an overlay panel as in the window.
+    bool searchSpaceKey(const app::RoutedEvent& event) { return searchSpace(event); }
     // Captions by the tag of the control they name.
     const std::map<int, QWidget*>& labels() const { return labels_; }
     // The note and parameter fields, the Note panel, chord input, the Key and File menus and the
@@ -424,6 +426,7 @@ private:
     // ControllerHooks
     void hint(const std::string& text, int kind) override;
     void releaseKeys() override { keys_.releaseKeys(); }
+    void openingClip(int track, bool otherClip) override;
     app::shell::Rect rollHintRect() override;
     void endMap() override;
     void beginModeEdit() override;

@@ -39,45 +39,48 @@ public:
     virtual NoteEditing& editing() = 0;
     virtual NoteServices& services() = 0;
 
-    virtual void rollHint(const std::string&, int) {}
-    virtual void placeCursor(int) {}
-    virtual void removeCursor() {}
-    virtual void parkRollStep(int) {}
-    virtual void placePlayhead(int) {}
-    virtual void playFromStep(int) {}
-    virtual void leaveModeForGrid() {}
-    virtual void leaveStep() {}
-    virtual void boardExtend(const workspace::ClipKey&, bool) {}
+    virtual void rollHint(const std::string&, int) = 0;
+    virtual void placeCursor(int) = 0;
+    virtual void removeCursor() = 0;
+    virtual void parkRollStep(int) = 0;
+    virtual void placePlayhead(int) = 0;
+    virtual void playFromStep(int) = 0;
+    // A Draft session still opening ends before the roll is pressed.
+    virtual void leaveModeForGrid() = 0;
+    virtual void leaveStep() = 0;
+    // The open Clip stretched to its neighbour (a double-click on its edge), as the board does.
+    virtual void boardExtend(const workspace::ClipKey&, bool right) = 0;
     // The control registered under the tag, pressed.
-    virtual void action(int) {}
-    virtual void resetSelectionLocks() {}
-    virtual bool selectionLocked() { return false; }
-    virtual void resetScroll() {}
-    // Points per Song step of the arranger board.
-    virtual double boardStepWidth() { return 12; }
-    virtual double boardScroll() { return 0; }
+    virtual void action(int) = 0;
+    virtual void resetSelectionLocks() = 0;
+    virtual bool selectionLocked() = 0;
+    virtual void resetScroll() = 0;
+    // Points per Song step of the arranger board and its scroll in points: a bus row's lanes
+    // follow the board's time.
+    virtual double boardStepWidth() = 0;
+    virtual double boardScroll() = 0;
     // The roll took or gave up the keys: the board redraws too (its selection shows either way).
-    virtual void boardNeedsDisplay() {}
+    virtual void boardNeedsDisplay() = 0;
     // A Voice take while a Voice Draft session runs (none otherwise), its pitch dots, whether
     // they show bright (counting in, recording or being read), whether the take is busy, and
     // moving its START (0) or END (1) bracket to Steps from the take's origin.
-    virtual const drafts::PhraseWave* phraseWave() { return nullptr; }
-    virtual const std::vector<drafts::PhraseDot>* phraseDots() { return nullptr; }
-    virtual bool phraseBright() { return false; }
-    virtual bool phraseBusy() { return false; }
-    virtual void setPhraseMarker(int, double) {}
+    virtual const drafts::PhraseWave* phraseWave() = 0;
+    virtual const std::vector<drafts::PhraseDot>* phraseDots() = 0;
+    virtual bool phraseBright() = 0;
+    virtual bool phraseBusy() = 0;
+    virtual void setPhraseMarker(int, double) = 0;
     // The Project a running Draft session started from; none without a session.
-    virtual const Project* draftBaseline() { return nullptr; }
+    virtual const Project* draftBaseline() = 0;
     // Seconds of the monotonic clock; fresh-note outlines fade by it.
-    virtual double uptime() { return 0; }
+    virtual double uptime() = 0;
     // The editor's keys; true when consumed. Escape the roll cancels itself when not taken here.
-    virtual bool editorKey(const RollKey&) { return false; }
+    virtual bool editorKey(const RollKey&) = 0;
     // Computer-keyboard notes: true when the key played or released one.
-    virtual bool keyNote(const RollKey&, bool) { return false; }
+    virtual bool keyNote(const RollKey&, bool) = 0;
     // The parked playhead's roll Step inside the open Clip (-1 none), and whether keys write at
     // the cursor.
-    virtual int parkedRollStep() { return -1; }
-    virtual bool stepEntry() const { return false; }
+    virtual int parkedRollStep() = 0;
+    virtual bool stepEntry() const = 0;
 
     // The band strip: choosing the band the strip shows, a hint at a rectangle of the roll, and
     // the "+ Lane" button placed again after the bands changed.
@@ -86,7 +89,7 @@ public:
         editing().laneTarget = target;
     }
     virtual void rollHintAt(const std::string& text, Rect, int kind) { rollHint(text, kind); }
-    virtual void placeLaneAdd() {}
+    virtual void placeLaneAdd() = 0;
 };
 
 class BandStrip;

@@ -13,46 +13,44 @@
 
 namespace kelvo::app {
 
-// What the commands ask of the rest of the app. Defaults do nothing.
+// What the commands ask of the rest of the app; the controller answers every one.
 class TrackHost {
 public:
     virtual ~TrackHost() = default;
-    virtual void beep() {}
+    virtual void beep() = 0;
     // A notice at a Track's row; kind 1 a refusal, 2 a change with Undo.
-    virtual void trackHint(const std::string&, int /*track*/, int /*kind*/) {}
-    virtual void layout() {}
-    virtual void refresh() {}
+    virtual void trackHint(const std::string&, int /*track*/, int /*kind*/) = 0;
+    virtual void layout() = 0;
+    virtual void refresh() = 0;
     // The open bus row was closed (the state's bus is already -1).
-    virtual void busClosed() {}
-    virtual void openBus(int) {}
-    virtual void openMove(int) {}
-    virtual void removeMove(int) {}
+    virtual void busClosed() = 0;
+    virtual void openBus(int) = 0;
+    virtual void openMove(int) = 0;
+    virtual void removeMove(int) = 0;
     // The column's bus and Move rows in order: 0..2 the buses, 3 + k Move slot k.
-    virtual std::vector<int> effectOrder() { return {0, 1, 2}; }
+    virtual std::vector<int> effectOrder() = 0;
     // A control press through the dispatcher (a Draft mode takes the Track buttons).
-    virtual void action(int) {}
+    virtual void action(int) = 0;
     // What ends before a Track command: the rename field, the Drafts and their session, the
     // knob touches.
-    virtual void endRename(bool) {}
-    virtual void commitDraft() {}
-    virtual void applyParkedDrafts() {}
-    virtual void suspendSession() {}
-    virtual void forgetAllDrafts() {}
-    virtual void clearTouches() {}
-    virtual void showTrackDrop(int) {}
-    virtual void beginRenameTrack(int) {}
-    virtual void forgetRowInView() {}
+    virtual void endRename(bool) = 0;
+    virtual void commitDraft() = 0;
+    virtual void applyParkedDrafts() = 0;
+    virtual void suspendSession() = 0;
+    virtual void forgetAllDrafts() = 0;
+    virtual void clearTouches() = 0;
+    virtual void showTrackDrop(int) = 0;
+    virtual void beginRenameTrack(int) = 0;
+    virtual void forgetRowInView() = 0;
     // A timed performance or QA run asks nothing.
-    virtual bool timedRun() { return false; }
+    virtual bool timedRun() = 0;
     // A modal question; true for the first button.
-    virtual bool confirm(const std::string&, const std::string&, const std::string&, const std::string&) {
-        return true;
-    }
+    virtual bool confirm(const std::string&, const std::string&, const std::string&, const std::string&) = 0;
     // Keyboard focus: the control under the tag (unless it has it or a rename field is open),
     // and the Song board.
-    virtual void focusControl(int) {}
-    virtual bool boardShown() { return true; }
-    virtual void focusBoardView() {}
+    virtual void focusControl(int) = 0;
+    virtual bool boardShown() = 0;
+    virtual void focusBoardView() = 0;
 };
 
 // Track command tags, shared with the menus and the dispatcher.

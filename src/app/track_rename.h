@@ -26,8 +26,8 @@ class RenameHost {
 public:
     virtual ~RenameHost() = default;
     // A notice at the Track's row; kind 1 a refusal.
-    virtual void trackHint(const std::string&, int /*track*/, int /*kind*/) {}
-    virtual void beep() {}
+    virtual void trackHint(const std::string&, int /*track*/, int /*kind*/) = 0;
+    virtual void beep() = 0;
 };
 
 // The typed name applied; false when refused (the refusal shown at the row, with a beep).

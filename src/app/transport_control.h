@@ -40,12 +40,12 @@ class TransportHost {
 public:
     virtual ~TransportHost() = default;
     virtual TransportEngine* transportEngine() = 0;  // null while audio is not running
-    virtual void leaveMode() {}
-    virtual void setFollowPlayback(bool) {}
-    virtual void parkRollStep(int) {}
+    virtual void leaveMode() = 0;
+    virtual void setFollowPlayback(bool) = 0;
+    virtual void parkRollStep(int) = 0;
     // The Stop button, as if pressed: back to where Play started or, again, to the start.
-    virtual void pressStop() {}
-    virtual void refresh() {}
+    virtual void pressStop() = 0;
+    virtual void refresh() = 0;
 };
 
 class Transport {

@@ -22,32 +22,32 @@ namespace kelvo::ui {
 
 class TipLayer;
 
-// What the hints need of the controller; every answer defaults to "nothing there".
+// What the hints need of the controller; the window's shell answers every one.
 class HintHost {
 public:
     virtual ~HintHost() = default;
     // The piano roll: the anchor of last resort.
-    virtual QWidget* roll() { return nullptr; }
+    virtual QWidget* roll() = 0;
     // The part of the roll that hints may cover (its hint area), in the roll's coordinates; empty
     // for all of it.
-    virtual QRectF rollHintArea() { return {}; }
+    virtual QRectF rollHintArea() = 0;
     // The notes a roll hint is about, in the roll's coordinates.
-    virtual QRectF rollHintRect() { return {}; }
+    virtual QRectF rollHintRect() = 0;
     // A gesture runs with no target notes and range selection off: the rectangle the open edit
     // remembered when it began stands in (empty when none).
-    virtual QRectF rollBeforeRect() { return {}; }
+    virtual QRectF rollBeforeRect() = 0;
     // The arranger board and the rectangle its hints point at, in its coordinates.
-    virtual QWidget* board() { return nullptr; }
-    virtual QRectF boardHintRect() { return {}; }
+    virtual QWidget* board() = 0;
+    virtual QRectF boardHintRect() = 0;
     // The row of a track when it exists and is shown, else none.
-    virtual QWidget* trackRow(int) { return nullptr; }
+    virtual QWidget* trackRow(int) = 0;
     // The control or sound-panel field registered under a tag.
-    virtual QWidget* fieldControl(int) { return nullptr; }
-    virtual bool draftModeActive() { return false; }
-    virtual void modeUndo() {}
-    virtual void projectUndo() {}
-    virtual bool backgroundQA() { return false; }
-    virtual bool reducedMotion() { return false; }
+    virtual QWidget* fieldControl(int) = 0;
+    virtual bool draftModeActive() = 0;
+    virtual void modeUndo() = 0;
+    virtual void projectUndo() = 0;
+    virtual bool backgroundQA() = 0;
+    virtual bool reducedMotion() = 0;
 };
 
 class HintLayer : public QObject, public HintViewOwner {

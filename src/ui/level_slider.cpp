@@ -14,6 +14,7 @@
 #include "sound/new_song.h"
 #include "ui/text_helpers.h"
 #include "ui/theme.h"
+#include "ui/tip.h"
 
 namespace kelvo::ui {
 
@@ -203,6 +204,11 @@ QString BusLevel::readout() const {
     char text[32];
     param::format(*row, param::fromNormalized(*row, float(level())), text, sizeof text, nullptr, 0);
     return stringFromUtf8(text);
+}
+
+void BusLevel::showTip() {
+    setTipText(this, QStringLiteral("%1 %2\nDrag to set it; [⇧] drags finer.\nDouble-click returns it to the default.")
+                         .arg(busIndex_ < 2 ? QStringLiteral("RETURN") : QStringLiteral("LEVEL"), readout()));
 }
 
 void BusLevel::applyLevel(double level) {

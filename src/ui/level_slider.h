@@ -82,6 +82,8 @@ public:
     BusLevel(int busIndex, ControlOwner* owner, QWidget* parent = nullptr);
     double defaultLevel() const override;
     QString readout() const override;
+    // The tip names the fader's part (RETURN or LEVEL) and the value it reads now.
+    void showTip();
 
 protected:
     void applyLevel(double level) override;

@@ -46,10 +46,10 @@ class OverlayPanelOwner {
 public:
     virtual ~OverlayPanelOwner() = default;
     // An edit transaction is open.
-    virtual bool gesture() { return false; }
+    virtual bool gesture() = 0;
     // Whether the key was the browser's search keys' to take.
-    virtual bool searchSpace(QKeyEvent*, OverlayPanel*) { return false; }
-    virtual void overlayEscape(OverlayPanel*) {}
+    virtual bool searchSpace(QKeyEvent*, OverlayPanel*) = 0;
+    virtual void overlayEscape(OverlayPanel*) = 0;
 };
 
 class OverlayPanel : public QWidget {
@@ -83,18 +83,18 @@ private:
 class OverlayHost {
 public:
     virtual ~OverlayHost() = default;
-    virtual bool backgroundQA() { return false; }
-    virtual bool gesture() { return false; }
+    virtual bool backgroundQA() = 0;
+    virtual bool gesture() = 0;
     // 0 none, 1 the sound browser, 2 the Sample browser.
-    virtual int browserKind() { return 0; }
-    virtual bool browserForm() { return false; }
-    virtual void closeBrowser(bool) {}
-    virtual void endBrowserForm() {}
-    virtual bool searchSpace(QKeyEvent*, OverlayPanel*) { return false; }
-    virtual OverlayPanel* browserOverlay() { return nullptr; }
-    virtual QWidget* piano() { return nullptr; }
-    virtual QWidget* soundButton() { return nullptr; }
-    virtual QWidget* sampleButton() { return nullptr; }
+    virtual int browserKind() = 0;
+    virtual bool browserForm() = 0;
+    virtual void closeBrowser(bool) = 0;
+    virtual void endBrowserForm() = 0;
+    virtual bool searchSpace(QKeyEvent*, OverlayPanel*) = 0;
+    virtual OverlayPanel* browserOverlay() = 0;
+    virtual QWidget* piano() = 0;
+    virtual QWidget* soundButton() = 0;
+    virtual QWidget* sampleButton() = 0;
 };
 
 class OverlayLayer : public QObject, public OverlayPanelOwner {

@@ -25,6 +25,7 @@
 #include "edit/editor.h"
 #include "model/arena.h"
 #include "model/names.h"
+#include "ui/board_view.h"
 #include "ui/theme.h"
 
 namespace kelvo::ui {
@@ -194,9 +195,28 @@ PianoRoll::PianoRoll(app::RollOwner& owner, QWidget* parent)
     motion_.refreshSoon = [this] { update(); };
 }
 
+namespace {
+
+// A bus row's lanes run on the board's time: the board scrolls and zooms them.
+QWidget* boardOf(const QWidget* roll) {
+    if (!roll->window()) return nullptr;
+    // The views carry no meta-object of their own: a cast of each is the only sure test.
+    for (QWidget* view : roll->window()->findChildren<QWidget*>())
+        if (dynamic_cast<ArrangeBoard*>(view)) return view;
+    return nullptr;
+}
+
+}  // namespace
+
 void PianoRoll::wheelEvent(QWheelEvent* event) {
     if (roll_.bus() >= 0) {
-        event->ignore();  // the arranger board scrolls a bus row
+        QWidget* board = boardOf(this);
+        if (!board) return event->ignore();
+        const QPointF at = board->mapFromGlobal(mapToGlobal(event->position()));
+        QWheelEvent handed(at, event->globalPosition(), event->pixelDelta(), event->angleDelta(), event->buttons(),
+                           event->modifiers(), event->phase(), event->inverted(), event->source());
+        QApplication::sendEvent(board, &handed);
+        event->setAccepted(handed.isAccepted());
         return;
     }
     layoutNow();
@@ -267,7 +287,14 @@ void PianoRoll::settleMotion() {
 bool PianoRoll::event(QEvent* event) {
     if (event->type() == QEvent::NativeGesture) {
         auto* gesture = static_cast<QNativeGestureEvent*>(event);
-        if (roll_.bus() >= 0) return QWidget::event(event);
+        if (roll_.bus() >= 0) {
+            QWidget* board = boardOf(this);
+            if (!board) return QWidget::event(event);
+            QNativeGestureEvent handed(gesture->gestureType(), gesture->pointingDevice(), gesture->fingerCount(),
+                                       board->mapFromGlobal(mapToGlobal(gesture->position())), gesture->scenePosition(),
+                                       gesture->globalPosition(), gesture->value(), gesture->delta());
+            return QApplication::sendEvent(board, &handed);
+        }
         layoutNow();
         const bool rows = gesture->modifiers() & Qt::ShiftModifier;
         const app::Point at = point(gesture->position());

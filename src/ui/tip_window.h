@@ -47,12 +47,12 @@ private:
 class TipHost {
 public:
     virtual ~TipHost() = default;
-    virtual bool applicationActive() { return true; }
-    virtual bool mouseHeld() { return false; }
+    virtual bool applicationActive() = 0;
+    virtual bool mouseHeld() = 0;
     // An edit gesture runs.
-    virtual bool gestureRunning() { return false; }
-    virtual bool backgroundQA() { return false; }
-    virtual bool reducedMotion() { return false; }
+    virtual bool gestureRunning() = 0;
+    virtual bool backgroundQA() = 0;
+    virtual bool reducedMotion() = 0;
 };
 
 class TipLayer : public QObject, private app::shell::TipPanel {

@@ -361,6 +361,8 @@ void RenameField::finish(bool apply) {
     if (done_) return;
     done_ = true;
     cancelled_ = !apply;
+    // The controller reads it when the field closes: only Escape drops a Marker's typed name.
+    setProperty("renameCancelled", cancelled_);
     if (owner_) owner_->endRename(apply);
 }
 

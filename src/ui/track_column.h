@@ -144,6 +144,7 @@ public:
     void setBaseline(double baseline);
     // The background grey; below 0 none is drawn.
     void setFill(double fill);
+    double fill() const { return fill_; }
     bool done() const { return done_; }
     bool cancelled() const { return cancelled_; }
 

@@ -254,6 +254,7 @@ void WidgetKit::setFader(QWidget* fader, double level, bool selected, bool silen
     f->setLevel(level);
     f->setOnSelected(selected);
     f->setSilent(silent);
+    if (auto* bus = dynamic_cast<BusLevel*>(f)) bus->showTip();
 }
 
 void WidgetKit::setIconButtonLook(const MadeControl& button, double inset, bool strong, bool selected) {

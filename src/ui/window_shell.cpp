@@ -1,10 +1,15 @@
 #include "ui/window_shell.h"
 
+#include "app/board_content_key.h"
+#include "app/board_port.h"
 #include "app/controller_roll.h"
 #include "app/controller_sound_panel.h"
+#include "ui/board_view.h"
+#include "ui/instrument_window.h"
 #include "ui/sound_panel_views.h"
 
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QVariant>
 
 namespace kelvo::ui {
@@ -54,6 +59,16 @@ QRectF WindowShell::rollBeforeRect() {
     return viewRect(s.rollBefore);
 }
 
+QWidget* WindowShell::board() { return controller_ ? controller_->boardView() : nullptr; }
+
+QRectF WindowShell::boardHintRect() {
+    app::BoardPort* port = controller_ ? controller_->board() : nullptr;
+    if (!port) return {};
+    // The board's own terms start at its content's corner inside the view.
+    const app::shell::Rect r = app::boardHintRect(port->model());
+    return {ArrangeBoard::widgetPoint({r.x, r.y}), QSizeF(r.width, r.height)};
+}
+
 QWidget* WindowShell::trackRow(int track) {
     // The track's button stands for its row; a track that is not shown has it hidden.
     return controller_ && track >= 0 && track < kMaxTracks ? controller_->controlWidget(200 + track) : nullptr;
@@ -86,6 +101,14 @@ void WindowShell::closeBrowser(bool keep) {
 void WindowShell::endBrowserForm() {
     if (controller_) controller_->soundPanel().endForm();
 }
+bool WindowShell::searchSpace(QKeyEvent* event, OverlayPanel*) {
+    if (!controller_ || !event) return false;
+    app::RoutedEvent routed;
+    routed.kind = app::EventKind::KeyDown;
+    routed.keys = keyOf(*event);
+    return controller_->searchSpaceKey(routed);
+}
+
 OverlayPanel* WindowShell::browserOverlay() {
     auto* views = controller_ ? dynamic_cast<SoundPanelViews*>(controller_->soundPanel().views()) : nullptr;
     return views ? views->overlay() : nullptr;

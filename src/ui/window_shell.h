@@ -46,8 +46,12 @@ private:
     bool reducedMotion() override { return app::reducedMotion(); }
     // HintHost
     QWidget* roll() override;
+    // Hints may cover all of the roll.
+    QRectF rollHintArea() override { return {}; }
     QRectF rollHintRect() override;
     QRectF rollBeforeRect() override;
+    QWidget* board() override;
+    QRectF boardHintRect() override;
     QWidget* trackRow(int track) override;
     QWidget* fieldControl(int tag) override;
     bool draftModeActive() override;
@@ -63,6 +67,7 @@ private:
     bool browserForm() override;
     void closeBrowser(bool keep) override;
     void endBrowserForm() override;
+    bool searchSpace(QKeyEvent* event, OverlayPanel* panel) override;
     OverlayPanel* browserOverlay() override;
     QWidget* soundButton() override;
     QWidget* sampleButton() override;

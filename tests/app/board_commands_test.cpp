@@ -19,6 +19,14 @@ namespace kelvo::app {
 namespace board_commands_test {
 
 struct Host : BoardHost {
+    void refreshBoardContent() override {}
+    void leaveMode() override {}
+    void cancelRollGesture() override {}
+    void focusRoll() override {}
+    void placePlayheadAtSong(int) override {}
+    void forgetRowInView() override {}
+    void submitWaitingProject() override {}
+    void holdMarker(int, bool) override {}
     int beeps = 0, refreshes = 0, loops = 0, cancels = 0, fits = 0, trackListFocus = 0, selectedTrack = -1;
     std::vector<std::pair<std::string, int>> hints;
     std::vector<int> jumps;

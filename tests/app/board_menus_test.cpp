@@ -20,6 +20,31 @@ namespace kelvo::app {
 namespace board_menus_test {
 
 struct Host : GestureHost, BoardHost {
+    void boardHint(const std::string&, int) override {}
+    void refresh() override {}
+    void redraw() override {}
+    void leaveMode() override {}
+    void takeFocus() override {}
+    void action(int) override {}
+    void focusTrackList() override {}
+    void fitSong() override {}
+    void setCursor(int) override {}
+    void scrollRowsBy(double) override {}
+    void boardScrolled() override {}
+    bool enginePlaying() override { return false; }
+    void beep() override {}
+    void refreshBoardContent() override {}
+    void revealFrom(double, double) override {}
+    void syncLoop() override {}
+    void cancelRollGesture() override {}
+    void focusRoll() override {}
+    void cancelGesture() override {}
+    void forgetRowInView() override {}
+    void selectTrack(int) override {}
+    void submitWaitingProject() override {}
+    void jumpTo(int) override {}
+    void holdMarker(int, bool) override {}
+    double now() override { return 0; }
     std::vector<int> playhead;
     int renamed = -1;
     void placePlayheadAtSong(int step) override { playhead.push_back(step); }

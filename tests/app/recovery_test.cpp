@@ -170,6 +170,7 @@ TEST(Recovery, WriterSavesACopyAndReportsFailuresOnce) {
     struct Hints : ControllerHooks {
         int count = 0;
         void hint(const std::string&, int) override { ++count; }
+        void openingClip(int, bool) override {}
     } hints;
     s->hooks = &hints;
     s->recoveryPath = f / "missing/folder/Recovery.tarvel";

@@ -208,6 +208,7 @@ TEST(Refresh, MacroMappingEndsAwayFromItsTrackAndHoldsItsMacroAtFull) {
         int ends = 0;
         std::vector<std::tuple<int, int, float, bool>> touches;
         void endMap() override { ++ends; }
+        void openingClip(int, bool) override {}
         void setTouch(int row, int target, float value, bool latched) override {
             touches.emplace_back(row, target, value, latched);
         }

@@ -1,6 +1,6 @@
 // The piano roll in the launched app, offscreen on the null audio device: an example's Clip shown
 // in the roll (grabbed into the test output), a Ctrl-draw that Ctrl+Z takes back as one step, a
-// note dragged, Tab through the notes, a step held with a second pressed, Zoom ×2, the loop field
+// note dragged, Tab through the notes, a step held with a second pressed, the View width button, the loop field
 // and the keyboard beside the roll sounding its keys.
 #include <gtest/gtest.h>
 #include <unistd.h>

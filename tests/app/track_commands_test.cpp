@@ -20,6 +20,15 @@ namespace kelvo::app {
 namespace track_commands_test {
 
 struct Host : TrackHost {
+    void refresh() override {}
+    void endRename(bool) override {}
+    void commitDraft() override {}
+    void applyParkedDrafts() override {}
+    void suspendSession() override {}
+    void forgetAllDrafts() override {}
+    void clearTouches() override {}
+    void forgetRowInView() override {}
+    bool boardShown() override { return true; }
     int beeps = 0, layouts = 0, busCloses = 0, renamed = -1, focused = -1, boardFocus = 0, drop = 99;
     std::vector<int> actions, buses, moves, removedMoves;
     std::vector<std::pair<std::string, int>> hints;  // (text, kind)

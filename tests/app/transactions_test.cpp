@@ -22,6 +22,7 @@ struct Recorder : ControllerHooks {
     void layout() override { ++layouts; }
     void syncLoop() override { ++loops; }
     void hint(const std::string& text, int) override { hints.push_back(text); }
+    void openingClip(int, bool) override {}
     shell::Rect rollHintRect() override { return {10, 20, 30, 40}; }
 };
 
@@ -235,6 +236,9 @@ TEST(OpenClip, OpeningAnotherClipFromTheBoard) {
         void leaveStep() override { log.push_back("leaveStep"); }
         void releaseKeys() override { log.push_back("releaseKeys"); }
         void refresh() override { log.push_back("refresh"); }
+        void openingClip(int track, bool other) override {
+            log.push_back("opening " + std::to_string(track) + (other ? " other" : ""));
+        }
     };
     Calls calls;
     auto s = newState();
@@ -251,13 +255,14 @@ TEST(OpenClip, OpeningAnotherClipFromTheBoard) {
     s->viewStart = 8;
     s->bus = 1;
     s->openClipKey(first);
-    EXPECT_EQ(calls.log, std::vector<std::string>{"refresh"});
+    EXPECT_EQ(calls.log, (std::vector<std::string>{"opening 1", "refresh"}));
     EXPECT_FALSE(s->rollFollowsLoop);
     EXPECT_EQ(s->bus, -1) << "the Clip's Track is selected";
 
     calls.log.clear();
     s->openClipKey({1, 64});
-    EXPECT_EQ(calls.log, (std::vector<std::string>{"closeDraft", "leaveStep", "releaseKeys", "refresh"}));
+    EXPECT_EQ(calls.log,
+              (std::vector<std::string>{"closeDraft", "leaveStep", "releaseKeys", "opening 1 other", "refresh"}));
     EXPECT_TRUE(s->rollFollowsLoop);
     EXPECT_EQ(s->viewStart, 0);
     EXPECT_EQ(s->openClip, (workspace::ClipKey{1, 64}));
@@ -357,6 +362,7 @@ TEST(Transactions, DraftModeTouchesAndStepEntryAreCalledInTheirPlaces) {
         void endModeEdit() override { log.push_back("endMode"); }
         void finishTouch() override { log.push_back("finishTouch"); }
         void leaveStep() override { log.push_back("leaveStep"); }
+        void openingClip(int, bool) override {}
     };
     struct Case {
         const char* name;

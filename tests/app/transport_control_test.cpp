@@ -65,7 +65,6 @@ bool sameLoop(const EngineLoop& a, const EngineLoop& b) {
     return a.enabled == b.enabled && a.begin == b.begin && a.end == b.end;
 }
 
-
 TEST(LoopSync, SendsOnlyWhenTheLoopChanged) {
     TransportRig rig;
     Project& p = rig.state->project;
@@ -238,6 +237,11 @@ TEST(Transport, PlayingFromAStepRunsTheRealEngine) {
     auto engine = std::make_unique<Engine>(48000);
     EngineTransport link(*engine);
     struct Host : TransportHost {
+        void leaveMode() override {}
+        void setFollowPlayback(bool) override {}
+        void parkRollStep(int) override {}
+        void pressStop() override {}
+        void refresh() override {}
         TransportEngine* link = nullptr;
         TransportEngine* transportEngine() override { return link; }
     } host;

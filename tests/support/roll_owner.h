@@ -75,14 +75,31 @@ public:
     }
     void action(int tag) override { actions.push_back(tag); }
     void resetScroll() override { calls.push_back("resetScroll"); }
+    void leaveModeForGrid() override { calls.push_back("leaveModeForGrid"); }
+    void resetSelectionLocks() override { calls.push_back("resetSelectionLocks"); }
+    bool selectionLocked() override { return locked; }
+    double boardStepWidth() override { return boardStep; }
+    double boardScroll() override { return boardScrolled; }
+    void boardNeedsDisplay() override { ++boardRedraws; }
+    bool editorKey(const app::RollKey& key) override {
+        calls.push_back("editorKey " + key.text);
+        return false;
+    }
+    bool keyNote(const app::RollKey&, bool) override { return false; }
+    void placeLaneAdd() override { ++laneAddPlaced; }
+    double uptime() override { return now; }
     bool audition(const EngineAudition& a) override {
         auditions.push_back(a);
         return true;
     }
     void closeSession() override { calls.push_back("closeSession"); }
+    void openingClip(int track, bool) override { openedTracks.push_back(track); }
     void clearTouches() override { calls.push_back("clearTouches"); }
 
     const drafts::PhraseWave* phraseWave() override { return wave.hasTake || wave.columns ? &wave : nullptr; }
+    const std::vector<drafts::PhraseDot>* phraseDots() override { return dots.empty() ? nullptr : &dots; }
+    bool phraseBright() override { return bright; }
+    bool phraseBusy() override { return busy; }
     void setPhraseMarker(int marker, double steps) override { markerMoves.push_back({marker, steps}); }
     const Project* draftBaseline() override { return baseline.get(); }
     int parkedRollStep() override { return parked; }
@@ -95,6 +112,7 @@ public:
     std::vector<Hint> hints;
     std::vector<std::string> calls;
     std::vector<int> actions;
+    std::vector<int> openedTracks;
     std::vector<EngineAudition> auditions;
     int beeps = 0, refreshes = 0;
     drafts::PhraseWave wave;  // shown once it has a take or columns
@@ -102,6 +120,12 @@ public:
     std::unique_ptr<Project> baseline;
     int parked = -1;     // the parked playhead's roll Step the roll is told
     bool entry = false;  // step entry on
+    // What the controller would answer from the board, the Voice take, the Locks and its clock.
+    double boardStep = 12, boardScrolled = 0;
+    int boardRedraws = 0, laneAddPlaced = 0;
+    std::vector<drafts::PhraseDot> dots;
+    bool bright = false, busy = false, locked = false;
+    double now = 0;
 
 private:
     std::unique_ptr<app::ControllerState> state_;

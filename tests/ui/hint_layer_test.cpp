@@ -20,6 +20,10 @@ struct FakeClock : app::shell::Clock {
 };
 
 struct FakeHost : ui::HintHost {
+    QRectF rollHintArea() override { return {}; }
+    QWidget* board() override { return nullptr; }
+    QRectF boardHintRect() override { return {}; }
+    bool backgroundQA() override { return false; }
     QWidget* roll() override { return rollView; }
     bool draftModeActive() override { return draft; }
     void modeUndo() override { ++draftUndos; }

@@ -17,6 +17,7 @@ namespace overlay_test {
 using app::shell::Rect;
 
 struct FakeOverlayHost : ui::OverlayHost {
+    bool searchSpace(QKeyEvent*, ui::OverlayPanel*) override { return false; }
     bool backgroundQA() override { return qa; }
     bool gesture() override { return open; }
     int browserKind() override { return kind; }

@@ -18,6 +18,7 @@ struct FakeClock : app::shell::Clock {
 };
 
 struct QuietHost : ui::TipHost {
+    bool gestureRunning() override { return false; }
     bool reducedMotion() override { return true; }
     bool mouseHeld() override { return held; }
     bool backgroundQA() override { return qa; }
@@ -26,6 +27,18 @@ struct QuietHost : ui::TipHost {
 };
 
 struct QuietHints : ui::HintHost {
+    QWidget* roll() override { return nullptr; }
+    QRectF rollHintArea() override { return {}; }
+    QRectF rollHintRect() override { return {}; }
+    QRectF rollBeforeRect() override { return {}; }
+    QWidget* board() override { return nullptr; }
+    QRectF boardHintRect() override { return {}; }
+    QWidget* trackRow(int) override { return nullptr; }
+    QWidget* fieldControl(int) override { return nullptr; }
+    bool draftModeActive() override { return false; }
+    void modeUndo() override {}
+    void projectUndo() override {}
+    bool backgroundQA() override { return false; }
     bool reducedMotion() override { return true; }
 };
 
