@@ -21,6 +21,8 @@
 namespace kelvo::app {
 
 namespace end_to_end_test {
+// With TARVEL_TEST_SCREEN_DPI set (kScreenDpi) the one screen has that logical dpi.
+extern const char* kScreenDpi;
 void startQt(const std::string& home);
 }  // namespace end_to_end_test
 
