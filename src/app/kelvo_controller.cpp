@@ -607,10 +607,14 @@ void KelvoController::buildWindow() {
     window_ = kit_.makeWindow(*this);
     const int visible =
         QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry().height() : 1000;
-    window_->resize(1180, std::clamp(visible - 60, 860, 940));
     // The layout's own smallest is 1120 by 860; below that the rows scroll, so the window also fits
-    // a 1366 by 768 screen under a panel and a title bar.
-    window_->setMinimumSize(1120, 680);
+    // a 1366 by 768 screen under a panel and a title bar, and starts within a screen that low.
+    constexpr int kLeastHeight = 680, kTitleBar = 32;
+    int height = std::clamp(visible - 60, 860, 940);
+    if (visible - 60 < 860 && visible >= kLeastHeight + kTitleBar)
+        height = std::clamp(visible - 60, kLeastHeight, visible - kTitleBar);
+    window_->resize(1180, height);
+    window_->setMinimumSize(1120, kLeastHeight);
     window_->setWindowTitle("Tarvel");
 
     const app::ControllerState& s = *state_;

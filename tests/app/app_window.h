@@ -21,8 +21,9 @@
 namespace kelvo::app {
 
 namespace end_to_end_test {
-// With TARVEL_TEST_SCREEN_DPI set (kScreenDpi) the one screen has that logical dpi.
-extern const char* kScreenDpi;
+// With TARVEL_TEST_SCREEN (kScreen) set to "1366x768@96" the one screen has that size and
+// logical dpi.
+extern const char* kScreen;
 void startQt(const std::string& home);
 }  // namespace end_to_end_test
 

@@ -55,7 +55,7 @@ namespace kelvo::app {
 namespace end_to_end_test {
 
 const char* kChild = "TARVEL_APP_CHILD";
-const char* kScreenDpi = "TARVEL_TEST_SCREEN_DPI";
+const char* kScreen = "TARVEL_TEST_SCREEN";
 QApplication* application = nullptr;
 
 // One Qt application per process, offscreen, with the user's folders in `home`.
@@ -66,12 +66,15 @@ void startQt(const std::string& home) {
     setenv("XDG_CACHE_HOME", (home + "/cache").c_str(), 1);
     setenv("XDG_RUNTIME_DIR", home.c_str(), 1);
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    // A screen of another dpi, one logical pixel a device pixel, for the tests that run at it.
-    if (const char* dpi = std::getenv(kScreenDpi); dpi && std::atoi(dpi) > 0 && !application) {
+    // A screen of another size and dpi, one logical pixel a device pixel, for the tests that run
+    // on one.
+    int width = 0, height = 0, dpi = 0;
+    if (const char* screen = std::getenv(kScreen);
+        screen && std::sscanf(screen, "%dx%d@%d", &width, &height, &dpi) == 3 && dpi > 0 && !application) {
         const std::string config = home + "/screen.json";
-        std::ofstream(config) << "{\"screens\": [{\"name\": \"Screen\", \"x\": 0, \"y\": 0, \"width\": 1600, "
-                                 "\"height\": 1000, \"logicalDpi\": "
-                              << std::atoi(dpi) << ", \"logicalBaseDpi\": 96, \"dpr\": 1}]}";
+        std::ofstream(config) << "{\"screens\": [{\"name\": \"Screen\", \"x\": 0, \"y\": 0, \"width\": " << width
+                              << ", \"height\": " << height << ", \"logicalDpi\": " << dpi
+                              << ", \"logicalBaseDpi\": 96, \"dpr\": 1}]}";
         setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config).c_str(), 1);
         setenv("QT_ENABLE_HIGHDPI_SCALING", "0", 1);
     }
@@ -134,7 +137,12 @@ TEST(AppEndToEnd, ChangeIsOneUndoStepAndQuitWritesTheRecoveryCopy) {
         EXPECT_LE((app->window()->frameGeometry().center() - screen.center()).manhattanLength(), 16)
             << "the window opens centred";
         EXPECT_EQ(app->window()->width(), 1180);
-        EXPECT_EQ(app->window()->height(), std::clamp(screen.height() - 60, 860, 940));
+        // 860 to 940 points where the screen has the room, else within the screen down to the
+        // smallest window, 680, beside a title bar.
+        const int room = screen.height() - 60;
+        EXPECT_EQ(app->window()->height(), room >= 860              ? std::min(room, 940)
+                                           : screen.height() >= 712 ? std::clamp(room, 680, screen.height() - 32)
+                                                                    : 860);
 
         app->action(400);  // mute track 1
         EXPECT_TRUE(s.project.tracks[0].mute);

@@ -23,6 +23,7 @@
 #include <QMenuBar>
 #include <QWidget>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -180,6 +181,28 @@ void measureMenus(QWidget* window, std::vector<Misfit>& misfits, int& measured) 
     }
 }
 
+// Runs one test of this program in a program of its own on a screen of that size and dpi; its
+// exit status.
+int onScreen(const std::string& screen, const std::string& test) {
+    char self[4096];
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0) return -1;
+    self[n] = '\0';
+    const std::string variable = std::string(end_to_end_test::kScreen) + "=" + screen;
+    std::vector<char*> env;
+    for (char** e = environ; *e; ++e)
+        if (std::strncmp(*e, "GTEST_", 6) != 0) env.push_back(*e);
+    env.push_back(const_cast<char*>(variable.c_str()));
+    env.push_back(nullptr);
+    std::string filter = "--gtest_filter=" + test;
+    char* argv[] = {self, filter.data(), nullptr};
+    pid_t pid = 0;
+    if (posix_spawn(&pid, self, nullptr, nullptr, argv, env.data()) != 0) return -1;
+    int status = 0;
+    if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
 std::string report(const std::vector<Misfit>& misfits) {
     std::string out;
     for (const Misfit& m : misfits)
@@ -196,8 +219,9 @@ using namespace first_use_window_test;
 TEST(FirstUseWindow, EveryTextFitsItsBox) {
     SettingsRig rig;
     ASSERT_TRUE(rig.app);
-    if (const char* dpi = std::getenv(end_to_end_test::kScreenDpi)) {
-        ASSERT_EQ(int(QGuiApplication::primaryScreen()->logicalDotsPerInchY()), std::atoi(dpi));
+    if (const char* screen = std::getenv(end_to_end_test::kScreen)) {
+        ASSERT_EQ(int(QGuiApplication::primaryScreen()->logicalDotsPerInchY()),
+                  std::atoi(std::strchr(screen, '@') + 1));
     }
     QWidget* window = rig.app->window();
     window->resize(1120, 860);
@@ -231,24 +255,29 @@ TEST(FirstUseWindow, EveryTextFitsItsBox) {
 
 // The same at 144 dpi, in a test program of its own started on such a screen.
 TEST(FirstUseWindow, EveryTextFitsItsBoxAt144Dpi) {
-    char self[4096];
-    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    ASSERT_GT(n, 0);
-    self[n] = '\0';
-    const std::string dpi = std::string(end_to_end_test::kScreenDpi) + "=144";
-    std::vector<char*> env;
-    for (char** e = environ; *e; ++e)
-        if (std::strncmp(*e, "GTEST_", 6) != 0) env.push_back(*e);
-    env.push_back(const_cast<char*>(dpi.c_str()));
-    env.push_back(nullptr);
-    std::string filter = "--gtest_filter=FirstUseWindow.EveryTextFitsItsBox";
-    char* argv[] = {self, filter.data(), nullptr};
-    pid_t pid = 0;
-    ASSERT_EQ(posix_spawn(&pid, self, nullptr, nullptr, argv, env.data()), 0);
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "its failures are printed above";
+    EXPECT_EQ(onScreen("1600x1000@144", "FirstUseWindow.EveryTextFitsItsBox"), 0) << "its failures are printed above";
+}
+
+// On the screen of the test program: 800 × 600 offscreen, or a laptop's below.
+TEST(FirstUseWindow, TheWindowStartsWithinItsScreen) {
+    AppWindow rig("tarvel-first-start-");
+    ASSERT_TRUE(rig.start());
+    const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
+    const int least = rig.app->window()->minimumHeight();
+    if (room.height() >= least + 32) {
+        // As tall as the screen lets it beside a title bar, never below the smallest.
+        EXPECT_LE(rig.app->window()->height() + 32, room.height());
+        EXPECT_GE(rig.app->window()->height(), least);
+    } else {
+        // A screen too low for any: the layout's own height.
+        EXPECT_EQ(rig.app->window()->height(), 860);
+    }
+    EXPECT_EQ(rig.app->window()->width(), 1180);
+}
+
+TEST(FirstUseWindow, TheWindowStartsWithinALaptopScreen) {
+    EXPECT_EQ(onScreen("1366x768@96", "FirstUseWindow.TheWindowStartsWithinItsScreen"), 0)
+        << "its failures are printed above";
 }
 
 TEST(FirstUseWindow, TheKeysStartWithTheRollAndComeBackToItWhenASongIsOpened) {
