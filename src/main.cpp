@@ -9,9 +9,11 @@
 
 #include "cli/core/cli_main.h"
 #ifdef TARVEL_APP
+#include <exception>
 #include <memory>
 
 #include "app/agent_bridge.h"
+#include "cli/agent/agent_client.h"
 #include "cli/agent/agent_socket.h"
 #include "ui/app_main.h"
 #endif
@@ -45,7 +47,15 @@ int main(int argc, char** argv) {
         [server](const std::string& path, kelvo::app::AgentExecutor executor, std::string& error) {
             return server->start(path, std::move(executor), error);
         },
-        [server] { server->stop(); }, [] { return kelvo::agentSocketPath(); }};
+        [server] { server->stop(); }, [] { return kelvo::agentSocketPath(); },
+        [](const std::string& path, const std::string& method) {
+            try {
+                kelvo::live::request(method, kelvo::json::Json::object(), 3000, path);
+                return true;
+            } catch (const std::exception&) {
+                return false;
+            }
+        }};
     return kelvo::ui::appMain(argc, argv, std::move(port));
 #else
     // The command line's program does not carry Qt; the app is its sibling `Tarvel`.

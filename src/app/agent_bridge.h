@@ -22,8 +22,14 @@ struct AgentServerPort {
     std::function<bool(const std::string& path, AgentExecutor executor, std::string& error)> start;
     std::function<void()> stop;
     std::function<std::string()> defaultPath;
+    // One request with empty params to a server already running at the path (only the same user's
+    // socket answers); whether it replied with a result.
+    std::function<bool(const std::string& path, const std::string& method)> ask;
     explicit operator bool() const { return start && stop && defaultPath; }
 };
+
+// The request a second launch sends the running app: its window comes to the front.
+inline constexpr const char* kRaiseWindowMethod = "app.raise";
 
 inline constexpr const char* kAgentQuitting = "Tarvel is quitting";
 

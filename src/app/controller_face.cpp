@@ -30,6 +30,7 @@
 #include "app/stored_settings.h"
 #include "app/surface_refresh.h"
 #include "app/track_rename.h"
+#include "app/type_size.h"
 #include "model/registry.h"
 
 namespace kelvo {
@@ -90,6 +91,13 @@ constexpr TransportButton kTransport[] = {
     {4, "metronome", "Metronome"},
     {5, "count-in", "Count-in\nOne bar before recording starts."},
 };
+
+// The TRACKS and EFFECTS headings: the label's face at 13 points.
+QFont headingFont(const QWidget& label) {
+    QFont font(label.font().family());
+    app::setTypeSize(font, 13);
+    return font;
+}
 
 }  // namespace
 
@@ -210,7 +218,7 @@ void KelvoController::createWorkspaceControls() {
     attachRecordMenu();
     Face& f = face();
     f.tracksLabel = label("TRACKS");
-    if (f.tracksLabel) f.tracksLabel->setFont(QFont(f.tracksLabel->font().family(), 13));
+    if (f.tracksLabel) f.tracksLabel->setFont(headingFont(*f.tracksLabel));
 }
 
 void KelvoController::createInstrumentControls() {
@@ -248,7 +256,7 @@ void KelvoController::createInstrumentControls() {
     f.effectsLabel = label("EFFECTS");
     if (f.effectsLabel) {
         f.effectsLabel->setParent(f.list.content);
-        f.effectsLabel->setFont(QFont(f.effectsLabel->font().family(), 13));
+        f.effectsLabel->setFont(headingFont(*f.effectsLabel));
     }
     const std::string busTips[3] = {sendTip("I", "9"), sendTip("II", "0"), kMasterTip};
     for (int b = 0; b < 3; ++b) {
@@ -317,7 +325,7 @@ void KelvoController::layoutInstrument() {
     in.height = root->height();
     in.header = f.header;
     QFont caption = labels_.count(710) ? labels_.at(710)->font() : QFont();
-    caption.setPointSizeF(9);
+    app::setTypeSize(caption, 9);
     for (int tag : {710, 711})
         if (const auto it = labels_.find(tag); it != labels_.end() && it->second) {
             it->second->setFont(caption);

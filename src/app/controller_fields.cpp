@@ -24,6 +24,7 @@
 #include "app/record_view.h"
 #include "app/surface_refresh.h"
 #include "app/track_commands.h"
+#include "app/type_size.h"
 
 namespace kelvo {
 
@@ -242,7 +243,7 @@ void KelvoController::createFieldControls() {
     for (int k = 0; k < 4; ++k)
         if (QWidget* caption = kit_.scrubLabel("", 800 + k)) {
             QFont font = caption->font();
-            font.setPointSizeF(9);
+            app::setTypeSize(font, 9);
             caption->setFont(font);
             labels_[800 + k] = caption;
         }

@@ -17,6 +17,7 @@
 #include "app/controller_strip.h"
 #include "app/instrument_layout.h"
 #include "app/surface_refresh.h"
+#include "app/type_size.h"
 #include "model/arena.h"
 
 namespace kelvo {
@@ -108,7 +109,7 @@ void KelvoController::RollLink::createEditorControls() {
     if (!c_.labels_.count(app::kLoopField))
         if (QWidget* caption = c_.kit_.scrubLabel("LOOP", app::kLoopField)) {
             QFont font = caption->font();
-            font.setPointSizeF(9);
+            app::setTypeSize(font, 9);
             caption->setFont(font);
             c_.labels_[app::kLoopField] = caption;
         }

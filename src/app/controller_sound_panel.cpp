@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QFontMetricsF>
+#include <QLineEdit>
 #include <QTimer>
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include "app/pixel_rect.h"
 #include "app/sample_import.h"
 #include "app/surface_refresh.h"
+#include "app/type_size.h"
 #include "drafts/preset_demo.h"
 #include "engine/engine.h"
 #include "model/defaults.h"
@@ -67,6 +69,8 @@ void KelvoController::PanelLink::create() {
         if (search.widget) {
             search.widget->setParent(c_.kit_.root());
             search.widget->setAccessibleName("Find a parameter, Preset or Sample");
+            // Empty, the field says what it finds: the way to every parameter and Pin of the sound.
+            if (auto* line = qobject_cast<QLineEdit*>(search.widget)) line->setPlaceholderText("Find a parameter…");
         }
         if (search.control)
             search.control->setTip(
@@ -173,7 +177,7 @@ QWidget* KelvoController::PanelLink::pinCaption(int pin) {
     QWidget* caption = c_.kit_.scrubLabel("", tag);
     if (!caption) return nullptr;
     QFont font = caption->font();
-    font.setPointSizeF(9);
+    app::setTypeSize(font, 9);
     caption->setFont(font);
     c_.labels_[tag] = caption;
     return caption;

@@ -42,6 +42,7 @@
 #include "app/perf_probe.h"
 #include "app/stored_settings.h"
 #include "app/surface_refresh.h"
+#include "app/type_size.h"
 #include "audio/library.h"
 #include "engine/engine.h"
 #include "files/project_file.h"
@@ -220,7 +221,7 @@ public:
         view->setReadOnly(true);
         view->setPlainText(qs(c_.helpText()));
         QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-        mono.setPointSizeF(11);
+        app::setTypeSize(mono, 11);
         view->setFont(mono);
         view->setFixedSize(560, 360);
         view->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -465,8 +466,15 @@ bool KelvoController::launch(const std::vector<std::string>& args) {
         std::string error;
         bool elsewhere = false;
         if (!instance_.acquire(folder + "/instance.lock", error, elsewhere) && elsewhere) {
-            std::fputs("Tarvel is already running\n", stderr);
-            exitCode_ = 1;
+            // As desktop apps do, a second launch brings the running window to the front, asked over
+            // the running app's agent socket.
+            const bool raised = !options_.qaRun() && !options_.backgroundQA && agentPort_ && agentPort_.ask &&
+                                agentPort_.ask(options_.agentSocket.empty() ? agentPort_.defaultPath()
+                                                                            : options_.agentSocket,
+                                               app::kRaiseWindowMethod);
+            std::fputs(raised ? "Tarvel is already running: its window is in front\n" : "Tarvel is already running\n",
+                       stderr);
+            exitCode_ = raised ? 0 : 1;
             return false;
         }
     }
@@ -529,6 +537,8 @@ bool KelvoController::launch(const std::vector<std::string>& args) {
                 window_->activateWindow();
             }
         }
+        // The keys start with the instrument: the roll holds the focus, not the song's name.
+        if (rollLink_ && rollLink_->rollView()) rollLink_->rollView()->setFocus(Qt::OtherFocusReason);
     }
     scheduleQA();
     for (const std::string& text : choice.hints) hint(text, 1);
@@ -600,8 +610,14 @@ void KelvoController::buildWindow() {
     window_ = kit_.makeWindow(*this);
     const int visible =
         QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry().height() : 1000;
-    window_->resize(1180, std::clamp(visible - 60, 860, 940));
-    window_->setMinimumSize(1120, 860);
+    // The layout's own smallest is 1120 by 860; below that the rows scroll, so the window also fits
+    // a 1366 by 768 screen under a panel and a title bar, and starts within a screen that low.
+    constexpr int kLeastHeight = 680, kTitleBar = 32;
+    int height = std::clamp(visible - 60, 860, 940);
+    if (visible - 60 < 860 && visible >= kLeastHeight + kTitleBar)
+        height = std::clamp(visible - 60, kLeastHeight, visible - kTitleBar);
+    window_->resize(1180, height);
+    window_->setMinimumSize(1120, kLeastHeight);
     window_->setWindowTitle("Tarvel");
 
     const app::ControllerState& s = *state_;
@@ -1187,6 +1203,8 @@ void KelvoController::loadNew(const Project& project, const std::string& path) {
     startAudio(false);
     queueRecovery();
     refresh();
+    // A new song is played at once: the keys go back to the roll from any field.
+    if (rollLink_ && rollLink_->rollView()) rollLink_->rollView()->setFocus(Qt::OtherFocusReason);
 }
 
 bool KelvoController::shouldTerminate() {
@@ -1281,6 +1299,19 @@ void KelvoController::stopAgentServer() {
 }
 
 json::Json KelvoController::agentMethod(const std::string& method, const json::Json& params) {
+    if (method == app::kRaiseWindowMethod) {
+        // A background run's window is never on screen.
+        const bool shown = window_ && !options_.backgroundQA;
+        if (shown) {
+            if (window_->isMinimized()) window_->showNormal();
+            else window_->show();
+            window_->raise();
+            window_->activateWindow();
+        }
+        json::Json reply = json::Json::object();
+        reply.set("raised", shown);
+        return reply;
+    }
     return app::agentMethod(*state_, *this, agentMark_, method, params);
 }
 

@@ -28,7 +28,7 @@ double monoWidth(const QString& text, double size) { return QFontMetricsF(monoFo
 
 double systemWidth(const QString& text, double size) {
     QFont font;
-    font.setPointSizeF(size);
+    app::setTypeSize(font, size);
     return QFontMetricsF(font).horizontalAdvance(text);
 }
 

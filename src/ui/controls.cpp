@@ -214,6 +214,7 @@ void InstrumentField::paintEvent(QPaintEvent* event) {
     QPalette palette = this->palette();
     palette.setColor(QPalette::Text, inkColour().now());
     palette.setColor(QPalette::Disabled, QPalette::Text, dimInkColour().now());
+    palette.setColor(QPalette::PlaceholderText, faintInkColour().now());
     if (palette != this->palette()) setPalette(palette);
     if (overScrub_) return QLineEdit::paintEvent(event);
     const bool focused = hasFocus();

@@ -270,8 +270,7 @@ namespace {
 QFont countInFont(const QPainter& painter, double size) {
     QFont font = QGuiApplication::font();
     font.setWeight(QFont::DemiBold);
-    const int dpi = painter.device() ? painter.device()->logicalDpiY() : 72;
-    font.setPointSizeF(size * 72.0 / (dpi > 0 ? dpi : 72));
+    app::setTypeSize(font, size, painter.device());
     return font;
 }
 

@@ -181,7 +181,7 @@ void PinControl::paintEvent(QPaintEvent* event) {
         p.drawRoundedRect(QRectF(rect()), 6, 6);
     }
     QFont font = QApplication::font();
-    font.setPointSizeF(11);
+    app::setTypeSize(font, 11);
     font.setWeight(QFont::Medium);
     const QFontMetricsF metrics(font);
     const double lineHeight = std::ceil(metrics.ascent() + metrics.descent());

@@ -70,7 +70,7 @@ bool drawCue(QPainter& p, const RecordCue& shown, double x, double y, double box
     if (shown.cue <= 0) return false;
     const CuePop pop = cuePop(cueUptime() - shown.since, reducedMotion());
     QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-    font.setPointSizeF(std::max(fontSize, 1.0));
+    app::setTypeSize(font, std::max(fontSize, 1.0));
     font.setWeight(QFont::Bold);
     const QFontMetricsF metrics(font);
     const QString text = QString::number(shown.cue);

@@ -38,7 +38,7 @@ app::Point point(QPointF p) { return {p.x(), p.y()}; }
 
 QFont proportional(double size) {
     QFont font = QApplication::font();
-    font.setPointSizeF(size);
+    app::setTypeSize(font, size);
     font.setWeight(QFont::Normal);
     return font;
 }

@@ -1,6 +1,7 @@
 #include "ui/settings_window.h"
 
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QScreen>
 
@@ -155,6 +156,16 @@ void SettingsWindow::showSettings() {
     show();
     raise();
     activateWindow();
+}
+
+void SettingsWindow::keyPressEvent(QKeyEvent* event) {
+    const Qt::KeyboardModifiers held = event->modifiers() & ~Qt::KeypadModifier;
+    if ((event->key() == Qt::Key_Escape && held == Qt::NoModifier) ||
+        (event->key() == Qt::Key_W && held == Qt::ControlModifier)) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void SettingsWindow::paintEvent(QPaintEvent*) {

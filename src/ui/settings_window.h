@@ -76,6 +76,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override;
+    // Escape and Ctrl+W close the window, as its close button does.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     Preferences& preferences_;

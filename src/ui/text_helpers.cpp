@@ -20,7 +20,7 @@ const QFont& textFont(bool monospaced, double size) {
     auto& slot = (monospaced ? mono : plain)[textFontSlot(size)];
     if (!slot) {
         QFont font = QFontDatabase::systemFont(monospaced ? QFontDatabase::FixedFont : QFontDatabase::GeneralFont);
-        font.setPointSizeF(size);
+        app::setTypeSize(font, size);
         font.setWeight(QFont::Normal);
         slot = font;
     }

@@ -192,14 +192,14 @@ bool insideOverlaySurface(const QWidget* view) {
 
 QFont monoFont(double size, QFont::Weight weight) {
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPointSizeF(size);
+    app::setTypeSize(font, size);
     font.setWeight(weight);
     // Without a monospaced face the regular one, and without that the plain system font.
     if (!QFontInfo(font).fixedPitch()) {
         font.setWeight(QFont::Normal);
         if (!QFontInfo(font).fixedPitch()) {
             font = QApplication::font();
-            font.setPointSizeF(size);
+            app::setTypeSize(font, size);
         }
     }
     return font;

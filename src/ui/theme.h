@@ -9,6 +9,8 @@
 #include <QRectF>
 #include <QTransform>
 
+#include "app/type_size.h"
+
 class QPainter;
 class QWidget;
 
@@ -64,7 +66,8 @@ bool onRaisedCard(const QWidget* view);
 bool insideOverlaySurface(const QWidget* view);
 bool inPanelDocument(const QWidget* view);
 
-// The platform's monospaced system font; the only font helper of the views.
+// The platform's monospaced system font; the only font helper of the views. Its size, as every
+// size given to a font here, is in the layout's points (app::setTypeSize).
 QFont monoFont(double size, QFont::Weight weight = QFont::Normal);
 
 void strokeRoundedRect(QPainter& p, const QColor& colour, const QRectF& rect, double radius);

@@ -21,6 +21,9 @@
 namespace kelvo::app {
 
 namespace end_to_end_test {
+// With TARVEL_TEST_SCREEN (kScreen) set to "1366x768@96" the one screen has that size and
+// logical dpi.
+extern const char* kScreen;
 void startQt(const std::string& home);
 }  // namespace end_to_end_test
 

@@ -13,6 +13,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCursor>
+#include <QFontInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -54,6 +55,7 @@ namespace kelvo::app {
 namespace end_to_end_test {
 
 const char* kChild = "TARVEL_APP_CHILD";
+const char* kScreen = "TARVEL_TEST_SCREEN";
 QApplication* application = nullptr;
 
 // One Qt application per process, offscreen, with the user's folders in `home`.
@@ -64,6 +66,18 @@ void startQt(const std::string& home) {
     setenv("XDG_CACHE_HOME", (home + "/cache").c_str(), 1);
     setenv("XDG_RUNTIME_DIR", home.c_str(), 1);
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // A screen of another size and dpi, one logical pixel a device pixel, for the tests that run
+    // on one.
+    int width = 0, height = 0, dpi = 0;
+    if (const char* screen = std::getenv(kScreen);
+        screen && std::sscanf(screen, "%dx%d@%d", &width, &height, &dpi) == 3 && dpi > 0 && !application) {
+        const std::string config = home + "/screen.json";
+        std::ofstream(config) << "{\"screens\": [{\"name\": \"Screen\", \"x\": 0, \"y\": 0, \"width\": " << width
+                              << ", \"height\": " << height << ", \"logicalDpi\": " << dpi
+                              << ", \"logicalBaseDpi\": 96, \"dpr\": 1}]}";
+        setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config).c_str(), 1);
+        setenv("QT_ENABLE_HIGHDPI_SCALING", "0", 1);
+    }
     platform::useNullDeviceOnly(true);
     static int argc = 1;
     static char name[] = "Tarvel";
@@ -123,7 +137,12 @@ TEST(AppEndToEnd, ChangeIsOneUndoStepAndQuitWritesTheRecoveryCopy) {
         EXPECT_LE((app->window()->frameGeometry().center() - screen.center()).manhattanLength(), 16)
             << "the window opens centred";
         EXPECT_EQ(app->window()->width(), 1180);
-        EXPECT_EQ(app->window()->height(), std::clamp(screen.height() - 60, 860, 940));
+        // 860 to 940 points where the screen has the room, else within the screen down to the
+        // smallest window, 680, beside a title bar.
+        const int room = screen.height() - 60;
+        EXPECT_EQ(app->window()->height(), room >= 860              ? std::min(room, 940)
+                                           : screen.height() >= 712 ? std::clamp(room, 680, screen.height() - 32)
+                                                                    : 860);
 
         app->action(400);  // mute track 1
         EXPECT_TRUE(s.project.tracks[0].mute);
@@ -223,14 +242,14 @@ TEST(AppControls, FactoriesRegisterByTag) {
     for (int tag : {1, 701, 710, 715}) {
         auto* widget = dynamic_cast<QWidget*>(app->controls().at(tag));
         ASSERT_TRUE(widget) << tag;
-        EXPECT_EQ(widget->font().pointSizeF(), 11) << tag;
+        EXPECT_EQ(QFontInfo(widget->font()).pixelSize(), 11) << tag << ": 11 points of the layout";
         EXPECT_EQ(widget->font().weight(), QFont::Normal) << tag;
         EXPECT_EQ(widget->size().isEmpty(), tag == 701) << tag;
         EXPECT_EQ(widget->parent(), name->parent()) << tag << " is in the root view";
     }
     // The layout sets the captions in 9 points; the top knobs' captions scroll with the Pins.
     for (const auto& [tag, caption] : app->labels()) {
-        EXPECT_EQ(caption->font().pointSizeF(), 9) << tag;
+        EXPECT_EQ(QFontInfo(caption->font()).pixelSize(), 9) << tag;
         if (tag >= 800 && tag <= 803)
             EXPECT_TRUE(name->parentWidget()->isAncestorOf(caption)) << tag;
         else
@@ -642,7 +661,15 @@ AgentServerPort serverPort() {
     return {[server](const std::string& path, AgentExecutor executor, std::string& error) {
                 return server->start(path, std::move(executor), error);
             },
-            [server] { server->stop(); }, [] { return agentSocketPath(); }};
+            [server] { server->stop(); }, [] { return agentSocketPath(); },
+            [](const std::string& path, const std::string& method) {
+                try {
+                    live::request(method, json::Json::object(), 3000, path);
+                    return true;
+                } catch (const std::exception&) {
+                    return false;
+                }
+            }};
 }
 
 // One request from another thread while this one runs the event loop, as a client would send it.

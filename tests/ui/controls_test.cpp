@@ -2,6 +2,7 @@
 // scrubs, popup titles, edge fades, tip texts and the shared text helpers.
 #include <gtest/gtest.h>
 
+#include <QFontInfo>
 #include <QKeyEvent>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -88,7 +89,7 @@ TEST(InstrumentField, OverScrubSwapsAlignmentAndFontAndRestoresThem) {
     const QFont before = field.font();
     field.setOverScrub(true);
     EXPECT_TRUE(field.alignment() & Qt::AlignRight);
-    EXPECT_DOUBLE_EQ(field.font().pointSizeF(), 11);
+    EXPECT_EQ(QFontInfo(field.font()).pixelSize(), 11) << "11 points of the layout";
     field.setOverScrub(false);
     EXPECT_TRUE(field.alignment() & Qt::AlignLeft);
     EXPECT_EQ(field.font(), before);

@@ -2,6 +2,9 @@
 // sharing, lifted surfaces and the raised cards, the named colours.
 #include <gtest/gtest.h>
 
+#include <QFontInfo>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QWidget>
 
 #include <cmath>
@@ -95,7 +98,10 @@ TEST(Theme, AccentsAndTheirLightForms) {
 TEST(Theme, MonoFontIsMonospacedAtTheSize) {
     uitest::uiApp();
     const QFont font = ui::monoFont(10, QFont::DemiBold);
-    EXPECT_DOUBLE_EQ(font.pointSizeF(), 10);
+    // The layout's points: ten logical pixels whatever the screen's dpi.
+    EXPECT_NEAR(font.pointSizeF() * QGuiApplication::primaryScreen()->logicalDotsPerInchY() / 72, 10, 1e-9);
+    EXPECT_EQ(QFontInfo(font).pixelSize(), 10);
+    EXPECT_TRUE(QFontInfo(font).fixedPitch());
 }
 
 }  // namespace theme_test
