@@ -14,13 +14,12 @@
 #include "app/hint_geometry.h"
 #include "app/parameter_list_model.h"
 #include "app/scroll_glide.h"
+#include "ui/controls.h"
 #include "ui/hint_layer.h"
 #include "ui/parameter_list.h"
 #include "ui/parameter_row.h"
 
 namespace kelvo::ui {
-
-class InstrumentField;
 
 class ParamListLink : public ParamListOwner, public app::ListHost {
 public:
