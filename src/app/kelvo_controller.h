@@ -418,6 +418,7 @@ private:
     void hint(const std::string& text, int kind) override;
     void releaseKeys() override { keys_.releaseKeys(); }
     void leaveStep() override;
+    void refreshActiveFields() override;
     app::shell::Rect rollHintRect() override;
     void endMap() override;
     void beginModeEdit() override;

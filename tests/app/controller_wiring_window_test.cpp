@@ -21,6 +21,7 @@
 
 #include "app/controller_drafts.h"
 #include "app/controller_params.h"
+#include "app/dispatcher.h"
 #include "app/kelvo_controller.h"
 #include "app/parameter_list_model.h"
 #include "app/refresh.h"
@@ -152,6 +153,13 @@ TEST(ControllerWiringWindow, TheListsOwnRowsTurnOnTheirOwnCurves) {
         EXPECT_LT(at, 1) << c.code;
         rig.owner().setParameter(knob, at);
         EXPECT_NEAR(rig.track().*c.field, 2.5f, 1e-4) << c.code;
+        // Typed into the row's field in milliseconds, past a second too.
+        ActionSender typed;
+        typed.tag = knob + 800;
+        typed.textField = true;
+        typed.text = "3200";
+        rig.app->action(typed);
+        EXPECT_NEAR(rig.track().*c.field, 3.2f, 1e-3) << c.code;
     }
 
     // The Pad pitch of the Drums turns in whole semitones.

@@ -33,6 +33,27 @@ struct BridgeRecorder : BridgeHost {
     bool knobsRecording() const override { return recording; }
     bool lockMode() const override { return locks; }
     bool modeActive() const override { return draftMode; }
+    // What an idle controller answers: no caption of its own, no Draft knobs, no Map preview, no
+    // Lock view, no held automation.
+    std::string panelCaption(int) const override { return {}; }
+    bool modeOpening() const override { return false; }
+    bool phraseBusy() const override { return false; }
+    int modeKnobCount() const override { return 0; }
+    DraftKnob modeKnob(int) const override { return {}; }
+    float modeKnobRaw(int) const override { return 0; }
+    std::string modeReading(int, float) const override { return {}; }
+    void setModeParameter(int index, double position) override { draftTurns.emplace_back(index, position); }
+    void resetModeKnob(int index) override { setModeParameter(index, 0.5); }
+    bool mapShows(int, float&) const override { return false; }
+    bool lockView(int, float&) const override { return false; }
+    void writeKnobLocks(int code, float value) override { lockWrites.emplace_back(code, value); }
+    bool liveValue(int, float&) const override { return false; }
+    bool liveKnob(int, float) override { return false; }
+    void touchScreen(int code) override { touched.push_back(code); }
+    std::string macroReading(int, float) const override { return {}; }
+    std::vector<std::pair<int, double>> draftTurns;
+    std::vector<std::pair<int, float>> lockWrites;
+    std::vector<int> touched;
 };
 
 struct BridgeFixture {

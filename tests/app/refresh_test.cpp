@@ -12,6 +12,7 @@
 #include "edit/workspace.h"
 #include "sound/example_songs.h"
 #include "sound/new_song.h"
+#include "support/hook_log.h"
 
 namespace kelvo::app {
 namespace refresh_test {
@@ -204,7 +205,7 @@ TEST(RefreshTexts, SmallTexts) {
 }
 
 TEST(Refresh, MacroMappingEndsAwayFromItsTrackAndHoldsItsMacroAtFull) {
-    struct Hooks : ControllerHooks {
+    struct Hooks : test::HookLog {
         int ends = 0;
         std::vector<std::tuple<int, int, float, bool>> touches;
         void endMap() override { ++ends; }
