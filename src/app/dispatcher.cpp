@@ -24,8 +24,6 @@ bool noteCommand(int tag) {
 
 }  // namespace
 
-std::string DispatchHost::busTitle(int bus) const { return bus == 0 ? "Send I" : bus == 1 ? "Send II" : "Master"; }
-
 double typedPosition(int code, double v) {
     switch (code) {
         case 0: return (v + 24) / 48;

@@ -148,6 +148,8 @@ public:
     void restartAudio() override { c_.restartAudio(true); }
     void syncLoop() override { c_.transport_.syncLoop(false); }
     void toggleOutput() override { c_.toggleOutput(); }
+    bool recordNotes() const override { return c_.state_->recordNotes; }
+    void typeMacro(int, const std::string& text, int tag) override { c_.macroValues_.typeMacro(tag, text); }
     // The workspace's transport tags: Rewind, Forward and the Loop switch.
     bool handle(const app::ActionSender& sender) override {
         if (c_.faceAction(sender)) return true;

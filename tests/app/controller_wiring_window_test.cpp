@@ -36,6 +36,7 @@
 #include "model/registry.h"
 #include "platform/audio_device.h"
 #include "sound/knobs.h"
+#include "sound/macros.h"
 #include "sound/pins.h"
 #include "support/window_events.h"
 #include "ui/controller_owner.h"
@@ -177,6 +178,41 @@ TEST(ControllerWiringWindow, TheListsOwnRowsTurnOnTheirOwnCurves) {
         rig.owner().setParameter(pitch, positions[i]);
         EXPECT_EQ(rig.track().drumPitch[std::size_t(pad)], semitones[i]) << positions[i];
     }
+}
+
+TEST(ControllerWiringWindow, ATopKnobsFieldTakesATypedMacroAmount) {
+    WiringRig rig;
+    ASSERT_TRUE(rig.app);
+    const int me = rig.selectMelodic();
+    ASSERT_GE(me, 0);
+    std::string message;
+    ASSERT_EQ(macros::add(rig.state().project, me, "BITE", false, 0.1f, message), 0) << message;
+    Track& t = rig.track();
+    pins::setKeys(t, {macros::name(t, 0)});
+    rig.app->refresh();
+    const int knob = rig.knobOf(knobs::kFirstMacroCode);
+    ASSERT_GE(knob, 0);
+    ASSERT_LE(knob, 3) << "the Macro is a top knob";
+    ActionSender typed;
+    typed.tag = knob + 800;
+    typed.textField = true;
+    typed.text = "40 %";
+    rig.app->action(typed);
+    EXPECT_NEAR(knobs::trackValue(rig.state().project, rig.state().track, 0, knobs::kFirstMacroCode), 0.4, 1e-4);
+}
+
+TEST(ControllerWiringWindow, LiveInputRecordsNotesOnlyWhenNoteRecordingIsOn) {
+    WiringRig rig;
+    ASSERT_TRUE(rig.app);
+    rig.state().recordNotes = false;
+    rig.app->action(3);
+    ASSERT_TRUE(rig.state().liveInput);
+    rig.spin([] { return false; }, 0.5);
+    EXPECT_FALSE(rig.state().telemetry.recording) << "notes were recorded with note recording off";
+    rig.app->action(3);
+    rig.state().recordNotes = true;
+    rig.app->action(3);
+    EXPECT_TRUE(rig.spin([&] { return rig.state().telemetry.recording; }, 5));
 }
 
 namespace controller_wiring_window_test {
