@@ -38,9 +38,7 @@ ExportFormatPicker::ExportFormatPicker(QFileDialog* panel, AudioFormat format) :
     apply();
 }
 
-AudioFormat ExportFormatPicker::format() const {
-    return AudioFormat(std::uint8_t(popup_->currentData().toInt()));
-}
+AudioFormat ExportFormatPicker::format() const { return AudioFormat(std::uint8_t(popup_->currentData().toInt())); }
 
 void ExportFormatPicker::choose(AudioFormat format) {
     const int index = popup_->findData(int(format));

@@ -206,8 +206,9 @@ double ParameterBridge::normalize(int code, float value) const {
     const CodeRange r = rangeOf(code);
     double v = value;
     if (r.scale == Scale::LOG_FLOORED) v = std::max(v, r.low);
-    double position = r.scale == Scale::LOG || r.scale == Scale::LOG_FLOORED ? std::log(v / r.low) / std::log(r.high / r.low)
-                                                                             : (v - r.low) / (r.high - r.low);
+    double position = r.scale == Scale::LOG || r.scale == Scale::LOG_FLOORED
+                          ? std::log(v / r.low) / std::log(r.high / r.low)
+                          : (v - r.low) / (r.high - r.low);
     // A log curve under a value of 0 or less has no position: the knob rests at its bottom.
     return std::isfinite(position) ? position : 0;
 }

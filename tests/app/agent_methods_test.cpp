@@ -14,6 +14,7 @@
 #include "files/spec_error.h"
 #include "files/spec_write.h"
 #include "sound/new_song.h"
+#include "support/control_log.h"
 
 namespace kelvo::app {
 namespace agent_methods_test {
@@ -405,7 +406,7 @@ TEST(AgentMethods, ADraftBeingAuditionedMakesTheAppBusyAndIsNeverReadOrSaved) {
 }
 
 TEST(AgentMethods, RingShowsForThirtySecondsAfterTheLastRequest) {
-    struct Field : TaggedControl {
+    struct Field : test::ControlLog {
         int marks = 0;
         bool marked = false;
         std::string tip;

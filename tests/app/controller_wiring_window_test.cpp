@@ -324,15 +324,15 @@ namespace controller_wiring_window_test {
 struct VoiceRig : app_window::AppWindow {
     // A silent microphone: the null device reads its settings when a stream opens.
     VoiceRig() : AppWindow("tarvel-wiring-voice-") {
-        platform::setNullDevice({.rate = 48000,
-                                 .inputChannels = 1,
-                                 .bufferFrames = 512,
-                                 .speed = 1,
-                                 .input = [](float* const* out, std::uint32_t count, std::uint32_t frames,
-                                             std::uint64_t) {
-                                     for (std::uint32_t c = 0; c < count; ++c)
-                                         for (std::uint32_t i = 0; i < frames; ++i) out[c][i] = 0;
-                                 }});
+        platform::setNullDevice(
+            {.rate = 48000,
+             .inputChannels = 1,
+             .bufferFrames = 512,
+             .speed = 1,
+             .input = [](float* const* out, std::uint32_t count, std::uint32_t frames, std::uint64_t) {
+                 for (std::uint32_t c = 0; c < count; ++c)
+                     for (std::uint32_t i = 0; i < frames; ++i) out[c][i] = 0;
+             }});
         launch(1400, 900, Keys::active);
         QCoreApplication::processEvents();
     }

@@ -277,11 +277,11 @@ TEST(ParameterBridge, OwnCodesFollowTheirCurves) {
         bool floored;  // raised to the bottom before the logarithm
     };
     const Curve curves[] = {
-        {0, Curve::WHOLE, -24, 24, false},   {11, Curve::LOG, 20, 20000, false}, {13, Curve::LOG, 0.001, 5, false},
-        {14, Curve::LOG, 0.01, 5, false},    {16, Curve::LOG, 0.01, 8, false},   {17, Curve::LINE, -1, 1, false},
-        {18, Curve::LOG, 0.01, 30, false},   {41, Curve::LINE, -1, 1, false},    {70, Curve::LOG, 0.001, 5, true},
-        {71, Curve::LOG, 0.01, 5, true},     {73, Curve::LOG, 0.01, 8, true},    {74, Curve::WHOLE, 0, 3, false},
-        {75, Curve::LINE, 0, 5, false},      {77, Curve::LINE, -1, 1, false},
+        {0, Curve::WHOLE, -24, 24, false}, {11, Curve::LOG, 20, 20000, false}, {13, Curve::LOG, 0.001, 5, false},
+        {14, Curve::LOG, 0.01, 5, false},  {16, Curve::LOG, 0.01, 8, false},   {17, Curve::LINE, -1, 1, false},
+        {18, Curve::LOG, 0.01, 30, false}, {41, Curve::LINE, -1, 1, false},    {70, Curve::LOG, 0.001, 5, true},
+        {71, Curve::LOG, 0.01, 5, true},   {73, Curve::LOG, 0.01, 8, true},    {74, Curve::WHOLE, 0, 3, false},
+        {75, Curve::LINE, 0, 5, false},    {77, Curve::LINE, -1, 1, false},
     };
     auto curveOf = [&](int code) {
         for (const Curve& c : curves)
@@ -297,8 +297,8 @@ TEST(ParameterBridge, OwnCodesFollowTheirCurves) {
             if (c.kind == Curve::WHOLE) v = std::round(v);
             EXPECT_NEAR(f.bridge.denormalize(code, n), v, std::abs(v) * 1e-5 + 1e-6) << "code " << code << " at " << n;
             // Back to the position: whole values land on their own position.
-            const double back = c.kind == Curve::LOG ? std::log(v / c.low) / std::log(c.high / c.low)
-                                                     : (v - c.low) / (c.high - c.low);
+            const double back =
+                c.kind == Curve::LOG ? std::log(v / c.low) / std::log(c.high / c.low) : (v - c.low) / (c.high - c.low);
             EXPECT_NEAR(f.bridge.normalize(code, float(v)), back, 1e-5) << "code " << code << " of " << v;
         }
         if (c.floored) {

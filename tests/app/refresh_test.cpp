@@ -12,12 +12,13 @@
 #include "edit/workspace.h"
 #include "sound/example_songs.h"
 #include "sound/new_song.h"
+#include "support/control_log.h"
 #include "support/hook_log.h"
 
 namespace kelvo::app {
 namespace refresh_test {
 
-struct FakeControl : TaggedControl {
+struct FakeControl : test::ControlLog {
     bool lit = false, enabled = true, typing = false;
     std::string title, shown;
     double value = -1;
