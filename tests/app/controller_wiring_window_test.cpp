@@ -9,6 +9,8 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QImage>
+#include <QLineEdit>
 #include <QSettings>
 #include <QWidget>
 
@@ -215,6 +217,28 @@ TEST(ControllerWiringWindow, LiveInputRecordsNotesOnlyWhenNoteRecordingIsOn) {
     EXPECT_TRUE(rig.spin([&] { return rig.state().telemetry.recording; }, 5));
 }
 
+TEST(ControllerWiringWindow, AnUndoShowsTheValueItBringsBackInTheFieldBeingTypedInto) {
+    WiringRig rig;
+    ASSERT_TRUE(rig.app);
+    const float before = rig.state().project.bpm;
+    ActionSender bpm;
+    bpm.tag = 710;
+    bpm.textField = true;
+    bpm.text = "141";
+    rig.app->action(bpm);
+    ASSERT_EQ(rig.state().project.bpm, 141);
+    auto* field = qobject_cast<QLineEdit*>(rig.widget(710));
+    ASSERT_TRUE(field);
+    field->setFocus(Qt::OtherFocusReason);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), field);
+    field->setText("15");
+    field->setModified(true);
+    rig.app->action(10);
+    EXPECT_EQ(rig.state().project.bpm, before);
+    EXPECT_EQ(field->text().toStdString(), fixed1(before)) << "the field kept the half-typed text over the undo";
+}
+
 namespace controller_wiring_window_test {
 
 struct DraftRig : app_window::DraftWindow {
@@ -316,6 +340,9 @@ TEST(ControllerWiringWindow, TheExportDialogOffersTheFormatsAndKeepsTheNameOnThe
         EXPECT_EQ(typedName(), c.becomes) << c.typed;
         EXPECT_EQ(dialog->nameFilters().size(), 1);
     }
+    const QImage picture = dialog->grab().toImage();
+    EXPECT_FALSE(picture.isNull());
+    picture.save(QString::fromStdString((test::grabFolder() / "export-format.png").string()));
     dialog->reject();
 }
 
