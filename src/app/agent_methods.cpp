@@ -162,6 +162,7 @@ bool agentBusy(const ControllerState& state, const AgentHost& host) {
     // Every open gesture: a transaction, a view drag that holds none, a held step, a Draft opening.
     if (state.gesture || state.viewDrag || state.heldStep >= 0 || state.modeOpening) return true;
     if (host.draftDiffers(state.project)) return true;
+    if (host.phraseBusy()) return true;
     return host.busyElsewhere();
 }
 

@@ -3,7 +3,6 @@
 // supplies the host and runs every call on the main thread.
 #pragma once
 
-#include <cstring>
 #include <string>
 
 #include "app/controller_state.h"
@@ -20,23 +19,22 @@ public:
     virtual void press(int tag) = 0;
     // A note anchored to the project name; kind 0 plain, 2 with an Undo button.
     virtual void note(const std::string& text, int kind) = 0;
-    virtual void refresh() {}
-    virtual void layout() {}
+    virtual void refresh() = 0;
+    virtual void layout() = 0;
     // Ends a held step entry before the song is replaced.
-    virtual void leaveStep() {}
-    // Gestures outside the transaction: a view drag, a held step, a modal dialog or an open menu
-    // (their nested event loops run main-queue work), a sung take being read.
-    virtual bool busyElsewhere() const { return false; }
+    virtual void leaveStep() = 0;
+    // Gestures outside the transaction: a view drag, a modal dialog or an open menu (their nested
+    // event loops run main-queue work).
+    virtual bool busyElsewhere() const = 0;
+    // A Voice take counting in, recording or being read.
+    virtual bool phraseBusy() const = 0;
     // The Draft session: the song under the Draft while one is active, else null; whether the
     // live Project holds a Draft that differs from it.
-    virtual const Project* draftBaseline() const { return nullptr; }
-    virtual bool draftDiffers(const Project& live) const {
-        const Project* baseline = draftBaseline();
-        return baseline && std::memcmp(baseline, &live, sizeof(Project)) != 0;
-    }
-    virtual void suspendSession() {}
-    virtual void resumeSession() {}
-    virtual std::string version() const { return " ()"; }
+    virtual const Project* draftBaseline() const = 0;
+    virtual bool draftDiffers(const Project& live) const = 0;
+    virtual void suspendSession() = 0;
+    virtual void resumeSession() = 0;
+    virtual std::string version() const = 0;
     virtual double now() const = 0;
 };
 

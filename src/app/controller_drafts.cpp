@@ -778,6 +778,8 @@ const Project* KelvoController::draftBaseline() const {
 
 bool KelvoController::draftDiffers(const Project&) const { return draftsLink_->session().draftDiffers(); }
 
+bool KelvoController::phraseBusy() const { return draftsLink_->session().phraseBusy(); }
+
 const Project& KelvoController::heardProject(const Project& live) {
     drafts::DraftSession& session = draftsLink_->session();
     return session.active() && session.hearOriginal() ? session.heardProject() : live;

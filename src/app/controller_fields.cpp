@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <vector>
 
 #include "app/chord_input.h"
 #include "app/controller_drafts.h"
@@ -202,6 +203,16 @@ public:
     }
     void showError(const std::string& title, const std::string& detail) override { c_.showError(title, detail); }
 };
+
+// After an undo, a field being typed into shows the value that came back.
+void KelvoController::refreshActiveFields() {
+    QWidget* focus = QApplication::focusWidget();
+    if (!qobject_cast<QLineEdit*>(focus)) return;
+    std::vector<int> typing;
+    for (const auto& entry : controls_)
+        if (controlWidget(entry.first) == focus) typing.push_back(entry.first);
+    for (int tag : typing) fields().refreshActiveField(tag);
+}
 
 KelvoController::FieldsLink& KelvoController::fields() {
     if (!fieldsLink_) fieldsLink_ = std::make_shared<FieldsLink>(*this);

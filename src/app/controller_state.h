@@ -35,34 +35,35 @@ struct HistoryEntry {
 // The process-wide serial counter; the first serial handed out is 1.
 std::uint64_t nextHistorySerial();
 
-// What the transactions ask of the rest of the app. Defaults do nothing, so the state works alone.
+// What the transactions ask of the rest of the app; the controller answers every one (a state
+// without hooks works alone).
 class ControllerHooks {
 public:
     virtual ~ControllerHooks() = default;
-    virtual void refresh() {}
-    virtual void layout() {}
-    virtual void syncLoop() {}
-    virtual void refreshActiveFields() {}
+    virtual void refresh() = 0;
+    virtual void layout() = 0;
+    virtual void syncLoop() = 0;
+    virtual void refreshActiveFields() = 0;
     // A notice for the user; kind 0 notice, 1 refusal or warning, 2 undoable change.
-    virtual void hint(const std::string&, int) {}
+    virtual void hint(const std::string&, int) = 0;
     // Map mode's end, and an automation touch (row 0..15 a track, 16..18 the buses and master).
-    virtual void endMap() {}
+    virtual void endMap() = 0;
     // The Draft session records its own steps while a Draft mode is open.
-    virtual void beginModeEdit() {}
-    virtual void endModeEdit() {}
+    virtual void beginModeEdit() = 0;
+    virtual void endModeEdit() = 0;
     // An automation touch still open ends with the transaction; step entry ends before an undo.
-    virtual void finishTouch() {}
-    virtual void leaveStep() {}
+    virtual void finishTouch() = 0;
+    virtual void leaveStep() = 0;
     // Opening another Clip closes the Draft panel and releases held keys first.
-    virtual void closeDraftPanel() {}
-    virtual void releaseKeys() {}
+    virtual void closeDraftPanel() = 0;
+    virtual void releaseKeys() = 0;
     // A Clip of the track opens: its Track is selected as a click selects it (an open bus row
     // closes, the pitch follows the Track's kind), and the chord input empties when it is
     // another Clip than the open one.
     virtual void openingClip(int track, bool otherClip) = 0;
-    virtual void setTouch(int, int, float, bool) {}
+    virtual void setTouch(int, int, float, bool) = 0;
     // Where the piano roll's hints about the targeted notes point.
-    virtual shell::Rect rollHintRect() { return {}; }
+    virtual shell::Rect rollHintRect() = 0;
 };
 
 inline constexpr std::size_t kUndoLimit = 32;

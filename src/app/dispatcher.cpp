@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/note_fields.h"
 #include "app/typed_values.h"
 #include "edit/workspace.h"
 #include "model/names.h"
@@ -16,18 +17,12 @@ namespace {
 
 constexpr int kUndo = 10, kRedo = 11;
 
-bool isKnobField(int tag) {
-    return (tag >= 800 && tag <= 803) || (tag >= 3000 && tag <= 3255) || (tag >= 3272 && tag <= 3299);
-}
-
 // The note commands a bus row has no Notes for.
 bool noteCommand(int tag) {
     return tag == 13 || tag == 14 || tag == 15 || (tag >= 901 && tag <= 907) || (tag >= 914 && tag <= 919);
 }
 
 }  // namespace
-
-std::string DispatchHost::busTitle(int bus) const { return bus == 0 ? "Send I" : bus == 1 ? "Send II" : "Master"; }
 
 double typedPosition(int code, double v) {
     switch (code) {
@@ -48,7 +43,7 @@ double typedPosition(int code, double v) {
         const double w = (code == 70 || code == 71 || code == 73)   ? v / 1000
                          : (code == 72 || code == 76 || code == 77) ? v / 100
                                                                     : v;
-        return std::clamp(w, 0.0, 1.0);
+        return std::clamp(curveNormalized(code, w), 0.0, 1.0);
     }
     return v / 100;
 }

@@ -22,81 +22,80 @@ struct ActionSender {
     double fromRight = -1;   // a mouse release's distance from the control's right edge, -1 none
 };
 
-// What the commands ask of the rest of the app. Defaults do nothing (or answer no), so parts of
-// the instrument not built yet simply do not take their tags.
+// What the commands ask of the rest of the app; the controller answers every one.
 class DispatchHost {
 public:
     virtual ~DispatchHost() = default;
     // The engine.
-    virtual void setPlaying(bool) {}
-    virtual void setCountIn(bool) {}
-    virtual void stopPlayback() {}
-    virtual void setRecording(bool) {}
-    virtual void setMetronome(bool) {}
-    virtual void restartAudio() {}
+    virtual void setPlaying(bool) = 0;
+    virtual void setCountIn(bool) = 0;
+    virtual void stopPlayback() = 0;
+    virtual void setRecording(bool) = 0;
+    virtual void setMetronome(bool) = 0;
+    virtual void restartAudio() = 0;
     // The Note control: chord input off (the note editor keeps the one flag).
-    virtual void chordInputOff() {}
+    virtual void chordInputOff() = 0;
     // The views.
-    virtual void refresh() {}
-    virtual void beep() {}
+    virtual void refresh() = 0;
+    virtual void beep() = 0;
     // A hint at the control under the tag; kind 0 information, 1 a problem.
-    virtual void hint(const std::string&, int, int) {}
-    virtual void rollHint(const std::string&, int) {}
-    virtual void focusRoll() {}
+    virtual void hint(const std::string&, int, int) = 0;
+    virtual void rollHint(const std::string&, int) = 0;
+    virtual void focusRoll() = 0;
     // A text editor has the keys and takes the undo itself; true when it did.
-    virtual bool textUndo(bool) { return false; }
+    virtual bool textUndo(bool) = 0;
     // The handlers of the arranger, sampler, expression fields, note editor and sound panel, in
     // that order; true when one took the action.
-    virtual bool handle(const ActionSender&) { return false; }
+    virtual bool handle(const ActionSender&) = 0;
     // The Draft session.
-    virtual void leaveMode() {}
-    virtual bool modeAction(const ActionSender&) { return false; }
-    virtual bool modeOwnsTag(int) { return false; }
-    virtual void suspendSession() {}
-    virtual void resumeSession() {}
-    virtual void toggleDraftPanel(int) {}
-    virtual void closeDraftPanel() {}
-    virtual void rollComposer() {}
-    virtual void phraseRecord() {}
-    virtual void openPhrase() {}
+    virtual void leaveMode() = 0;
+    virtual bool modeAction(const ActionSender&) = 0;
+    virtual bool modeOwnsTag(int) = 0;
+    virtual void suspendSession() = 0;
+    virtual void resumeSession() = 0;
+    virtual void toggleDraftPanel(int) = 0;
+    virtual void closeDraftPanel() = 0;
+    virtual void rollComposer() = 0;
+    virtual void phraseRecord() = 0;
+    virtual void openPhrase() = 0;
     // The sound browser: open, and whether a sound was auditioned in it.
-    virtual bool browserOpen() const { return false; }
-    virtual bool browserAuditioned() const { return false; }
-    virtual void closeBrowser(bool) {}
+    virtual bool browserOpen() const = 0;
+    virtual bool browserAuditioned() const = 0;
+    virtual void closeBrowser(bool) = 0;
     // The roll's operation, step entry, knob recording and automation touches.
-    virtual void cancelOperation() {}
-    virtual void latchStepForControl() {}
-    virtual void cancelScrubLabels() {}
-    virtual void stopKnobRecording() {}
-    virtual void clearTouches() {}
-    virtual void endMap() {}
-    virtual void playheadParked() {}
-    virtual void leaveStep() {}
-    virtual void syncLoop() {}
-    virtual bool recordNotes() const { return true; }
+    virtual void cancelOperation() = 0;
+    virtual void latchStepForControl() = 0;
+    virtual void cancelScrubLabels() = 0;
+    virtual void stopKnobRecording() = 0;
+    virtual void clearTouches() = 0;
+    virtual void endMap() = 0;
+    virtual void playheadParked() = 0;
+    virtual void leaveStep() = 0;
+    virtual void syncLoop() = 0;
+    virtual bool recordNotes() const = 0;
     // Documents.
-    virtual void newSong() {}
-    virtual void openSong() {}
-    virtual void saveSong() {}
-    virtual void exportSong() {}
-    virtual void loadExample(int) {}
-    virtual void showHelp() {}
+    virtual void newSong() = 0;
+    virtual void openSong() = 0;
+    virtual void saveSong() = 0;
+    virtual void exportSong() = 0;
+    virtual void loadExample(int) = 0;
+    virtual void showHelp() = 0;
     // Rows, buses and Moves.
-    virtual void wantOpenRowInView() {}
-    virtual void openBus(int) {}
-    virtual void busClosed() {}
-    virtual std::string busTitle(int bus) const;
-    virtual void openMove(int) {}
-    virtual void addMove() {}
-    virtual void setMoveType(int) {}
-    virtual void removeMove(int) {}
-    virtual void installAgentCli() {}
-    virtual void setUpAgents() {}
-    virtual void toggleOutput() {}
+    virtual void wantOpenRowInView() = 0;
+    virtual void openBus(int) = 0;
+    virtual void busClosed() = 0;
+    virtual std::string busTitle(int bus) const = 0;
+    virtual void openMove(int) = 0;
+    virtual void addMove() = 0;
+    virtual void setMoveType(int) = 0;
+    virtual void removeMove(int) = 0;
+    virtual void installAgentCli() = 0;
+    virtual void setUpAgents() = 0;
+    virtual void toggleOutput() = 0;
     // Typed values: the parameter a knob shows, turning it, and a Macro's own entry.
-    virtual int parameterCode(int) { return -1; }
-    virtual void setParameter(int, double) {}
-    virtual void typeMacro(int, const std::string&, int) {}
+    virtual int parameterCode(int) = 0;
+    virtual void setParameter(int, double) = 0;
+    virtual void typeMacro(int, const std::string&, int) = 0;
 };
 
 // The knob position of a typed number for a parameter the registry does not know.

@@ -39,6 +39,7 @@
 #include "app/controller_roll.h"
 #include "app/controller_sound.h"
 #include "app/controller_sound_panel.h"
+#include "app/export_picker.h"
 #include "app/perf_probe.h"
 #include "app/stored_settings.h"
 #include "app/surface_refresh.h"
@@ -148,6 +149,8 @@ public:
     void restartAudio() override { c_.restartAudio(true); }
     void syncLoop() override { c_.transport_.syncLoop(false); }
     void toggleOutput() override { c_.toggleOutput(); }
+    bool recordNotes() const override { return c_.state_->recordNotes; }
+    void typeMacro(int, const std::string& text, int tag) override { c_.macroValues_.typeMacro(tag, text); }
     // The workspace's transport tags: Rewind, Forward and the Loop switch.
     bool handle(const app::ActionSender& sender) override {
         if (c_.faceAction(sender)) return true;
@@ -939,26 +942,14 @@ void KelvoController::exportSong() {
     const AudioFormat chosen = app::formatOfExtension(stored.toStdString());
     auto* dialog = new QFileDialog(window_, "Export");
     dialog->setAcceptMode(QFileDialog::AcceptSave);
-    // The file-type filter is the format picker: choosing one puts its extension on the name.
+    // Qt's own dialog, so the format row can sit under its fields.
     dialog->setOption(QFileDialog::DontUseNativeDialog, true);
-    QStringList filters;
-    for (const AudioFormatInfo& row : audioFormats()) filters << qs(app::exportFilter(row.format));
-    dialog->setNameFilters(filters);
-    dialog->selectNameFilter(qs(app::exportFilter(chosen)));
-    dialog->selectFile(qs(app::exportFileName(app::projectName(state_->project), chosen)));
+    dialog->selectFile(qs(app::projectName(state_->project)));
+    auto* picker = new app::ExportFormatPicker(dialog, chosen);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::WindowModal);
-    auto formatOfFilter = [filters](const QString& filter) {
-        const int index = int(filters.indexOf(filter));
-        return index < 0 ? AudioFormat::WAV : audioFormats()[std::size_t(index)].format;
-    };
-    connect(dialog, &QFileDialog::filterSelected, dialog, [dialog, formatOfFilter](const QString& filter) {
-        const QStringList typed = dialog->selectedFiles();
-        const QString name = typed.isEmpty() ? QString() : QFileInfo(typed.first()).fileName();
-        dialog->selectFile(qs(app::exportFileName(name.toStdString(), formatOfFilter(filter))));
-    });
-    connect(dialog, &QFileDialog::fileSelected, this, [this, dialog, formatOfFilter](const QString& file) {
-        const AudioFormat format = formatOfFilter(dialog->selectedNameFilter());
+    connect(dialog, &QFileDialog::fileSelected, this, [this, picker](const QString& file) {
+        const AudioFormat format = picker->format();
         exportTo(app::exportFileName(file.toStdString(), format), format);
     });
     dialog->open();
@@ -1091,7 +1082,15 @@ void KelvoController::logTiming(const AudioHost::Timing& timing) {
                << timing.renderNs << '\n';
 }
 
-void KelvoController::queueRecovery() { recovery_->queue(*state_); }
+void KelvoController::leaveStep() {
+    if (rollLink_) rollLink_->entry().leaveStep();
+}
+
+// A Draft being auditioned is not the song: the copy keeps what the user would get back.
+void KelvoController::queueRecovery() {
+    if (state_->modeOpening) return;
+    recovery_->queue(*state_, draftsLink_->session().modeDocument());
+}
 
 bool KelvoController::outputOpen() { return audio_.engine() != nullptr; }
 
@@ -1211,6 +1210,9 @@ bool KelvoController::shouldTerminate() {
     // Requests are refused from here on, and a waiting one is answered, so the server's thread
     // never waits on this one while it stops.
     if (agentBridge_) agentBridge_->stop();
+    // An open, suspended or parked Draft is applied first, so the final copy holds it.
+    draftsLink_->session().leaveSession();
+    draftsLink_->sync();
     keys_.releaseKeys();
     panelLink_->settleForQuit();
     if (Engine* engine = engineLink_->get()) engine->setRecording(false);

@@ -427,6 +427,8 @@ private:
     void hint(const std::string& text, int kind) override;
     void releaseKeys() override { keys_.releaseKeys(); }
     void openingClip(int track, bool otherClip) override;
+    void leaveStep() override;
+    void refreshActiveFields() override;
     app::shell::Rect rollHintRect() override;
     void endMap() override;
     void beginModeEdit() override;
@@ -510,6 +512,7 @@ private:
     // The song under an active Draft, and whether the Draft differs from it (controller_drafts.cpp).
     const Project* draftBaseline() const override;
     bool draftDiffers(const Project& live) const override;
+    bool phraseBusy() const override;
     std::string version() const override;
     double now() const override { return uptime(); }
     // WindowMarks

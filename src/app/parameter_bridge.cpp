@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "app/sentence_case.h"
 #include "model/names.h"
@@ -29,8 +30,8 @@ std::string printed(const char* format, double value) {
     return text;
 }
 
-// Ranges of the codes the registry does not know, as a knob position maps onto them.
-enum class Scale { LINEAR, LOG, BIPOLAR };
+// The own codes' curves: a log curve from its bottom, a line, or a line of whole values.
+enum class Scale { LINEAR, LOG, LOG_FLOORED, WHOLE };
 struct CodeRange {
     Scale scale;
     double low, high;  // in the parameter's own units
@@ -38,17 +39,21 @@ struct CodeRange {
 
 CodeRange rangeOf(int code) {
     switch (code) {
-        case 0: return {Scale::LINEAR, -24, 24};
+        case 0: return {Scale::WHOLE, -24, 24};
         case 11: return {Scale::LOG, 20, 20000};
         case 13: return {Scale::LOG, 0.001, 5};
         case 14: return {Scale::LOG, 0.01, 5};
         case 16: return {Scale::LOG, 0.01, 8};
         case 18: return {Scale::LOG, 0.01, 30};
+        // A timbre time under its bottom reads as the bottom, so the knob never sits below 0.
+        case 70: return {Scale::LOG_FLOORED, 0.001, 5};
+        case 71: return {Scale::LOG_FLOORED, 0.01, 5};
+        case 73: return {Scale::LOG_FLOORED, 0.01, 8};
         case 17:
-        case 41: return {Scale::BIPOLAR, -1, 1};
-        case 30: return {Scale::LINEAR, 0.0625, 2};
-        case 31: return {Scale::LINEAR, 0, 92};
-        case 74: return {Scale::LINEAR, 0, 3};
+        case 41:
+        case 77: return {Scale::LINEAR, -1, 1};
+        case 74: return {Scale::WHOLE, 0, 3};
+        case 75: return {Scale::LINEAR, 0, 5};
         default: return {Scale::LINEAR, 0, 1};
     }
 }
@@ -199,9 +204,13 @@ double ParameterBridge::normalize(int code, float value) const {
     if (knobs::isMacroCode(code)) return std::clamp(double(value), 0.0, 1.0);
     if (!std::isfinite(value)) return 0;
     const CodeRange r = rangeOf(code);
-    const double v = std::clamp(double(value), r.low, r.high);
-    if (r.scale == Scale::LOG) return std::log(v / r.low) / std::log(r.high / r.low);
-    return (v - r.low) / (r.high - r.low);
+    double v = value;
+    if (r.scale == Scale::LOG_FLOORED) v = std::max(v, r.low);
+    double position = r.scale == Scale::LOG || r.scale == Scale::LOG_FLOORED
+                          ? std::log(v / r.low) / std::log(r.high / r.low)
+                          : (v - r.low) / (r.high - r.low);
+    // A log curve under a value of 0 or less has no position: the knob rests at its bottom.
+    return std::isfinite(position) ? position : 0;
 }
 
 float ParameterBridge::denormalize(int code, double position) const {
@@ -209,7 +218,12 @@ float ParameterBridge::denormalize(int code, double position) const {
     if (const param::Info* row = knobs::registryInfo(code)) return param::fromNormalized(*row, float(p));
     if (knobs::isMacroCode(code)) return float(p);
     const CodeRange r = rangeOf(code);
-    if (r.scale == Scale::LOG) return float(r.low * std::pow(r.high / r.low, p));
+    switch (r.scale) {
+        case Scale::LOG:
+        case Scale::LOG_FLOORED: return float(r.low * std::pow(r.high / r.low, p));
+        case Scale::WHOLE: return float(std::round(r.low + p * (r.high - r.low)));
+        case Scale::LINEAR: break;
+    }
     return float(r.low + p * (r.high - r.low));
 }
 
@@ -288,6 +302,13 @@ void ParameterBridge::setParameter(int knob, double position) {
     const int c = parameterCode(knob);
     host_.touchScreen(c);
     float v = denormalize(c, std::clamp(position, 0.0, 1.0));
+    // The duck source steps over the sources the Track may not take (itself, an inactive Track, a
+    // Pad of a melodic Track) in the direction the knob turned.
+    if (const param::Info* row = knobs::registryInfo(c); row && row->key && std::strcmp(row->key, "duck_source") == 0) {
+        const int current = int(std::lround(knobs::trackValue(state_.project, state_.track, state_.pad, c)));
+        const int wanted = int(std::lround(v));
+        if (wanted != current) v = float(stepDuckSource(state_.project, state_.track, current, wanted - current));
+    }
     applyCode(c, v);
 }
 

@@ -26,37 +26,37 @@ struct DraftKnob {
 double draftPosition(const DraftKnob& knob, float value);
 
 // What the bridge asks of the parts around it (the sound controller, the Draft session, the
-// sound panel). Defaults: no Map mode, no Locks, no live automation, no Draft.
+// sound panel); the controller answers every one.
 class BridgeHost {
 public:
     virtual ~BridgeHost() = default;
-    virtual bool thresholdKnob(int) const { return false; }
-    virtual int panelCode(int) const { return -1; }
-    virtual std::string panelCaption(int) const { return {}; }
+    virtual bool thresholdKnob(int) const = 0;
+    virtual int panelCode(int) const = 0;
+    virtual std::string panelCaption(int) const = 0;
     // Draft knobs.
-    virtual bool modeActive() const { return false; }
-    virtual bool modeOpening() const { return false; }
-    virtual bool phraseBusy() const { return false; }
-    virtual int modeKnobCount() const { return 0; }
-    virtual DraftKnob modeKnob(int) const { return {}; }
-    virtual float modeKnobRaw(int) const { return 0; }
-    virtual std::string modeReading(int, float) const { return {}; }
-    virtual void setModeParameter(int, double) {}
-    virtual void resetModeKnob(int index) { setModeParameter(index, 0.5); }
+    virtual bool modeActive() const = 0;
+    virtual bool modeOpening() const = 0;
+    virtual bool phraseBusy() const = 0;
+    virtual int modeKnobCount() const = 0;
+    virtual DraftKnob modeKnob(int) const = 0;
+    virtual float modeKnobRaw(int) const = 0;
+    virtual std::string modeReading(int, float) const = 0;
+    virtual void setModeParameter(int, double) = 0;
+    virtual void resetModeKnob(int index) = 0;
     // Map mode and Note Locks.
-    virtual bool mapping() const { return false; }
-    virtual bool mappable(int) const { return false; }
-    virtual bool mapShows(int, float&) const { return false; }
-    virtual void mapCode(int, float) {}
-    virtual bool lockMode() const { return false; }
-    virtual bool lockView(int, float&) const { return false; }
-    virtual void writeKnobLocks(int, float) {}
+    virtual bool mapping() const = 0;
+    virtual bool mappable(int) const = 0;
+    virtual bool mapShows(int, float&) const = 0;
+    virtual void mapCode(int, float) = 0;
+    virtual bool lockMode() const = 0;
+    virtual bool lockView(int, float&) const = 0;
+    virtual void writeKnobLocks(int, float) = 0;
     // Live automation: a held value for a target, and whether a turn goes there.
-    virtual bool knobsRecording() const { return false; }
-    virtual bool liveValue(int, float&) const { return false; }
-    virtual bool liveKnob(int, float) { return false; }
-    virtual void touchScreen(int) {}
-    virtual std::string macroReading(int, float) const { return {}; }
+    virtual bool knobsRecording() const = 0;
+    virtual bool liveValue(int, float&) const = 0;
+    virtual bool liveKnob(int, float) = 0;
+    virtual void touchScreen(int) = 0;
+    virtual std::string macroReading(int, float) const = 0;
 };
 
 class ParameterBridge {

@@ -186,9 +186,9 @@ RecoveryWriter::~RecoveryWriter() {
     queue_.sync([] {});
 }
 
-void RecoveryWriter::queue(ControllerState& state) {
+void RecoveryWriter::queue(ControllerState& state, const Project& document) {
     if (state.modeOpening) return;
-    auto copy = std::make_shared<const Project>(state.project);
+    auto copy = std::make_shared<const Project>(document);
     const std::string path = state.recoveryPath;
     const std::string songFile = state.currentPath;
     const std::uint64_t revision = state.editRevision;

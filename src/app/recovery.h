@@ -69,8 +69,10 @@ class RecoveryWriter {
 public:
     RecoveryWriter();
     ~RecoveryWriter();
-    // Copies the song and queues its write; `recoveryRevision` takes the edit revision.
-    void queue(ControllerState& state);
+    // Copies the song document (the live song, or while a Draft is open the song under it) and
+    // queues its write; `recoveryRevision` takes the edit revision.
+    void queue(ControllerState& state, const Project& document);
+    void queue(ControllerState& state) { queue(state, state.project); }
     // Waits until every queued write is done.
     void wait();
     // How many writes finished (for tests).

@@ -10,51 +10,52 @@
 
 namespace kelvo::app {
 
-// What the refresh may ask of a tagged control; a control ignores what it does not show.
+// What the refresh may ask of a tagged control; every control says what it does with each, even
+// when it shows none of it.
 class TaggedControl {
 public:
     virtual ~TaggedControl() = default;
-    virtual void setLit(bool) {}
+    virtual void setLit(bool) = 0;
     // The look of a control whose service failed (the speaker while audio is off).
-    virtual void setFailed(bool) {}
-    virtual void setTitle(const std::string&) {}
-    virtual void setEnabled(bool) {}
+    virtual void setFailed(bool) = 0;
+    virtual void setTitle(const std::string&) = 0;
+    virtual void setEnabled(bool) = 0;
     // The field's text; true while the user is typing into it.
-    virtual std::string text() const { return {}; }
-    virtual void setText(const std::string&) {}
-    virtual bool editing() const { return false; }
-    virtual void setValue(double) {}
-    virtual std::vector<std::string> items() const { return {}; }
-    virtual void setItems(const std::vector<std::string>&) {}
-    virtual void select(int) {}
+    virtual std::string text() const = 0;
+    virtual void setText(const std::string&) = 0;
+    virtual bool editing() const = 0;
+    virtual void setValue(double) = 0;
+    virtual std::vector<std::string> items() const = 0;
+    virtual void setItems(const std::vector<std::string>&) = 0;
+    virtual void select(int) = 0;
     // A ring round the control (the project name while an agent is at work) and its tip.
-    virtual void setMarked(bool) {}
-    virtual void setTip(const std::string&) {}
+    virtual void setMarked(bool) = 0;
+    virtual void setTip(const std::string&) = 0;
     // What the dispatcher reads of the sender: a text field commits text, a popup its item, a
     // slider its value; the title and tip for the help and the shortcut marks.
-    virtual bool textField() const { return false; }
+    virtual bool textField() const = 0;
     // Whether the user typed into the field since its text was last set.
-    virtual bool typed() const { return true; }
-    virtual int selectedItem() const { return -1; }
-    virtual double value() const { return 0; }
-    virtual bool enabled() const { return true; }
-    virtual std::string title() const { return {}; }
-    virtual std::string tip() const { return {}; }
+    virtual bool typed() const = 0;
+    virtual int selectedItem() const = 0;
+    virtual double value() const = 0;
+    virtual bool enabled() const = 0;
+    virtual std::string title() const = 0;
+    virtual std::string tip() const = 0;
     // The icon of an icon-carrying button and the label assistive tools read.
-    virtual void setIconName(const std::string&) {}
-    virtual std::string iconName() const { return {}; }
-    virtual void setAccessibleLabel(const std::string&) {}
+    virtual void setIconName(const std::string&) = 0;
+    virtual std::string iconName() const = 0;
+    virtual void setAccessibleLabel(const std::string&) = 0;
     // A segment's detail after its title (the Chord control's " · C maj"), dimmed or not.
-    virtual void setDetail(const std::string&, bool /*dim*/) {}
+    virtual void setDetail(const std::string&, bool /*dim*/) = 0;
     // A segment joined to its neighbours; its chevron; how far left of its right edge the mouse
     // release being reported fell (-1 while no mouse release reports it).
-    virtual bool segment() const { return false; }
-    virtual void setChevron(bool) {}
-    virtual double pointerFromRight() const { return -1; }
+    virtual bool segment() const = 0;
+    virtual void setChevron(bool) = 0;
+    virtual double pointerFromRight() const = 0;
     // Drawn as automatic (grey): a popup showing a guessed value.
-    virtual void setAutomatic(bool) {}
+    virtual void setAutomatic(bool) = 0;
     // The width its content needs at a height (a row button's icon and title); 0 when unknown.
-    virtual double contentWidth(double) const { return 0; }
+    virtual double contentWidth(double) const = 0;
 };
 
 // The registry of tagged controls; storing under a tag that is present replaces the entry.

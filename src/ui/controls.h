@@ -31,6 +31,8 @@ class InstrumentButton : public QAbstractButton, public app::TaggedControl {
 public:
     InstrumentButton(const std::string& title, int tag, KelvoController* owner, QWidget* parent);
     void setLit(bool on) override;
+    // A plain button has no failed look; the icon buttons draw one.
+    void setFailed(bool) override {}
     void setTitle(const std::string& title) override;
     void setEnabled(bool on) override { QWidget::setEnabled(on); }
     bool enabled() const override { return isEnabled(); }
@@ -45,6 +47,28 @@ public:
     virtual double idleShade() const;
     double fillLevel() const;
     QColor titleColour() const;
+
+    // What a button does not show: no text to type, no items, no value.
+    std::string text() const override { return {}; }
+    void setText(const std::string&) override {}
+    bool editing() const override { return false; }
+    void setValue(double) override {}
+    std::vector<std::string> items() const override { return {}; }
+    void setItems(const std::vector<std::string>&) override {}
+    void select(int) override {}
+    void setMarked(bool) override {}
+    bool textField() const override { return false; }
+    bool typed() const override { return true; }
+    int selectedItem() const override { return -1; }
+    double value() const override { return 0; }
+    void setIconName(const std::string&) override {}
+    std::string iconName() const override { return {}; }
+    void setDetail(const std::string&, bool /*dim*/) override {}
+    bool segment() const override { return false; }
+    void setChevron(bool) override {}
+    double pointerFromRight() const override { return -1; }
+    void setAutomatic(bool) override {}
+    double contentWidth(double) const override { return 0; }
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -80,6 +104,27 @@ public:
     void setTag(int tag);
     // The separator rule: typed commas become "." in fields that use it.
     static QString withSeparator(const QString& typed);
+
+    // What a field does not show: no light, failed look, title, items or icon.
+    void setLit(bool) override {}
+    void setFailed(bool) override {}
+    void setTitle(const std::string&) override {}
+    void setValue(double) override {}
+    std::vector<std::string> items() const override { return {}; }
+    void setItems(const std::vector<std::string>&) override {}
+    void select(int) override {}
+    int selectedItem() const override { return -1; }
+    double value() const override { return 0; }
+    std::string title() const override { return {}; }
+    void setIconName(const std::string&) override {}
+    std::string iconName() const override { return {}; }
+    void setAccessibleLabel(const std::string&) override {}
+    void setDetail(const std::string&, bool /*dim*/) override {}
+    bool segment() const override { return false; }
+    void setChevron(bool) override {}
+    double pointerFromRight() const override { return -1; }
+    void setAutomatic(bool) override {}
+    double contentWidth(double) const override { return 0; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -149,6 +194,7 @@ public:
     int selected() const { return selected_; }
     int selectedItem() const override { return selected_; }
     void setLit(bool on) override { lit_ = on; }
+    void setFailed(bool) override {}
     bool lit() const { return lit_; }
     void setAutomatic(bool on) override;
     bool automatic() const { return automatic_; }
@@ -172,6 +218,23 @@ public:
     // The short form of a title that does not fit the width less the chevron's room.
     static QString title(const QString& title, const QMap<QString, QString>& shortTitles, const QFont& font,
                          double width);
+
+    // What a popup does not show: no text to type, no value, no icon.
+    std::string text() const override { return {}; }
+    void setText(const std::string&) override {}
+    bool editing() const override { return false; }
+    void setValue(double) override {}
+    void setMarked(bool) override {}
+    bool textField() const override { return false; }
+    bool typed() const override { return true; }
+    double value() const override { return 0; }
+    void setIconName(const std::string&) override {}
+    std::string iconName() const override { return {}; }
+    void setDetail(const std::string&, bool /*dim*/) override {}
+    bool segment() const override { return false; }
+    void setChevron(bool) override {}
+    double pointerFromRight() const override { return -1; }
+    double contentWidth(double) const override { return 0; }
 
 protected:
     void paintEvent(QPaintEvent*) override;

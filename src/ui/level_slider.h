@@ -100,6 +100,35 @@ public:
     void setValue(double value) override { setLevel(value); }
     double value() const override { return level(); }
 
+    // What the slider does not show besides its level.
+    void setLit(bool) override {}
+    void setFailed(bool) override {}
+    void setTitle(const std::string&) override {}
+    void setEnabled(bool on) override { QWidget::setEnabled(on); }
+    std::string text() const override { return {}; }
+    void setText(const std::string&) override {}
+    bool editing() const override { return false; }
+    std::vector<std::string> items() const override { return {}; }
+    void setItems(const std::vector<std::string>&) override {}
+    void select(int) override {}
+    void setMarked(bool) override {}
+    void setTip(const std::string&) override {}
+    bool textField() const override { return false; }
+    bool typed() const override { return true; }
+    int selectedItem() const override { return -1; }
+    bool enabled() const override { return isEnabled(); }
+    std::string title() const override { return {}; }
+    std::string tip() const override { return {}; }
+    void setIconName(const std::string&) override {}
+    std::string iconName() const override { return {}; }
+    void setAccessibleLabel(const std::string&) override {}
+    void setDetail(const std::string&, bool /*dim*/) override {}
+    bool segment() const override { return false; }
+    void setChevron(bool) override {}
+    double pointerFromRight() const override { return -1; }
+    void setAutomatic(bool) override {}
+    double contentWidth(double) const override { return 0; }
+
 protected:
     void applyLevel(double level) override;
 

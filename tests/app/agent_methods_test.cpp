@@ -14,6 +14,7 @@
 #include "files/spec_error.h"
 #include "files/spec_write.h"
 #include "sound/new_song.h"
+#include "support/control_log.h"
 
 namespace kelvo::app {
 namespace agent_methods_test {
@@ -24,7 +25,7 @@ struct Host : AgentHost {
     std::vector<int> presses;
     std::vector<std::pair<std::string, int>> notes;
     int layouts = 0, refreshes = 0, suspends = 0, resumes = 0, leaves = 0;
-    bool busy = false;
+    bool busy = false, sungTake = false;
     std::unique_ptr<Project> baseline;
     double clock = 100;
 
@@ -39,9 +40,14 @@ struct Host : AgentHost {
     void layout() override { ++layouts; }
     void leaveStep() override { ++leaves; }
     bool busyElsewhere() const override { return busy; }
+    bool phraseBusy() const override { return sungTake; }
     const Project* draftBaseline() const override { return baseline.get(); }
+    bool draftDiffers(const Project& live) const override {
+        return baseline && std::memcmp(baseline.get(), &live, sizeof(Project)) != 0;
+    }
     void suspendSession() override { ++suspends; }
     void resumeSession() override { ++resumes; }
+    std::string version() const override { return " ()"; }
     double now() const override { return clock; }
 };
 
@@ -400,7 +406,7 @@ TEST(AgentMethods, ADraftBeingAuditionedMakesTheAppBusyAndIsNeverReadOrSaved) {
 }
 
 TEST(AgentMethods, RingShowsForThirtySecondsAfterTheLastRequest) {
-    struct Field : TaggedControl {
+    struct Field : test::ControlLog {
         int marks = 0;
         bool marked = false;
         std::string tip;

@@ -37,6 +37,56 @@ struct DispatchRecorder : DispatchHost, KeyHost {
     void noteOff(int track, int pitch) override {
         said.push_back("off " + std::to_string(track) + " " + std::to_string(pitch));
     }
+    // The rest, written down by name in `calls`; questions answered as the controller answers
+    // them with nothing open.
+    void setCountIn(bool) override { calls.push_back("setCountIn"); }
+    void setRecording(bool) override { calls.push_back("setRecording"); }
+    void setMetronome(bool) override { calls.push_back("setMetronome"); }
+    void restartAudio() override { calls.push_back("restartAudio"); }
+    void chordInputOff() override { calls.push_back("chordInputOff"); }
+    void refresh() override { calls.push_back("refresh"); }
+    void focusRoll() override { calls.push_back("focusRoll"); }
+    bool handle(const ActionSender&) override { return false; }
+    void leaveMode() override { calls.push_back("leaveMode"); }
+    bool modeAction(const ActionSender&) override { return false; }
+    void toggleDraftPanel(int) override { calls.push_back("toggleDraftPanel"); }
+    void closeDraftPanel() override { calls.push_back("closeDraftPanel"); }
+    void rollComposer() override { calls.push_back("rollComposer"); }
+    void phraseRecord() override { calls.push_back("phraseRecord"); }
+    void openPhrase() override { calls.push_back("openPhrase"); }
+    bool browserOpen() const override { return false; }
+    bool browserAuditioned() const override { return false; }
+    void closeBrowser(bool) override { calls.push_back("closeBrowser"); }
+    void cancelOperation() override { calls.push_back("cancelOperation"); }
+    void latchStepForControl() override { calls.push_back("latchStepForControl"); }
+    void cancelScrubLabels() override { calls.push_back("cancelScrubLabels"); }
+    void stopKnobRecording() override { calls.push_back("stopKnobRecording"); }
+    void clearTouches() override { calls.push_back("clearTouches"); }
+    void endMap() override { calls.push_back("endMap"); }
+    void playheadParked() override { calls.push_back("playheadParked"); }
+    void leaveStep() override { calls.push_back("leaveStep"); }
+    void syncLoop() override { calls.push_back("syncLoop"); }
+    bool recordNotes() const override { return recordsNotes; }
+    void newSong() override { calls.push_back("newSong"); }
+    void openSong() override { calls.push_back("openSong"); }
+    void saveSong() override { calls.push_back("saveSong"); }
+    void exportSong() override { calls.push_back("exportSong"); }
+    void loadExample(int) override { calls.push_back("loadExample"); }
+    void showHelp() override { calls.push_back("showHelp"); }
+    void wantOpenRowInView() override { calls.push_back("wantOpenRowInView"); }
+    void openBus(int) override { calls.push_back("openBus"); }
+    void busClosed() override { calls.push_back("busClosed"); }
+    std::string busTitle(int bus) const override { return bus == 0 ? "Send I" : bus == 1 ? "Send II" : "Master"; }
+    void openMove(int) override { calls.push_back("openMove"); }
+    void addMove() override { calls.push_back("addMove"); }
+    void setMoveType(int) override { calls.push_back("setMoveType"); }
+    void removeMove(int) override { calls.push_back("removeMove"); }
+    void installAgentCli() override { calls.push_back("installAgentCli"); }
+    void setUpAgents() override { calls.push_back("setUpAgents"); }
+    void toggleOutput() override { calls.push_back("toggleOutput"); }
+    void typeMacro(int, const std::string&, int) override { calls.push_back("typeMacro"); }
+    std::vector<std::string> calls;
+    bool recordsNotes = true;
 };
 
 struct DispatchFixture {

@@ -31,6 +31,28 @@ struct Host : LockHost, BridgeHost {
     int parameterCode(int) const override { return knobs::codeOf(*param::find("cutoff")); }
     bool lockMode() const override { return locks->lockMode(); }
     void writeKnobLocks(int code, float value) override { locks->writeKnobLocks(code, value); }
+    // The rest of the bridge's questions, as an idle controller answers them.
+    bool thresholdKnob(int) const override { return false; }
+    int panelCode(int) const override { return -1; }
+    std::string panelCaption(int) const override { return {}; }
+    bool modeActive() const override { return false; }
+    bool modeOpening() const override { return false; }
+    bool phraseBusy() const override { return false; }
+    int modeKnobCount() const override { return 0; }
+    DraftKnob modeKnob(int) const override { return {}; }
+    float modeKnobRaw(int) const override { return 0; }
+    std::string modeReading(int, float) const override { return {}; }
+    void setModeParameter(int, double) override {}
+    void resetModeKnob(int) override {}
+    bool mapping() const override { return false; }
+    bool mappable(int) const override { return false; }
+    bool mapShows(int, float&) const override { return false; }
+    void mapCode(int, float) override {}
+    bool lockView(int, float&) const override { return false; }
+    bool liveValue(int, float&) const override { return false; }
+    bool liveKnob(int, float) override { return false; }
+    void touchScreen(int) override {}
+    std::string macroReading(int, float) const override { return {}; }
 };
 
 struct Rig {

@@ -2,6 +2,7 @@
 // goes, and resets.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <set>
 #include <string>
@@ -32,6 +33,27 @@ struct BridgeRecorder : BridgeHost {
     bool knobsRecording() const override { return recording; }
     bool lockMode() const override { return locks; }
     bool modeActive() const override { return draftMode; }
+    // What an idle controller answers: no caption of its own, no Draft knobs, no Map preview, no
+    // Lock view, no held automation.
+    std::string panelCaption(int) const override { return {}; }
+    bool modeOpening() const override { return false; }
+    bool phraseBusy() const override { return false; }
+    int modeKnobCount() const override { return 0; }
+    DraftKnob modeKnob(int) const override { return {}; }
+    float modeKnobRaw(int) const override { return 0; }
+    std::string modeReading(int, float) const override { return {}; }
+    void setModeParameter(int index, double position) override { draftTurns.emplace_back(index, position); }
+    void resetModeKnob(int index) override { setModeParameter(index, 0.5); }
+    bool mapShows(int, float&) const override { return false; }
+    bool lockView(int, float&) const override { return false; }
+    void writeKnobLocks(int code, float value) override { lockWrites.emplace_back(code, value); }
+    bool liveValue(int, float&) const override { return false; }
+    bool liveKnob(int, float) override { return false; }
+    void touchScreen(int code) override { touched.push_back(code); }
+    std::string macroReading(int, float) const override { return {}; }
+    std::vector<std::pair<int, double>> draftTurns;
+    std::vector<std::pair<int, float>> lockWrites;
+    std::vector<int> touched;
 };
 
 struct BridgeFixture {
@@ -243,6 +265,55 @@ TEST(ParameterBridge, TopKnobsShowNoLockRangeInADraftModeOrAsTheThreshold) {
     f.host.draftMode = false;
     f.host.threshold = true;  // the recorder's threshold knob is knob 0
     EXPECT_TRUE(f.bridge.parameterRange(f.knob, low, high));
+}
+
+// Every own code below the registry's against its curve, written out from the table of curves:
+// log curves, the whole semitones and voice modes, the bipolar and 0..5 lines, and plain 0..1.
+TEST(ParameterBridge, OwnCodesFollowTheirCurves) {
+    struct Curve {
+        int code;
+        enum { LINE, LOG, WHOLE } kind;
+        double low, high;
+        bool floored;  // raised to the bottom before the logarithm
+    };
+    const Curve curves[] = {
+        {0, Curve::WHOLE, -24, 24, false}, {11, Curve::LOG, 20, 20000, false}, {13, Curve::LOG, 0.001, 5, false},
+        {14, Curve::LOG, 0.01, 5, false},  {16, Curve::LOG, 0.01, 8, false},   {17, Curve::LINE, -1, 1, false},
+        {18, Curve::LOG, 0.01, 30, false}, {41, Curve::LINE, -1, 1, false},    {70, Curve::LOG, 0.001, 5, true},
+        {71, Curve::LOG, 0.01, 5, true},   {73, Curve::LOG, 0.01, 8, true},    {74, Curve::WHOLE, 0, 3, false},
+        {75, Curve::LINE, 0, 5, false},    {77, Curve::LINE, -1, 1, false},
+    };
+    auto curveOf = [&](int code) {
+        for (const Curve& c : curves)
+            if (c.code == code) return c;
+        return Curve{code, Curve::LINE, 0, 1, false};
+    };
+    BridgeFixture f;
+    const double positions[] = {0, 0.01, 0.25, 0.5, 0.51, 0.75, 1};
+    for (int code = 0; code < knobs::kFirstRegistryCode; ++code) {
+        const Curve c = curveOf(code);
+        for (double n : positions) {
+            double v = c.kind == Curve::LOG ? c.low * std::pow(c.high / c.low, n) : c.low + n * (c.high - c.low);
+            if (c.kind == Curve::WHOLE) v = std::round(v);
+            EXPECT_NEAR(f.bridge.denormalize(code, n), v, std::abs(v) * 1e-5 + 1e-6) << "code " << code << " at " << n;
+            // Back to the position: whole values land on their own position.
+            const double back =
+                c.kind == Curve::LOG ? std::log(v / c.low) / std::log(c.high / c.low) : (v - c.low) / (c.high - c.low);
+            EXPECT_NEAR(f.bridge.normalize(code, float(v)), back, 1e-5) << "code " << code << " of " << v;
+        }
+        if (c.floored) {
+            EXPECT_EQ(f.bridge.normalize(code, 0), 0) << "code " << code << " reads 0 as its bottom";
+        }
+    }
+    // The figures the curves are known by.
+    EXPECT_FLOAT_EQ(f.bridge.denormalize(70, 1), 5);
+    EXPECT_FLOAT_EQ(f.bridge.denormalize(73, 1), 8);
+    EXPECT_FLOAT_EQ(f.bridge.denormalize(75, 1), 5);
+    EXPECT_FLOAT_EQ(f.bridge.denormalize(77, 0), -1);
+    EXPECT_FLOAT_EQ(f.bridge.denormalize(0, 0.51), 0);
+    EXPECT_NEAR(f.bridge.denormalize(11, 0.5), 632.46, 0.01);
+    EXPECT_NEAR(f.bridge.normalize(70, 2.5f), std::log(2500.0) / 8.517193191416238, 1e-6)
+        << "a time above 1 s keeps its place on the knob";
 }
 
 }  // namespace parameter_bridge_test

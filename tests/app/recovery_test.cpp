@@ -13,6 +13,7 @@
 #include "files/project_file.h"
 #include "platform/dispatch.h"
 #include "sound/new_song.h"
+#include "support/hook_log.h"
 
 namespace kelvo::app {
 namespace recovery_test {
@@ -167,7 +168,7 @@ TEST(Recovery, WriterSavesACopyAndReportsFailuresOnce) {
     EXPECT_EQ(back->bpm, 141);
     EXPECT_TRUE(s->recoveryError.empty());
 
-    struct Hints : ControllerHooks {
+    struct Hints : test::HookLog {
         int count = 0;
         void hint(const std::string&, int) override { ++count; }
         void openingClip(int, bool) override {}

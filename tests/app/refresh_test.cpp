@@ -12,17 +12,20 @@
 #include "edit/workspace.h"
 #include "sound/example_songs.h"
 #include "sound/new_song.h"
+#include "support/control_log.h"
+#include "support/hook_log.h"
 
 namespace kelvo::app {
 namespace refresh_test {
 
-struct FakeControl : TaggedControl {
+struct FakeControl : test::ControlLog {
     bool lit = false, enabled = true, typing = false;
     std::string title, shown;
     double value = -1;
     std::vector<std::string> list;
     int selected = -1, textWrites = 0, itemWrites = 0;
     void setLit(bool on) override { lit = on; }
+    void setFailed(bool) override {}
     void setTitle(const std::string& t) override { title = t; }
     void setEnabled(bool on) override { enabled = on; }
     std::string text() const override { return shown; }
@@ -204,7 +207,7 @@ TEST(RefreshTexts, SmallTexts) {
 }
 
 TEST(Refresh, MacroMappingEndsAwayFromItsTrackAndHoldsItsMacroAtFull) {
-    struct Hooks : ControllerHooks {
+    struct Hooks : test::HookLog {
         int ends = 0;
         std::vector<std::tuple<int, int, float, bool>> touches;
         void endMap() override { ++ends; }

@@ -12,11 +12,12 @@
 #include "app/surface_refresh.h"
 #include "model/sendfx_names.h"
 #include "sound/new_song.h"
+#include "support/control_log.h"
 
 namespace kelvo::app {
 namespace surface_refresh_test {
 
-struct SurfaceControl : TaggedControl {
+struct SurfaceControl : test::ControlLog {
     std::string shownTitle, icon, label, shownTip;
     bool on = true;
     int titleWrites = 0, iconWrites = 0;

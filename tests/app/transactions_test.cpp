@@ -11,11 +11,12 @@
 #include "edit/workspace.h"
 #include "model/arena.h"
 #include "sound/new_song.h"
+#include "support/hook_log.h"
 
 namespace kelvo::app {
 namespace transactions_test {
 
-struct Recorder : ControllerHooks {
+struct Recorder : test::HookLog {
     int refreshes = 0, layouts = 0, loops = 0;
     std::vector<std::string> hints;
     void refresh() override { ++refreshes; }
@@ -230,7 +231,7 @@ TEST(OpenClip, FollowsTheTrackAndItsNearestClip) {
 }
 
 TEST(OpenClip, OpeningAnotherClipFromTheBoard) {
-    struct Calls : ControllerHooks {
+    struct Calls : test::HookLog {
         std::vector<std::string> log;
         void closeDraftPanel() override { log.push_back("closeDraft"); }
         void leaveStep() override { log.push_back("leaveStep"); }
@@ -356,7 +357,7 @@ TEST(Names, InvalidUtf8ReadsAsQuestionMark) {
 }
 
 TEST(Transactions, DraftModeTouchesAndStepEntryAreCalledInTheirPlaces) {
-    struct Calls : ControllerHooks {
+    struct Calls : test::HookLog {
         std::vector<std::string> log;
         void beginModeEdit() override { log.push_back("beginMode"); }
         void endModeEdit() override { log.push_back("endMode"); }

@@ -13,10 +13,11 @@
 #include "app/roll_gestures.h"
 #include "model/arena.h"
 #include "sound/new_song.h"
+#include "support/hook_log.h"
 
 namespace kelvo::rolltest {
 
-class TestRollOwner : public app::RollOwner, public app::NoteEditHooks, public app::ControllerHooks {
+class TestRollOwner : public app::RollOwner, public app::NoteEditHooks, public test::HookLog {
 public:
     // The new song with track 1 (melodic) open on its first Clip.
     explicit TestRollOwner(int track = 1)
