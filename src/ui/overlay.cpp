@@ -50,11 +50,9 @@ OverlayFrame::OverlayFrame(QWidget* parent) : QWidget(parent) {
     setFocusPolicy(Qt::StrongFocus);
 }
 
-void OverlayFrame::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setCompositionMode(QPainter::CompositionMode_Source);
-    p.fillRect(rect(), Qt::transparent);
-}
+// Clear: the window under the panel shows around the surface's rounded corners. Writing
+// transparency into the window's pixels would leave them black.
+void OverlayFrame::paintEvent(QPaintEvent*) {}
 
 OverlayPanel::OverlayPanel(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_TranslucentBackground); }
 
