@@ -2,9 +2,12 @@
 
 #include "app/controller_roll.h"
 #include "app/controller_sound_panel.h"
+#include "ui/note_panel.h"
 #include "ui/sound_panel_views.h"
 
 #include <QGuiApplication>
+
+#include <algorithm>
 #include <QVariant>
 
 namespace kelvo::ui {
@@ -52,6 +55,22 @@ QRectF WindowShell::rollBeforeRect() {
     // Only while a drag runs that no longer has notes of its own to point at.
     if (!s.gesture || s.editor.state.range || s.editor.targetCount(s.project) != 0 || s.rollBefore.empty()) return {};
     return viewRect(s.rollBefore);
+}
+
+QRectF WindowShell::rollHintRoom() {
+    QWidget* grid = roll();
+    if (!root_ || !grid || !grid->isVisible() || grid->parentWidget() != root_) return {};
+    // The Note panel's row above the roll, right of its last field; a Draft's controls take the
+    // row, and hide the panel, while a Draft mode is open.
+    for (QWidget* view : root_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (!dynamic_cast<NotePanel*>(view) || !view->isVisible()) continue;
+        double left = view->x();
+        for (QWidget* cell : view->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (cell->isVisible()) left = std::max(left, double(view->x() + cell->geometry().right() + 1));
+        const QRectF row(left + 8, view->y(), grid->geometry().right() + 1 - 8 - (left + 8), view->height());
+        return row.width() > 0 && row.bottom() <= grid->y() ? row : QRectF();
+    }
+    return {};
 }
 
 QWidget* WindowShell::trackRow(int track) {

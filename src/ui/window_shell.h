@@ -47,6 +47,7 @@ private:
     QWidget* roll() override;
     QRectF rollHintRect() override;
     QRectF rollBeforeRect() override;
+    QRectF rollHintRoom() override;
     QWidget* trackRow(int track) override;
     QWidget* fieldControl(int tag) override;
     bool draftModeActive() override;
