@@ -245,8 +245,16 @@ void HintLayer::watchHintGestures() {
     watching_ = true;
 }
 
-bool HintLayer::eventFilter(QObject*, QEvent* event) {
+bool HintLayer::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
+        case QEvent::ZOrderChange:
+            // The bubble stays above whatever is raised beside it after it showed.
+            if (current_ && watched->isWidgetType() && !watched->property("hintView").toBool() &&
+                static_cast<QWidget*>(watched)->parentWidget() == current_->parentWidget()) {
+                current_->raise();
+                if (QWidget* undo = current_->undoButton()) undo->raise();
+            }
+            break;
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick:
         case QEvent::KeyPress: hintGesture(event); break;

@@ -190,7 +190,18 @@ void OverlayLayer::monitor(bool on) {
     monitoring_ = on;
 }
 
+void OverlayLayer::keepOnTop(QObject* watched) {
+    auto* raised = qobject_cast<QWidget*>(watched);
+    if (!raised || !main_ || raised->parentWidget() != main_ || raised->property("hintView").toBool()) return;
+    for (OverlayPanel* p : overlays())
+        if (p != raised && p->isVisible()) p->raise();
+}
+
 bool OverlayLayer::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::ZOrderChange) {
+        keepOnTop(watched);
+        return false;
+    }
     if (event->type() != QEvent::MouseButtonPress) return false;
     const auto* mouse = static_cast<QMouseEvent*>(event);
     if (mouse->button() != Qt::LeftButton && mouse->button() != Qt::RightButton) return false;

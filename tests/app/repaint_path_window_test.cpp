@@ -1,8 +1,8 @@
 // The window as it stands on screen after a path of edits (an example loaded, Tracks switched, a
 // Preset applied, a bus opened, the parameter list and the sound browser opened and closed) is,
 // pixel for pixel, the window a fresh launch shows on the same state, dark and light, at two
-// window sizes: no view leaves old pixels behind or lets the views under it show through; and
-// the browser's rounded corners show the window under them.
+// window sizes: no view leaves old pixels behind or lets the views under it show through, no
+// view stands over an open overlay, and the browser's rounded corners show the window under them.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -74,6 +74,18 @@ QRect screenRect(QWidget* window) {
 QImage masked(QImage image, const QRect& rect) {
     QPainter(&image).fillRect(rect, Qt::black);
     return image;
+}
+
+// No view of the window stands over the overlay: every point of it, in a grid of 8 points,
+// lands in it.
+bool nothingCovers(QWidget* overlay) {
+    QWidget* root = overlay->parentWidget();
+    for (int y = 4; y < overlay->height() - 4; y += 8)
+        for (int x = 4; x < overlay->width() - 4; x += 8) {
+            QWidget* hit = root->childAt(overlay->mapTo(root, QPoint(x, y)));
+            if (hit != overlay && !overlay->isAncestorOf(hit)) return false;
+        }
+    return true;
 }
 
 // An overlay's inside (its rounded corners aside) stays as it was when the views under it go.
@@ -151,6 +163,7 @@ TEST_P(RepaintPathWindow, TheWindowAfterEditsIsTheWindowOpenedFreshOnTheSameStat
     const QImage browsing = onScreen(w);
     ASSERT_TRUE(path->panel().browserShown());
     save(browsing, std::string("repaint_browser_") + c.name + ".png");
+    EXPECT_TRUE(nothingCovers(path->panel().overlay())) << c.name << ": a view stands over the sound browser";
     EXPECT_TRUE(coversWhatLiesBeneath(w, path->panel().overlay(), std::vector<QWidget*>{path->app->roll().rollView(), path->panel().scroll()}))
         << c.name << ": the sound browser";
     // Around its rounded corners the window shows what lies under the browser.
@@ -184,6 +197,7 @@ TEST_P(RepaintPathWindow, TheWindowAfterEditsIsTheWindowOpenedFreshOnTheSameStat
     path->settle();
     QWidget* list = path->app->params().views()->overlay();
     ASSERT_TRUE(list->isVisible());
+    EXPECT_TRUE(nothingCovers(list)) << c.name << ": a view stands over the parameter list";
     save(onScreen(w), std::string("repaint_list_") + c.name + ".png");
     EXPECT_TRUE(coversWhatLiesBeneath(w, list, std::vector<QWidget*>{path->panel().scroll()})) << c.name << ": the parameter list";
     path->app->params().closeList(true);

@@ -87,6 +87,15 @@ TEST(RollHintWindow, TheDeletedHintStandsClearOfTheGridAndTheFieldsSoTheNextDoub
                 << size.width() << ": the bubble covers " << typeid(*view).name();
         }
         EXPECT_TRUE(root->rect().contains(bubble));
+        // The views raised after it showed (a refresh raises the row under the roll; here the Note
+        // panel under the bubble) leave the bubble's Undo on top.
+        rig.app->refresh();
+        for (QWidget* view : root->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (dynamic_cast<ui::NotePanel*>(view)) view->raise();
+        QCoreApplication::processEvents();
+        const QPoint undo = hint->mapTo(root, hint->undoRect().center().toPoint());
+        QWidget* onTop = root->childAt(undo);
+        EXPECT_TRUE(onTop && onTop == hint->undoButton()) << size.width();
         const std::string file =
             (test::grabFolder() / ("roll_hint_deleted_" + std::to_string(size.width()) + ".png")).string();
         EXPECT_TRUE(window->grab().save(QString::fromStdString(file)));
