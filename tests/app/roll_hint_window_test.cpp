@@ -1,16 +1,21 @@
-// Where the roll's hints stand in the launched app: a note deleted with Backspace gives its
-// "Deleted" bubble with Undo in the free room of the Note panel's row, clear of the grid and of
-// every field, so the next double click on the grid reaches the grid and keeps the note deleted.
+// Where the roll's hints and read-outs stand in the launched app: a note deleted with Backspace
+// gives its "Deleted" bubble with Undo in the free room of the Note panel's row, clear of the grid
+// and of every field, so the next double click on the grid reaches the grid and keeps the note
+// deleted; a drag of the strip's gap leaves no old strip, chip or value read-out on screen.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScreen>
+#include <QWindow>
 #include <QWidget>
 
 #include <string>
 
 #include "app/controller_roll.h"
+#include "app/controller_strip.h"
 #include "app_window.h"
 #include "support/window_events.h"
 #include "ui/hint_view.h"
@@ -38,6 +43,15 @@ void doubleClick(QWidget* w, QPointF at) {
 }
 
 QRect inRoot(QWidget* view, QWidget* root) { return {view->mapTo(root, QPoint(0, 0)), view->size()}; }
+
+// What the window's pixels hold now, after every pending paint.
+QImage onScreen(QWidget* window) {
+    for (int i = 0; i < 4; ++i) {
+        QCoreApplication::processEvents();
+        usleep(5000);
+    }
+    return window->screen()->grabWindow(window->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+}
 
 }  // namespace roll_hint_window_test
 
@@ -104,6 +118,41 @@ TEST(RollHintWindow, TheDeletedHintStandsClearOfTheGridAndTheFieldsSoTheNextDoub
         EXPECT_FALSE(bubble.contains(at));
         doubleClick(roll, note);
         EXPECT_GT(s.openSteps()[2].notes[0].velocity, 0) << "a double click on an empty cell writes a note";
+    }
+}
+
+TEST(RollHintWindow, AStripGapDragLeavesNoOldStripBehind) {
+    app_window::AppWindow rig("tarvel-roll-strip-");
+    rig.launch(1120, 860, app_window::AppWindow::Keys::shown);
+    ASSERT_TRUE(rig.app);
+    rig.openFirstMelodicLoop();
+    ControllerState& s = rig.state();
+    const int pitches[1] = {50};
+    ASSERT_TRUE(s.editor.insert(s.project, 14, pitches, 1, 100, 192, false).changed);
+    s.editor.clearSelection();
+    rig.app->refresh();
+    rig.app->action(2781);  // Lanes: the velocity band under the notes
+    rig.app->refresh();
+    QWidget* w = rig.app->window();
+    onScreen(w);
+    // Up in two moves, as a hand drags it; then down again past where it began.
+    const layout::Rect gap = rig.app->roll().underRoll().stripGap();
+    ASSERT_FALSE(gap.empty());
+    for (const double to : {-30.0, -60.0, -20.0}) {
+        rig.app->gapBegin(3, gap.midX(), gap.midY(), 1);
+        rig.app->gapDragTo(gap.midX(), gap.midY() + to);
+        onScreen(w);
+        rig.app->gapEnd();
+        const QImage dragged = onScreen(w);
+        // Everything drawn again from nothing shows the same.
+        for (QWidget* view : w->findChildren<QWidget*>()) view->update();
+        w->update();
+        const QImage redrawn = onScreen(w);
+        EXPECT_TRUE(dragged == redrawn) << "after the drag to " << to;
+        if (dragged != redrawn) {
+            dragged.save(QString::fromStdString((test::grabFolder() / "roll_strip_dragged.png").string()));
+            redrawn.save(QString::fromStdString((test::grabFolder() / "roll_strip_redrawn.png").string()));
+        }
     }
 }
 
