@@ -149,8 +149,8 @@ void HintLayer::place(HintView* bubble, bool inside) {
         const QRectF room = host_.rollHintRoom();
         if (room.width() >= wanted.width() && room.height() >= wanted.height()) {
             const QRectF& notes = bubble->anchorRect();
-            const double x = app::shell::clampInto(notes.center().x() - wanted.width() / 2, wanted.width(),
-                                                   room.left(), room.right());
+            const double x = app::shell::clampInto(notes.center().x() - wanted.width() / 2, wanted.width(), room.left(),
+                                                   room.right());
             const Rect frame{x, room.center().y() - wanted.height() / 2, wanted.width(), wanted.height()};
             bubble->setGeometry(toQRect(frame.roundedOut()).toRect());
             return;

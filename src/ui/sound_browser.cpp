@@ -129,8 +129,7 @@ void BrowserList::paintEvent(QPaintEvent* event) {
     p.setFont(mid);
     p.setPen(dimInkColour().now());
     for (const app::BrowserHead& head : owner_->browserHeads())
-        p.drawText(QRectF(8, 24.0 * head.line, W - 16, 24), Qt::AlignLeft | Qt::AlignVCenter,
-                   itemString(head.text));
+        p.drawText(QRectF(8, 24.0 * head.line, W - 16, 24), Qt::AlignLeft | Qt::AlignVCenter, itemString(head.text));
     const QRectF dirty = QRectF(event->rect()).translated(0, -kTopInset);
     const int trackRow = owner_->browserTrackRow(), highlighted = owner_->browserRow();
     const QFontMetricsF smallMetrics(small), bigMetrics(big);

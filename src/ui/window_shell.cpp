@@ -6,9 +6,9 @@
 #include "ui/sound_panel_views.h"
 
 #include <QGuiApplication>
+#include <QVariant>
 
 #include <algorithm>
-#include <QVariant>
 
 namespace kelvo::ui {
 

@@ -164,7 +164,8 @@ TEST_P(RepaintPathWindow, TheWindowAfterEditsIsTheWindowOpenedFreshOnTheSameStat
     ASSERT_TRUE(path->panel().browserShown());
     save(browsing, std::string("repaint_browser_") + c.name + ".png");
     EXPECT_TRUE(nothingCovers(path->panel().overlay())) << c.name << ": a view stands over the sound browser";
-    EXPECT_TRUE(coversWhatLiesBeneath(w, path->panel().overlay(), std::vector<QWidget*>{path->app->roll().rollView(), path->panel().scroll()}))
+    EXPECT_TRUE(coversWhatLiesBeneath(w, path->panel().overlay(),
+                                      std::vector<QWidget*>{path->app->roll().rollView(), path->panel().scroll()}))
         << c.name << ": the sound browser";
     // Around its rounded corners the window shows what lies under the browser.
     QWidget* overlay = path->panel().overlay();
@@ -199,7 +200,8 @@ TEST_P(RepaintPathWindow, TheWindowAfterEditsIsTheWindowOpenedFreshOnTheSameStat
     ASSERT_TRUE(list->isVisible());
     EXPECT_TRUE(nothingCovers(list)) << c.name << ": a view stands over the parameter list";
     save(onScreen(w), std::string("repaint_list_") + c.name + ".png");
-    EXPECT_TRUE(coversWhatLiesBeneath(w, list, std::vector<QWidget*>{path->panel().scroll()})) << c.name << ": the parameter list";
+    EXPECT_TRUE(coversWhatLiesBeneath(w, list, std::vector<QWidget*>{path->panel().scroll()}))
+        << c.name << ": the parameter list";
     path->app->params().closeList(true);
     path->settle();
     path->app->action(200 + first);
