@@ -93,123 +93,117 @@ public:
     // handler pops up the menu.
     virtual MadeControl pullDown(const std::string& title, int tag) { return button(title, tag); }
     virtual MadeControl volumeSlider(double value, int tag) = 0;
-    // The instrument screen on the root view; none in a kit without one.
-    virtual MadeScreen screen() { return {}; }
+    // The instrument screen on the root view.
+    virtual MadeScreen screen() = 0;
     // One of the four top knobs beside the screen, on the root view, turned for the controller.
-    virtual QWidget* topKnob(int) { return nullptr; }
-    virtual void setKnobLook(QWidget* /*knob*/, const KnobLook& /*look*/) {}
+    virtual QWidget* topKnob(int) = 0;
+    virtual void setKnobLook(QWidget* /*knob*/, const KnobLook& /*look*/) = 0;
     // The record button: its red ink (none when not armed) at an alpha, and the count-in cue.
-    virtual void setRecordLook(QWidget* /*button*/, bool /*inked*/, double /*alpha*/, int /*cue*/) {}
+    virtual void setRecordLook(QWidget* /*button*/, bool /*inked*/, double /*alpha*/, int /*cue*/) = 0;
     // The window's menu bar, built once.
-    virtual void buildMenus() {}
+    virtual void buildMenus() = 0;
     // Keeps the screen-colour check marks in step with the ink.
-    virtual void setScreenInkChecks(bool) {}
+    virtual void setScreenInkChecks(bool) = 0;
     // The settings window.
-    virtual void showSettingsWindow() {}
+    virtual void showSettingsWindow() = 0;
 
     // The instrument face. Each made view has an empty frame; the layout gives it one.
-    virtual QWidget* topBar() { return nullptr; }
+    virtual QWidget* topBar() = 0;
     // On the root view, registered by the caller.
     // A kit without icon buttons makes plain ones, so the tags still reach the dispatcher.
     virtual MadeControl iconButton(const std::string& key, int tag, const std::string& /*tip*/) {
         return button(key, tag);
     }
-    virtual MadeControl stepButton(int /*tag*/) { return {}; }
+    virtual MadeControl stepButton(int /*tag*/) = 0;
     // The track list on the root view; its rows go into `content`, laid out in root coordinates.
-    virtual MadeList trackList() { return {}; }
+    virtual MadeList trackList() = 0;
     // The fade over the list, on the root view above it.
-    virtual QWidget* rowFade() { return nullptr; }
+    virtual QWidget* rowFade() = 0;
     // Row numbers: 0..15 Tracks, 16..18 the buses, 19..30 the Moves.
-    virtual QWidget* trackRow(int /*row*/, QWidget* /*content*/) { return nullptr; }
+    virtual QWidget* trackRow(int /*row*/, QWidget* /*content*/) = 0;
     virtual MadeControl trackChoice(const std::string& title, int tag, int /*row*/, QWidget* /*parent*/) {
         return button(title, tag);
     }
-    virtual QWidget* trackLevel(int /*track*/, QWidget* /*row*/) { return nullptr; }
-    virtual QWidget* busLevel(int /*bus*/, QWidget* /*row*/) { return nullptr; }
+    virtual QWidget* trackLevel(int /*track*/, QWidget* /*row*/) = 0;
+    virtual QWidget* busLevel(int /*bus*/, QWidget* /*row*/) = 0;
     // What the views show, set without knowing their classes.
-    virtual void setRowLook(QWidget* /*row*/, bool /*selected*/, bool /*marked*/) {}
-    virtual void setListOrigin(const MadeList& /*list*/, double /*x*/, double /*y*/) {}
-    virtual void setFade(QWidget* /*fade*/, double /*before*/, double /*after*/) {}
-    virtual void setFader(QWidget* /*fader*/, double /*level*/, bool /*selected*/, bool /*silent*/) {}
+    virtual void setRowLook(QWidget* /*row*/, bool /*selected*/, bool /*marked*/) = 0;
+    virtual void setListOrigin(const MadeList& /*list*/, double /*x*/, double /*y*/) = 0;
+    virtual void setFade(QWidget* /*fade*/, double /*before*/, double /*after*/) = 0;
+    virtual void setFader(QWidget* /*fader*/, double /*level*/, bool /*selected*/, bool /*silent*/) = 0;
     virtual void setIconButtonLook(const MadeControl& /*button*/, double /*inset*/, bool /*strong*/,
-                                   bool /*selected*/) {}
+                                   bool /*selected*/) = 0;
     // The one-line field that renames in place, on `host` at `frame` (in the host); it reports
     // Return, Escape and a lost focus through the controller's endRename.
     virtual QWidget* renameField(const std::string& /*text*/, QWidget* /*host*/, const app::shell::Rect& /*frame*/,
-                                 double /*baseline*/, double /*fill*/) {
-        return nullptr;
-    }
-    virtual std::string renameText(QWidget* /*field*/) { return {}; }
+                                 double /*baseline*/, double /*fill*/) = 0;
+    virtual std::string renameText(QWidget* /*field*/) = 0;
     // A rename field in the monospaced font of `points`, left aligned or centred.
-    virtual void setRenameFont(QWidget* /*field*/, double /*points*/, bool /*centred*/) {}
+    virtual void setRenameFont(QWidget* /*field*/, double /*points*/, bool /*centred*/) = 0;
 
     // The piano roll and the keyboard beside it, on the root view; the kit drives them for the
-    // controller, which knows neither class. None in a kit without them.
-    virtual QWidget* pianoRoll(app::RollOwner& /*owner*/) { return nullptr; }
-    virtual QWidget* pianoKeys(app::ControllerState& /*state*/, app::KeyboardHost& /*host*/) { return nullptr; }
+    // controller, which knows neither class.
+    virtual QWidget* pianoRoll(app::RollOwner& /*owner*/) = 0;
+    virtual QWidget* pianoKeys(app::ControllerState& /*state*/, app::KeyboardHost& /*host*/) = 0;
     // Redraws only when what the roll shows changed; the playhead repaints its strips alone.
-    virtual void refreshRoll(QWidget* /*roll*/) {}
-    virtual void moveRollPlayhead(QWidget* /*roll*/) {}
-    virtual void resetRollScroll(QWidget* /*roll*/) {}
-    virtual app::RollGestures* rollGestures(QWidget* /*roll*/) { return nullptr; }
+    virtual void refreshRoll(QWidget* /*roll*/) = 0;
+    virtual void moveRollPlayhead(QWidget* /*roll*/) = 0;
+    virtual void resetRollScroll(QWidget* /*roll*/) = 0;
+    virtual app::RollGestures* rollGestures(QWidget* /*roll*/) = 0;
     // A scroll input straight to the roll's motion, as a wheel over the notes gives (a perf run).
-    virtual void scrollRoll(QWidget* /*roll*/, const app::ScrollInput& /*input*/) {}
+    virtual void scrollRoll(QWidget* /*roll*/, const app::ScrollInput& /*input*/) = 0;
     // The roll's own drawing of itself with its motion settled; null without a roll.
-    virtual QImage rollDrawnImage(QWidget* /*roll*/) { return {}; }
+    virtual QImage rollDrawnImage(QWidget* /*roll*/) = 0;
     // Where the roll's hints about the targeted notes point, in the roll.
-    virtual app::shell::Rect rollHintRect(QWidget* /*roll*/) { return {}; }
-    virtual void refreshPianoKeys(QWidget* /*keys*/) {}
-    virtual void releasePianoNote(QWidget* /*keys*/) {}
-    virtual bool pianoNoteHeld(QWidget* /*keys*/) { return false; }
-    // The sound panel's and the sound browser's views; none in a kit without them.
-    virtual std::unique_ptr<app::SoundViews> soundViews(KelvoController&) { return nullptr; }
-    // The parameter list's overlay over its model on the root view, hidden; none in a kit without it.
+    virtual app::shell::Rect rollHintRect(QWidget* /*roll*/) = 0;
+    virtual void refreshPianoKeys(QWidget* /*keys*/) = 0;
+    virtual void releasePianoNote(QWidget* /*keys*/) = 0;
+    virtual bool pianoNoteHeld(QWidget* /*keys*/) = 0;
+    // The sound panel's and the sound browser's views.
+    virtual std::unique_ptr<app::SoundViews> soundViews(KelvoController&) = 0;
+    // The parameter list's overlay over its model on the root view, hidden.
     virtual std::unique_ptr<app::ListViews> listViews(app::ControllerState& /*state*/, app::PinsHost& /*pins*/,
-                                                      const app::MacroValues* /*macros*/, app::ListHost& /*host*/) {
-        return nullptr;
-    }
+                                                      const app::MacroValues* /*macros*/, app::ListHost& /*host*/) = 0;
     // Where part `part` of a list row view lies in it (1 caption, 4 value line, 5 value box, 6 pin).
-    virtual app::shell::Rect listRowPart(QWidget* /*row*/, int /*part*/) { return {}; }
+    virtual app::shell::Rect listRowPart(QWidget* /*row*/, int /*part*/) = 0;
     // The Song board on the root view, over the controller's state, its arranger fields and its
-    // Follow flag (all outlive it); none in a kit without one.
-    virtual MadeBoard board(app::ControllerState& /*state*/, app::ArrangeFields& /*fields*/, bool& /*follow*/) {
-        return {};
-    }
+    // Follow flag (all outlive it).
+    virtual MadeBoard board(app::ControllerState& /*state*/, app::ArrangeFields& /*fields*/, bool& /*follow*/) = 0;
     // The line that shows where dragged Tracks would land, on the root view above the rows.
-    virtual QWidget* trackDropMarker() { return nullptr; }
+    virtual QWidget* trackDropMarker() = 0;
     // The Note panel over the cells, on the root view; the controller places it in the panel row
-    // (root coordinates) and refreshes it. A kit without one makes none.
-    virtual QWidget* notePanel(app::NoteCells& /*cells*/) { return nullptr; }
-    virtual void placeNotePanel(QWidget* /*panel*/, const app::shell::Rect& /*row*/) {}
-    virtual void refreshNotePanel(QWidget* /*panel*/) {}
+    // (root coordinates) and refreshes it.
+    virtual QWidget* notePanel(app::NoteCells& /*cells*/) = 0;
+    virtual void placeNotePanel(QWidget* /*panel*/, const app::shell::Rect& /*row*/) = 0;
+    virtual void refreshNotePanel(QWidget* /*panel*/) = 0;
     // Typing into a cell's field, the typed characters put in place of its selected text.
-    virtual bool typeNoteCell(QWidget* /*panel*/, int /*tag*/, const std::string& /*inserted*/) { return false; }
-    virtual void focusNoteCell(QWidget* /*panel*/, int /*tag*/) {}
+    virtual bool typeNoteCell(QWidget* /*panel*/, int /*tag*/, const std::string& /*inserted*/) = 0;
+    virtual void focusNoteCell(QWidget* /*panel*/, int /*tag*/) = 0;
     // The tag of the panel's cell that has the keys, 0 for none.
-    virtual int focusedNoteCell(QWidget* /*panel*/) { return 0; }
-    // A caption whose sideways drag scrubs the field under the tag; a plain label in a kit without.
-    virtual QWidget* scrubLabel(const std::string& text, int /*tag*/) { return label(text); }
-    virtual void setScrubLabelText(QWidget* /*label*/, const std::string& /*text*/) {}
+    virtual int focusedNoteCell(QWidget* /*panel*/) = 0;
+    // A caption whose sideways drag scrubs the field under the tag.
+    virtual QWidget* scrubLabel(const std::string& text, int /*tag*/) = 0;
+    virtual void setScrubLabelText(QWidget* /*label*/, const std::string& /*text*/) = 0;
     // The Inspector's tool window over the Inspector, hidden until shown.
-    virtual QWidget* inspectorWindow(app::Inspector& /*inspector*/) { return nullptr; }
-    virtual void refreshInspector(QWidget* /*window*/) {}
+    virtual QWidget* inspectorWindow(app::Inspector& /*inspector*/) = 0;
+    virtual void refreshInspector(QWidget* /*window*/) = 0;
     // The Draft panel's views: the Idea and Voice tabs, the tab-and-body surface, the knob cells
     // (their owner answers them by tag) and the Voice panel's press-and-hold Sing button.
     virtual MadeControl draftButton(const std::string& /*icon*/, const std::string& title, int tag) {
         return button(title, tag);
     }
-    virtual QWidget* draftSurface() { return nullptr; }
+    virtual QWidget* draftSurface() = 0;
     virtual void setDraftSurface(QWidget* /*surface*/, const app::shell::Rect& /*tab*/,
-                                 const app::shell::Rect& /*body*/, const std::string& /*name*/) {}
-    virtual QWidget* draftScrub(int /*tag*/) { return nullptr; }
-    virtual bool refreshDraftScrub(QWidget* /*scrub*/) { return false; }
+                                 const app::shell::Rect& /*body*/, const std::string& /*name*/) = 0;
+    virtual QWidget* draftScrub(int /*tag*/) = 0;
+    virtual bool refreshDraftScrub(QWidget* /*scrub*/) = 0;
     // Where a typed field lies over the cell, and the field lifted just above it.
-    virtual app::shell::Rect scrubTypingFrame(QWidget* /*scrub*/) { return {}; }
-    virtual void liftDraftField(QWidget* /*scrub*/, QWidget* /*field*/) {}
-    virtual QWidget* singButton(const std::string& /*title*/, const std::string& /*tip*/) { return nullptr; }
+    virtual app::shell::Rect scrubTypingFrame(QWidget* /*scrub*/) = 0;
+    virtual void liftDraftField(QWidget* /*scrub*/, QWidget* /*field*/) = 0;
+    virtual QWidget* singButton(const std::string& /*title*/, const std::string& /*tip*/) = 0;
     // The Sing button's record look: recording or armed, the dot's pulse and the count-in cue
     // (0 none, -1 waiting, 1..4 beats left).
-    virtual void setSingLook(QWidget* /*sing*/, bool /*recording*/, bool /*armed*/, double /*pulse*/, int /*cue*/) {}
+    virtual void setSingLook(QWidget* /*sing*/, bool /*recording*/, bool /*armed*/, double /*pulse*/, int /*cue*/) = 0;
 };
 
 }  // namespace kelvo

@@ -134,7 +134,11 @@ std::vector<std::pair<QWidget*, app::layout::Rect>> KelvoController::RollLink::U
     const bool visible = stripVisible(), track = s.bus < 0;
     app::RollGestures* g = gestures();
     // The strip's height is the user's, kept between 64 points and what the roll has room for.
-    if (g) g->strip().stripSet = c_.gapSizing().stripSet;
+    if (g && g->strip().stripSet != c_.gapSizing().stripSet) {
+        g->strip().stripSet = c_.gapSizing().stripSet;
+        // The notes end and the strip begins elsewhere (the gap's drag): the roll draws again.
+        if (roll_.roll_) c_.kit_.refreshRoll(roll_.roll_);
+    }
     const double a = visible && g ? g->strip().stripHeightIn(frame.height) : kKeysHeight;
     rollFrame_ =
         visible ? frame : app::layout::Rect{frame.x, frame.y, frame.width, std::max(frame.height - kKeysHeight, 0.0)};

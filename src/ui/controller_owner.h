@@ -1,7 +1,6 @@
 // The controller as the controls' and widgets' owner: the gestures reach the controller's edit
-// transactions and its dispatcher, the step keys read the open Pattern and the transport; what
-// the controller's side does not have yet (the Draft's sing and scrub cells, the master EQ bands)
-// answers "nothing happens".
+// transactions and its dispatcher, the step keys read the open Pattern and the transport, the
+// Draft's sing button and cells reach its Draft link and the master EQ graph the sound panel.
 #pragma once
 
 #include <QPointer>
@@ -76,6 +75,9 @@ public:
     void singDown() override;
     void singUp() override;
     bool scrubEnabled(std::int64_t tag) override;
+    // The Draft's cells are never drawn dim, and each move of a drag has set its value already.
+    bool scrubDim(std::int64_t) override { return false; }
+    void scrubEnd(std::int64_t) override {}
     std::string scrubCaption(std::int64_t tag) override;
     std::string scrubValue(std::int64_t tag) override;
     ScrubBar scrubBar(std::int64_t tag) override;

@@ -139,7 +139,7 @@ void DraftSurface::paintEvent(QPaintEvent*) {
 
 void DraftSurface::mousePressEvent(QMouseEvent* event) { event->accept(); }
 
-DraftScrub::DraftScrub(std::int64_t tag, WidgetOwner* owner, QWidget* parent)
+DraftScrub::DraftScrub(std::int64_t tag, ScrubOwner* owner, QWidget* parent)
     : QWidget(parent), owner_(owner), tag_(tag) {
     setFocusPolicy(Qt::ClickFocus);
 }

@@ -59,8 +59,8 @@ private:
 // A value cell with a caption, a value and a bar; it keeps no value of its own.
 class DraftScrub : public QWidget {
 public:
-    DraftScrub(std::int64_t tag, WidgetOwner* owner, QWidget* parent = nullptr);
-    void setOwner(WidgetOwner* owner) { owner_ = owner; }
+    DraftScrub(std::int64_t tag, ScrubOwner* owner, QWidget* parent = nullptr);
+    void setOwner(ScrubOwner* owner) { owner_ = owner; }
     std::int64_t tag() const { return tag_; }
     // The texts and rectangles the cell draws with now.
     ScrubLayout layout() const;
@@ -90,7 +90,7 @@ private:
     void press(QMouseEvent* event, int clicks);
     void send(const std::vector<ScrubEvent>& events, bool shift);
 
-    QPointer<WidgetOwner> owner_;
+    QPointer<ScrubOwner> owner_;
     std::int64_t tag_;
     ScrubGesture gesture_;
     std::string shown_;

@@ -142,6 +142,20 @@ void HintLayer::place(HintView* bubble, bool inside) {
         first = app::shell::hintFirstRegion(true, toRect(visible), area.isEmpty() ? nullptr : &areaRect, bounds);
     }
     const QSizeF wanted = bubble->wantedSize();
+    // Over the grid a bubble would take the next click meant for a cell (a double click landing
+    // on Undo brings a deleted note back): the roll's bubbles stand in the free room beside it,
+    // as near the notes as the room allows.
+    if (anchor && anchor == host_.roll()) {
+        const QRectF room = host_.rollHintRoom();
+        if (room.width() >= wanted.width() && room.height() >= wanted.height()) {
+            const QRectF& notes = bubble->anchorRect();
+            const double x = app::shell::clampInto(notes.center().x() - wanted.width() / 2, wanted.width(), room.left(),
+                                                   room.right());
+            const Rect frame{x, room.center().y() - wanted.height() / 2, wanted.width(), wanted.height()};
+            bubble->setGeometry(toQRect(frame.roundedOut()).toRect());
+            return;
+        }
+    }
     const Rect frame =
         app::shell::placeHint({wanted.width(), wanted.height()}, toRect(bubble->anchorRect()), inside, first, bounds);
     bubble->setGeometry(toQRect(frame).toRect());
@@ -231,8 +245,16 @@ void HintLayer::watchHintGestures() {
     watching_ = true;
 }
 
-bool HintLayer::eventFilter(QObject*, QEvent* event) {
+bool HintLayer::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
+        case QEvent::ZOrderChange:
+            // The bubble stays above whatever is raised beside it after it showed.
+            if (current_ && watched->isWidgetType() && !watched->property("hintView").toBool() &&
+                static_cast<QWidget*>(watched)->parentWidget() == current_->parentWidget()) {
+                current_->raise();
+                if (QWidget* undo = current_->undoButton()) undo->raise();
+            }
+            break;
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick:
         case QEvent::KeyPress: hintGesture(event); break;

@@ -33,6 +33,9 @@ public:
     virtual QRectF rollHintArea() = 0;
     // The notes a roll hint is about, in the roll's coordinates.
     virtual QRectF rollHintRect() = 0;
+    // Room beside the roll where its hints stand clear of every control and of the grid, in the
+    // coordinates of the view that holds the bubbles; empty when there is none.
+    virtual QRectF rollHintRoom() = 0;
     // A gesture runs with no target notes and range selection off: the rectangle the open edit
     // remembered when it began stands in (empty when none).
     virtual QRectF rollBeforeRect() = 0;

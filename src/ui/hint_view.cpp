@@ -22,6 +22,7 @@ public:
         setMouseTracking(true);
         setCursor(Qt::ArrowCursor);
         setAccessibleName(QStringLiteral("Undo"));
+        setProperty("hintView", true);
     }
 
 protected:
@@ -50,6 +51,8 @@ HintView::HintView(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_TranslucentBackground);
     setFocusPolicy(Qt::NoFocus);
+    // The root view leaves a press on the bubble's Undo to it, even over a pane gap.
+    setProperty("hintView", true);
 }
 
 const QFont& HintView::font() {

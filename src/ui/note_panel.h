@@ -20,7 +20,7 @@
 namespace kelvo::ui {
 
 // The cells' data source and gestures, keyed by tag, over the cells model.
-class NotePanelOwner : public WidgetOwner {
+class NotePanelOwner : public ScrubOwner {
 public:
     explicit NotePanelOwner(app::NoteCells& cells) : cells_(cells) {}
     bool scrubEnabled(std::int64_t tag) override { return cells_.noteScrubEnabled(int(tag)); }

@@ -50,11 +50,9 @@ OverlayFrame::OverlayFrame(QWidget* parent) : QWidget(parent) {
     setFocusPolicy(Qt::StrongFocus);
 }
 
-void OverlayFrame::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setCompositionMode(QPainter::CompositionMode_Source);
-    p.fillRect(rect(), Qt::transparent);
-}
+// Clear: the window under the panel shows around the surface's rounded corners. Writing
+// transparency into the window's pixels would leave them black.
+void OverlayFrame::paintEvent(QPaintEvent*) {}
 
 OverlayPanel::OverlayPanel(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_TranslucentBackground); }
 
@@ -192,7 +190,18 @@ void OverlayLayer::monitor(bool on) {
     monitoring_ = on;
 }
 
+void OverlayLayer::keepOnTop(QObject* watched) {
+    auto* raised = qobject_cast<QWidget*>(watched);
+    if (!raised || !main_ || raised->parentWidget() != main_ || raised->property("hintView").toBool()) return;
+    for (OverlayPanel* p : overlays())
+        if (p != raised && p->isVisible()) p->raise();
+}
+
 bool OverlayLayer::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::ZOrderChange) {
+        keepOnTop(watched);
+        return false;
+    }
     if (event->type() != QEvent::MouseButtonPress) return false;
     const auto* mouse = static_cast<QMouseEvent*>(event);
     if (mouse->button() != Qt::LeftButton && mouse->button() != Qt::RightButton) return false;

@@ -125,6 +125,10 @@ protected:
 
 private:
     void monitor(bool on);
+    // A view raised on the root while a panel is open (the row under the roll raises its controls
+    // on every refresh) would cover the panel: the open panels go back on top of it. The hint
+    // bubbles stay above them.
+    void keepOnTop(QObject* watched);
 
     OverlayHost& host_;
     QPointer<QWidget> main_;

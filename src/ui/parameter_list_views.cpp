@@ -38,6 +38,8 @@ ParamListViews::ParamListViews(QWidget* root, app::ControllerState& state, app::
     scroll_->setAutoFillBackground(false);
     document_ = new ListDocument;
     scroll_->setWidget(document_);
+    // The document draws on the overlay's surface: no fill of its own, or nothing paints under it.
+    document_->setAutoFillBackground(false);
     link_->attach(document_);
     link_->attachScroll(scroll_);
     EdgeFade::attachTo(scroll_, surfaceGray(0.1, 1));

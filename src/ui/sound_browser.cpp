@@ -90,8 +90,10 @@ void BrowserGroups::paintEvent(QPaintEvent*) {
             drawSelectionPill(p, this, line);
             if (owner_->browserFocusGroups()) strokeRoundedRect(p, inkColour().now(), line.adjusted(1, 1, -1, -1), 6);
         }
+        // The box runs to the line's foot: the font's descent may reach below the 14 points it
+        // is set in, and a clipped foot turns "LEAD" into "LFAD".
         drawTextInRect(p, itemString(owner_->browserRoleTitle(group)), marked ? &inkColour() : &dimInkColour(), true,
-                       QRectF(8, 24.0 * i + 5, width() - 8, 14), 11);
+                       QRectF(8, 24.0 * i + 5, width() - 8, 19), 11);
     }
 }
 
@@ -127,8 +129,7 @@ void BrowserList::paintEvent(QPaintEvent* event) {
     p.setFont(mid);
     p.setPen(dimInkColour().now());
     for (const app::BrowserHead& head : owner_->browserHeads())
-        p.drawText(QRectF(8, 24.0 * head.line + 5, W - 16, 14), Qt::AlignLeft | Qt::AlignVCenter,
-                   itemString(head.text));
+        p.drawText(QRectF(8, 24.0 * head.line, W - 16, 24), Qt::AlignLeft | Qt::AlignVCenter, itemString(head.text));
     const QRectF dirty = QRectF(event->rect()).translated(0, -kTopInset);
     const int trackRow = owner_->browserTrackRow(), highlighted = owner_->browserRow();
     const QFontMetricsF smallMetrics(small), bigMetrics(big);
@@ -161,7 +162,8 @@ void BrowserList::paintEvent(QPaintEvent* event) {
         const double nameWidth = std::max(W - 26 - detailWidth, 0.0);
         p.setFont(big);
         p.setPen(nameInk);
-        p.drawText(QRectF(8, top + 4.5, nameWidth, 15), Qt::AlignLeft | Qt::AlignVCenter,
+        // Centred in the whole line, so a taller font is not cut.
+        p.drawText(QRectF(8, top, nameWidth, 24), Qt::AlignLeft | Qt::AlignVCenter,
                    bigMetrics.elidedText(itemString(item.title), Qt::ElideRight, nameWidth));
     }
 }

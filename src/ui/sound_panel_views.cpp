@@ -143,6 +143,9 @@ SoundPanelViews::SoundPanelViews(KelvoController& controller, QWidget* root, Con
     document_ = new PanelDocument();
     document_->resize(0, 0);
     pinsScroll_->setWidget(document_);
+    // The scroll view turns on the document's fill; it draws only its cards, so Qt would count it
+    // opaque and paint nothing under it, and old knobs would stay on screen between the cards.
+    document_->setAutoFillBackground(false);
     if (EdgeFade* fade = EdgeFade::attachTo(pinsScroll_, panelColour())) fade->setPadAfter(8);
     pinsHint_ = new QLabel(document_);
     pinsHint_->setFont(monoFont(10));
@@ -393,6 +396,8 @@ void SoundPanelViews::makeBrowser() {
     list_->setOwner(owner);
     list_->resize(336 - 12, 10);
     scroll_->setWidget(list_);
+    // The list draws on the overlay's surface: no fill of its own, or nothing paints under it.
+    list_->setAutoFillBackground(false);
     if (EdgeFade* fade = EdgeFade::attachTo(scroll_, surfaceGray(0.1, 1.0))) {
         fade->setPadBefore(8);
         fade->setPadAfter(8);

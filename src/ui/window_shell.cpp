@@ -6,11 +6,14 @@
 #include "app/controller_sound_panel.h"
 #include "ui/board_view.h"
 #include "ui/instrument_window.h"
+#include "ui/note_panel.h"
 #include "ui/sound_panel_views.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QVariant>
+
+#include <algorithm>
 
 namespace kelvo::ui {
 
@@ -67,6 +70,22 @@ QRectF WindowShell::boardHintRect() {
     // The board's own terms start at its content's corner inside the view.
     const app::shell::Rect r = app::boardHintRect(port->model());
     return {ArrangeBoard::widgetPoint({r.x, r.y}), QSizeF(r.width, r.height)};
+}
+
+QRectF WindowShell::rollHintRoom() {
+    QWidget* grid = roll();
+    if (!root_ || !grid || !grid->isVisible() || grid->parentWidget() != root_) return {};
+    // The Note panel's row above the roll, right of its last field; a Draft's controls take the
+    // row, and hide the panel, while a Draft mode is open.
+    for (QWidget* view : root_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (!dynamic_cast<NotePanel*>(view) || !view->isVisible()) continue;
+        double left = view->x();
+        for (QWidget* cell : view->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (cell->isVisible()) left = std::max(left, double(view->x() + cell->geometry().right() + 1));
+        const QRectF row(left + 8, view->y(), grid->geometry().right() + 1 - 8 - (left + 8), view->height());
+        return row.width() > 0 && row.bottom() <= grid->y() ? row : QRectF();
+    }
+    return {};
 }
 
 QWidget* WindowShell::trackRow(int track) {

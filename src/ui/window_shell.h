@@ -52,6 +52,7 @@ private:
     QRectF rollBeforeRect() override;
     QWidget* board() override;
     QRectF boardHintRect() override;
+    QRectF rollHintRoom() override;
     QWidget* trackRow(int track) override;
     QWidget* fieldControl(int tag) override;
     bool draftModeActive() override;

@@ -32,6 +32,7 @@ struct FakeHost : ui::HintHost {
     bool reducedMotion() override { return true; }
     QRectF rollBeforeRect() override { return before; }
     QRectF rollHintRect() override { return notes; }
+    QRectF rollHintRoom() override { return {}; }
     QWidget* fieldControl(int tag) override { return tag == 2106 ? addTrack : nullptr; }
     QWidget* trackRow(int track) override { return track == 0 ? firstRow : nullptr; }
 

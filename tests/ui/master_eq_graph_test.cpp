@@ -14,7 +14,8 @@ namespace master_eq_graph_test {
 
 using uitest::uiMouse;
 
-class EqOwner : public ui::WidgetOwner {
+// The graph's questions as the recording owner hears them, in the graph's own words.
+class EqOwner : public uitest::WidgetRecordingOwner {
 public:
     bool eqBegin(int band) override {
         calls.push_back("begin " + std::to_string(band));
@@ -29,8 +30,6 @@ public:
     void eqTogglePin(int band) override { calls.push_back("pin " + std::to_string(band)); }
     void eqFlat() override { calls.push_back("flat"); }
     bool accept = true;
-    std::vector<std::string> calls;
-    std::vector<float> gains;
 };
 
 TEST(MasterEqGeometry, PlotColumnsAndTheDbScale) {

@@ -30,6 +30,7 @@ struct QuietHints : ui::HintHost {
     QWidget* roll() override { return nullptr; }
     QRectF rollHintArea() override { return {}; }
     QRectF rollHintRect() override { return {}; }
+    QRectF rollHintRoom() override { return {}; }
     QRectF rollBeforeRect() override { return {}; }
     QWidget* board() override { return nullptr; }
     QRectF boardHintRect() override { return {}; }

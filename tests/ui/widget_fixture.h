@@ -54,6 +54,18 @@ public:
     void scrubStep(std::int64_t, int direction, bool large) override {
         calls.push_back("scrubStep " + std::to_string(direction) + (large ? " large" : ""));
     }
+    bool eqBegin(int band) override {
+        calls.push_back("eqBegin " + std::to_string(band));
+        return eqAccept;
+    }
+    void eqDrag(int band, float db) override {
+        calls.push_back("eqDrag " + std::to_string(band));
+        gains.push_back(db);
+    }
+    void eqEnd() override { calls.push_back("eqEnd"); }
+    void eqReset(int band) override { calls.push_back("eqReset " + std::to_string(band)); }
+    void eqTogglePin(int band) override { calls.push_back("eqTogglePin " + std::to_string(band)); }
+    void eqFlat() override { calls.push_back("eqFlat"); }
 
     int bar = 0, held = -1, playing = -1;
     std::map<int, kelvo::Step> steps;
@@ -63,6 +75,8 @@ public:
     ui::ScrubBar shownBar{true, false, 0.2, 0.6};
     std::vector<std::string> calls;
     std::vector<double> offsets;
+    bool eqAccept = true;
+    std::vector<float> gains;
 };
 
 // A widget that counts the paints it gets, to tell a redraw from none.
