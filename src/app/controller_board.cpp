@@ -286,6 +286,13 @@ QMenu* KelvoController::trackMenu(int track) {
     return menu;
 }
 
+void KelvoController::RollLink::pasteAt(int songStep) {
+    BoardLink& b = *c_.boardLink_;
+    if (b.fields.pasteTrack < 0 || b.fields.pasteAt == std::uint32_t(songStep)) return;
+    b.fields.pasteAt = std::uint32_t(songStep);
+    b.refreshBoardContent();
+}
+
 void KelvoController::placePlayheadAtSong(int step) {
     step = std::clamp(step, 0, 1048575);
     if (state_->telemetry.playing) {

@@ -89,6 +89,9 @@ public:
     void playFromStep(int step) override { c_.transport_.playFromStep(step); }
     void leaveStep() override { entry_.leaveStep(); }
     void action(int tag) override { c_.action(tag); }
+    // The roll menu's "Reset locks" and whether it is enabled.
+    void resetSelectionLocks() override { c_.locks_.resetSelectionLocks(); }
+    bool selectionLocked() override { return c_.locks_.selectionLocked(); }
     void chooseLane(int kind, int target) override;
     void placeLaneAdd() override;
     void resetScroll() override;
@@ -100,7 +103,12 @@ public:
 
     // NoteEditHooks
     void beep() override { c_.beep(); }
+    // A Draft session still opening ends; a phrase take counting in or recording
+    // (controller_drafts.cpp).
+    void closeSession() override;
+    bool phraseRecording() override;
     void clearTouches() override { c_.touches_.clearTouches(); }
+    void cancelScrubLabels() override;
     bool submitProject() override;
     bool audition(const EngineAudition& notes) override;
 
@@ -112,6 +120,8 @@ public:
     void fitInsertedNotes(int step) override { controls_.fitInsertedNotes(step); }
     void redrawRoll() override;
     void caretHint(const std::string& text) override { c_.rollHint(text, 0); }
+    // The board's paste caret follows a parked playhead while it has a Track (controller_board.cpp).
+    void pasteAt(int songStep) override;
     std::vector<std::pair<int, int>> heldNoteKeys() override { return c_.keys_.heldNotes(); }
     bool heldKeyPlays(int pitch) override { return c_.keys_.heldKeyPlays(c_.state_->track, pitch); }
     bool hasEngine() override;

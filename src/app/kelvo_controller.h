@@ -389,6 +389,8 @@ public:
     enum class FieldCommand { Return, Escape, Tab, Backtab, Up, Down, UpLarge, DownLarge };
     bool fieldCommand(int tag, FieldCommand command);
     void fieldFocused(int tag);
+    // A caption's click: the keys go to its field, its whole text selected.
+    void focusField(int tag);
     bool fieldUsesSeparator(int tag);
     // The Key menu (choices of the Key items, marks) and the File menu, popped up under a control.
     QMenu* keyMenuFor();
@@ -471,6 +473,7 @@ private:
     bool trackListKey(const app::RoutedEvent& event) override;
     void updatePlayheads() override;
     bool scrubKey(const app::RoutedEvent& event) override;
+    bool pointKey(const app::RoutedEvent& event) override;
     bool searchSpace(const app::RoutedEvent& event) override;
     bool macroKey(const app::RoutedEvent& event) override;
     // FrameHost

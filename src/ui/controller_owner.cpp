@@ -202,6 +202,10 @@ void ControllerOwner::fieldFocused(QWidget* field) {
     if (controller_ && field) controller_->fieldFocused(field->property("tag").toInt());
 }
 
+void ControllerOwner::focusField(std::int64_t tag) {
+    if (controller_) controller_->focusField(int(tag));
+}
+
 bool ControllerOwner::fieldUsesSeparator(std::int64_t tag) {
     return controller_ && controller_->fieldUsesSeparator(int(tag));
 }

@@ -66,6 +66,7 @@ public:
     bool fieldUsesSeparator(std::int64_t tag) override;
     bool fieldEnabled(std::int64_t tag) override;
     bool fieldCommand(std::int64_t tag, int command) override;
+    void focusField(std::int64_t tag) override;
     // Caption drags: each movement starts again from the drag's start.
     bool fieldScrubbing() const override;
     void beginFieldScrub(std::int64_t tag) override;

@@ -45,6 +45,10 @@ struct ActionsFixture : field_fixture::FieldFixture, EditorHost, NoteEditHooks {
     void rollHint(const std::string& text, int kind) override { FieldFixture::rollHint(text, kind); }
     void cancelScrubLabels() override {}
     void removeCursor() override { editing.cursorPlaced = false; }
+    void closeSession() override {}
+    void clearTouches() override {}
+    bool phraseRecording() override { return false; }
+    bool submitProject() override { return true; }
 
     std::vector<int> selected() const {
         std::vector<int> ids;

@@ -81,6 +81,9 @@ public:
     }
     void closeSession() override { calls.push_back("closeSession"); }
     void clearTouches() override { calls.push_back("clearTouches"); }
+    void cancelScrubLabels() override { calls.push_back("cancelScrubLabels"); }
+    bool phraseRecording() override { return recordingPhrase; }
+    bool submitProject() override { return true; }
 
     const drafts::PhraseWave* phraseWave() override { return wave.hasTake || wave.columns ? &wave : nullptr; }
     void setPhraseMarker(int marker, double steps) override { markerMoves.push_back({marker, steps}); }
@@ -102,6 +105,7 @@ public:
     std::unique_ptr<Project> baseline;
     int parked = -1;     // the parked playhead's roll Step the roll is told
     bool entry = false;  // step entry on
+    bool recordingPhrase = false;
 
 private:
     std::unique_ptr<app::ControllerState> state_;
