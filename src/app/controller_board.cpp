@@ -286,6 +286,11 @@ QMenu* KelvoController::trackMenu(int track) {
     return menu;
 }
 
+void KelvoController::RollLink::boardFollow() {
+    app::BoardPort* port = c_.board();
+    if (port && port->model().followPlayhead()) port->redraw();
+}
+
 void KelvoController::RollLink::pasteAt(int songStep) {
     BoardLink& b = *c_.boardLink_;
     if (b.fields.pasteTrack < 0 || b.fields.pasteAt == std::uint32_t(songStep)) return;

@@ -130,6 +130,8 @@ public:
     // RollControlHooks
     void fieldHint(int tag, const std::string& text, int kind) override { c_.controlHint(text, tag, kind); }
     bool followHeld() override;
+    // The board follows the playhead with the roll (controller_board.cpp).
+    void boardFollow() override;
     void openPlayingClip() override;
 
     // EditorHost
@@ -145,6 +147,7 @@ public:
     void finishInput() override { entry_.finishInput(); }
     void stepCursor(int delta) override { entry_.stepCursor(delta); }
     void openKeyMenu() override;
+    void openFileMenu() override { c_.showFileMenu(c_.controlWidget(app::editor_tag::kFile)); }
     void focusNotePanel(bool last) override { c_.focusNotePanel(last); }
     bool textEditing() const override;
     bool boardFocused() const override;
