@@ -12,16 +12,16 @@
 
 namespace kelvo::app {
 
-// What the keyboard asks of the controller; defaults: no modes, nothing sounds.
+// What the keyboard asks of the controller.
 class KeyboardHost {
 public:
     virtual ~KeyboardHost() = default;
-    virtual bool stepEntry() const { return false; }
-    virtual bool chordInput() const { return false; }
-    virtual bool writeChord() const { return false; }
-    virtual int stepTarget() const { return -1; }
+    virtual bool stepEntry() const = 0;
+    virtual bool chordInput() const = 0;
+    virtual bool writeChord() const = 0;
+    virtual int stepTarget() const = 0;
     // Chord input: false drops the key; the chord a pitch plays.
-    virtual bool chordKey(int) { return true; }
+    virtual bool chordKey(int) = 0;
     virtual std::vector<int> configuredChord(int pitch) { return {pitch}; }
     virtual void followOff() {}
     virtual void setInputPitch(int /*pitch*/, bool /*toggle*/) {}
