@@ -54,12 +54,12 @@ public:
     virtual bool chordKey(int) = 0;
     // A key played during step or chord entry turns Follow off.
     virtual void followOff() = 0;
-    virtual std::vector<int> configuredChord(int pitch) { return {pitch}; }
-    virtual void toggleStepPitch(int) {}
-    virtual void finishInput() {}
+    virtual std::vector<int> configuredChord(int pitch) = 0;
+    virtual void toggleStepPitch(int) = 0;
+    virtual void finishInput() = 0;
     // The on-screen keyboard.
-    virtual void redrawKeyboard() {}
-    virtual void releaseNote() {}
+    virtual void redrawKeyboard() = 0;
+    virtual void releaseNote() = 0;
 };
 
 class KeyboardNotes {
