@@ -118,6 +118,8 @@ public:
     void refreshViewport();
     void refreshSoon();
     void refreshViewportSoon();
+    // While on, refresh requests wait for the tick (a knob's drag asks once a move).
+    void setDeferRefresh(bool on) { schedule_.deferRefresh = on; }
 
     // Control factories: every control is registered under its tag.
     MadeControl button(const std::string& title, int tag);

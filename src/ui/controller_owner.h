@@ -20,8 +20,13 @@ public:
     bool gesture() const override;
     bool knobTurn() const override;
     bool modeOpening() const override;
+    void setDeferRefresh(bool on) override;
     void beginEdit() override;
     void endEdit() override;
+    // A held step key stays the target while another control acts; Escape on a control drops
+    // its edit as the roll's cancel does.
+    void latchStepForControl() override;
+    void cancelOperation() override;
     void action(int tag) override;
     void setTrackLevel(int track, double level) override;
     void setBusLevel(int bus, double level) override;

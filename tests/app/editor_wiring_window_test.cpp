@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QWidget>
 
 #include <algorithm>
@@ -319,6 +320,32 @@ TEST(EditorWiringWindow, AClickOnACaptionPutsTheKeysInItsField) {
         EXPECT_EQ(QApplication::focusWidget(), field) << tag;
         EXPECT_EQ(field->selectedText(), field->text()) << tag << ": the whole text is selected";
     }
+}
+
+TEST(EditorWiringWindow, PressingAKnobWhileAStepKeyIsHeldLatchesTheStep) {
+    WiringRig rig;
+    ASSERT_TRUE(rig.app);
+    rig.openMelodic();
+    ControllerState& s = rig.state();
+    KelvoController::RollLink& link = rig.app->roll();
+    link.entry().beginStep(4, false);
+    ASSERT_EQ(s.heldStep, 4);
+    ASSERT_TRUE(s.gesture) << "the hold is one edit";
+    ASSERT_FALSE(rig.app->knobs().empty());
+    QWidget* knob = rig.app->knobs()[0];
+    ASSERT_TRUE(knob);
+    const QPointF at(knob->width() / 2.0, knob->height() / 2.0);
+    QMouseEvent down(QEvent::MouseButtonPress, at, knob->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(knob, &down);
+    // The hold's edit closed and the Step stays the target the knob's Locks go to.
+    EXPECT_EQ(s.heldStep, -1);
+    EXPECT_EQ(link.editing().stepTarget, 4);
+    QMouseEvent up(QEvent::MouseButtonRelease, at, knob->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                   Qt::NoModifier);
+    QApplication::sendEvent(knob, &up);
+    EXPECT_FALSE(s.gesture) << "the knob's own edit closed with its release";
+    EXPECT_EQ(link.editing().stepTarget, 4) << "still latched";
 }
 
 }  // namespace kelvo::app
