@@ -51,7 +51,7 @@ public:
     void simplifyStroke();
     bool simplifyBand(int kind, int target);
     // The pick's keys; true when consumed.
-    bool pointKey(const RollKey& key);
+    bool pointKey(const RollKey& key) override;
 
     // Locks and strokes.
     // Writes the handle rectangles of the chosen band's notes into the roll's velocityRects.

@@ -299,6 +299,18 @@ void KelvoController::openingClip(int track, bool otherClip) {
     if (boardLink_) boardLink_->tracks.selectTrack(track);
 }
 
+void KelvoController::RollLink::boardFollow() {
+    app::BoardPort* port = c_.board();
+    if (port && port->model().followPlayhead()) port->redraw();
+}
+
+void KelvoController::RollLink::pasteAt(int songStep) {
+    BoardLink& b = *c_.boardLink_;
+    if (b.fields.pasteTrack < 0 || b.fields.pasteAt == std::uint32_t(songStep)) return;
+    b.fields.pasteAt = std::uint32_t(songStep);
+    b.refreshBoardContent();
+}
+
 void KelvoController::placePlayheadAtSong(int step) {
     step = std::clamp(step, 0, 1048575);
     if (state_->telemetry.playing) {

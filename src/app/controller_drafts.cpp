@@ -737,6 +737,11 @@ bool KelvoController::draftKey(const app::RoutedEvent& event) { return draftsLin
 
 bool KelvoController::modeKey(const app::RoutedEvent& event) { return draftsLink_->modeKey(event); }
 
+void KelvoController::RollLink::closeSession() {
+    c_.draftsLink_->session().closeSession();
+    c_.draftsLink_->sync();
+}
+
 const Project* KelvoController::RollLink::draftBaseline() {
     drafts::DraftSession& session = c_.draftsLink_->session();
     return session.active() ? &session.baseline() : nullptr;

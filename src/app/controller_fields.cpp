@@ -108,6 +108,7 @@ public:
     // FieldHost: knobs and their parameters.
     int parameterCode(int knob) const override { return c_.bridge_.parameterCode(knob); }
     std::string parameterName(int knob) const override { return c_.bridge_.parameterName(knob); }
+    std::string parameterMeaning(int knob) const override { return c_.bridge_.parameterMeaning(knob); }
     float rawValue(int code) const override { return c_.bridge_.rawValue(code); }
     void setParameter(int knob, double position) override { c_.bridge_.setParameter(knob, position); }
     float recordThreshold() const override { return c_.bridge_.recordThreshold; }
@@ -320,6 +321,27 @@ void KelvoController::fieldFocused(int tag) {
         d.fieldPresentedText = it != controls_.end() && it->second ? it->second->text() : std::string();
     }
     if (app::isKnobField(tag)) touchScreen(bridge_.parameterCode(tag - 800));
+}
+
+void KelvoController::focusField(int tag) {
+    FieldsLink& l = fields();
+    l.latchStepForControl();
+    // The note fields are typed in the Note panel's cells.
+    if (app::isNoteField(tag)) {
+        if (l.panel) kit_.typeNoteCell(l.panel, tag, {});
+        return;
+    }
+    QWidget* w = controlWidget(tag);
+    if (!w || !w->isEnabled()) return;
+    // The roll takes the keys first, which ends typing in another field.
+    l.focusRoll();
+    w->show();
+    w->setFocus(Qt::OtherFocusReason);
+    if (auto* field = qobject_cast<QLineEdit*>(w)) {
+        fieldFocused(tag);
+        field->selectAll();
+    }
+    refreshSurface();
 }
 
 bool KelvoController::fieldUsesSeparator(int tag) { return fields().fields.fieldUsesSeparator(tag); }

@@ -193,10 +193,6 @@ void KelvoController::RollLink::leaveModeForGrid() {
     if (c_.state_->modeOpening) closeSession();
 }
 
-void KelvoController::RollLink::closeSession() {
-    c_.draftsLink_->session().closeSession();
-    c_.draftsLink_->sync();
-}
 
 void KelvoController::RollLink::boardExtend(const workspace::ClipKey& key, bool right) {
     c_.boardLink_->commands.extend(key, right);
@@ -243,6 +239,11 @@ void KelvoController::RollLink::redrawRoll() {
 }
 
 bool KelvoController::RollLink::hasEngine() { return engine() != nullptr; }
+
+void KelvoController::RollLink::cancelScrubLabels() {
+    c_.dispatcher_.fields().fieldScrubbing = false;
+    fields_.fieldScrubbing = false;
+}
 
 void KelvoController::RollLink::restorePausedTransport(int songStep) {
     if (Engine* e = engine()) e->restorePausedTransport(songStep);
@@ -466,6 +467,22 @@ bool KelvoController::stepShortcut(const app::RoutedEvent& event, bool down) {
 }
 
 bool KelvoController::editorKey(const app::RoutedEvent& event) { return rollLink_ && rollLink_->windowKey(event.keys); }
+
+bool KelvoController::pointKey(const app::RoutedEvent& event) {
+    app::RollGestures* g = rollLink_ ? rollLink_->gestures() : nullptr;
+    if (!g || !g->stripGestures || event.keys.code == app::kNoKey) return false;
+    app::RollKey k;
+    k.code = event.keys.code;
+    k.shift = event.keys.shift;
+    // Control counts with Command here: neither leaves the pick's keys to the pick.
+    k.command = event.keys.command || event.keys.control;
+    k.option = event.keys.option;
+    k.repeat = event.keys.repeat;
+    g->geometry();
+    if (!g->stripGestures->pointKey(k)) return false;
+    rollLink_->redrawRoll();
+    return true;
+}
 
 void KelvoController::playheadParked() {
     if (rollLink_) rollLink_->entry().playheadParked();

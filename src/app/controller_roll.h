@@ -90,13 +90,14 @@ public:
     void leaveStep() override { entry_.leaveStep(); }
     void leaveModeForGrid() override;
     void boardExtend(const workspace::ClipKey& key, bool right) override;
-    void resetSelectionLocks() override { c_.locks_.resetSelectionLocks(); }
-    bool selectionLocked() override { return c_.locks_.selectionLocked(); }
     // The board's scale and scroll as its layout pass leaves them (12 and 0 before it exists).
     double boardStepWidth() override;
     double boardScroll() override;
     void boardNeedsDisplay() override;
     void action(int tag) override { c_.action(tag); }
+    // The roll menu's "Reset locks" and whether it is enabled.
+    void resetSelectionLocks() override { c_.locks_.resetSelectionLocks(); }
+    bool selectionLocked() override { return c_.locks_.selectionLocked(); }
     void chooseLane(int kind, int target) override;
     void placeLaneAdd() override;
     void resetScroll() override;
@@ -108,9 +109,12 @@ public:
 
     // NoteEditHooks
     void beep() override { c_.beep(); }
-    // A Draft session still opening ends.
+    // A Draft session still opening ends; a phrase take counting in or recording
+    // (controller_drafts.cpp).
     void closeSession() override;
+    bool phraseRecording() override;
     void clearTouches() override { c_.touches_.clearTouches(); }
+    void cancelScrubLabels() override;
     bool submitProject() override;
     bool audition(const EngineAudition& notes) override;
 
@@ -122,6 +126,8 @@ public:
     void fitInsertedNotes(int step) override { controls_.fitInsertedNotes(step); }
     void redrawRoll() override;
     void caretHint(const std::string& text) override { c_.rollHint(text, 0); }
+    // The board's paste caret follows a parked playhead while it has a Track (controller_board.cpp).
+    void pasteAt(int songStep) override;
     std::vector<std::pair<int, int>> heldNoteKeys() override { return c_.keys_.heldNotes(); }
     bool heldKeyPlays(int pitch) override { return c_.keys_.heldKeyPlays(c_.state_->track, pitch); }
     bool hasEngine() override;
@@ -130,6 +136,8 @@ public:
     // RollControlHooks
     void fieldHint(int tag, const std::string& text, int kind) override { c_.controlHint(text, tag, kind); }
     bool followHeld() override;
+    // The board follows the playhead with the roll (controller_board.cpp).
+    void boardFollow() override;
     void openPlayingClip() override;
 
     // EditorHost
@@ -145,6 +153,7 @@ public:
     void finishInput() override { entry_.finishInput(); }
     void stepCursor(int delta) override { entry_.stepCursor(delta); }
     void openKeyMenu() override;
+    void openFileMenu() override { c_.showFileMenu(c_.controlWidget(app::editor_tag::kFile)); }
     void focusNotePanel(bool last) override { c_.focusNotePanel(last); }
     bool textEditing() const override;
     bool boardFocused() const override;

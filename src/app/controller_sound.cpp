@@ -11,6 +11,7 @@
 #include <cctype>
 
 #include "app/controller_params.h"
+#include "app/controller_roll.h"
 #include "app/controller_sound_panel.h"
 #include "app/macro_cells.h"
 #include "app/panel_pins.h"
@@ -222,5 +223,7 @@ void KelvoController::attachRecordMenu() {
         if (QMenu* menu = recordMenu()) menu->popup(button->mapToGlobal(at));
     });
 }
+
+void KelvoController::SoundLink::cancelRollGesture() { c_.roll().cancelRollGesture(); }
 
 }  // namespace kelvo

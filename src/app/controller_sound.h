@@ -26,6 +26,8 @@ public:
     bool stepHeld() const override { return c_.keys_.stepTarget >= 0 || c_.state_->heldStep >= 0; }
     void codeHint(const std::string& text, int, int kind) override { c_.hint(text, kind); }
     void rollHint(const std::string& text, int kind) override { c_.rollHint(text, kind); }
+    // Resetting Locks during a roll gesture takes the gesture back first.
+    void cancelRollGesture() override;
     // PassHost
     void setRecording(bool on) override {
         if (auto* e = dynamic_cast<Engine*>(c_.audio_.engine())) e->setRecording(on);

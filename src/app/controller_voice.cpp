@@ -174,6 +174,8 @@ bool KelvoController::RollLink::phraseBright() {
 
 bool KelvoController::RollLink::phraseBusy() { return c_.draftsLink_->session().phraseBusy(); }
 
+bool KelvoController::RollLink::phraseRecording() { return c_.draftsLink_->session().phraseRecording(); }
+
 void KelvoController::RollLink::setPhraseMarker(int marker, double steps) {
     c_.draftsLink_->session().setPhraseMarker(marker, steps);
     c_.draftsLink_->sync();

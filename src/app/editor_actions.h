@@ -23,31 +23,31 @@ inline constexpr int kPageBack = 920, kPageForward = 921, kFile = 923, kFollow =
 inline constexpr int kFirstStep = 1100, kLastStep = 1115;
 }  // namespace editor_tag
 
-// What the actions ask of the rest of the controller beyond the field host; defaults do nothing.
+// What the actions ask of the rest of the controller beyond the field host.
 class EditorHost {
 public:
     virtual ~EditorHost() = default;
-    virtual void resetScroll() {}
-    virtual void rollCancel() {}  // the roll's own cancel (Escape)
-    virtual void leaveStep() {}
-    virtual void releaseKeys() {}
-    virtual void controlHint(int /*tag*/, const std::string& /*text*/, int /*kind*/) {}
-    virtual void hideHint() {}
-    virtual void setRecording(bool) {}
-    virtual void beginStep(int /*step*/, bool /*latch*/) {}
-    virtual void endStep() {}
-    virtual void removeCursor() {}
-    virtual void fitView() {}     // the pitch rows follow the entry pitch
-    virtual void fitToNotes() {}  // the view fits the Pattern's notes
-    virtual void followTransport() {}
-    virtual void openFileMenu() {}
-    virtual void openKeyMenu() {}
-    virtual void focusNotePanel(bool /*backwards*/) {}
-    virtual void finishInput() {}
-    virtual void stepCursor(int /*delta*/) {}
-    virtual bool textEditing() const { return false; }
-    virtual bool boardFocused() const { return false; }
-    virtual bool rollFocused() const { return true; }
+    virtual void resetScroll() = 0;
+    virtual void rollCancel() = 0;  // the roll's own cancel (Escape)
+    virtual void leaveStep() = 0;
+    virtual void releaseKeys() = 0;
+    virtual void controlHint(int tag, const std::string& text, int kind) = 0;
+    virtual void hideHint() = 0;
+    virtual void setRecording(bool) = 0;
+    virtual void beginStep(int step, bool latch) = 0;
+    virtual void endStep() = 0;
+    virtual void removeCursor() = 0;
+    virtual void fitView() = 0;     // the pitch rows follow the entry pitch
+    virtual void fitToNotes() = 0;  // the view fits the Pattern's notes
+    virtual void followTransport() = 0;
+    virtual void openFileMenu() = 0;
+    virtual void openKeyMenu() = 0;
+    virtual void focusNotePanel(bool backwards) = 0;
+    virtual void finishInput() = 0;
+    virtual void stepCursor(int delta) = 0;
+    virtual bool textEditing() const = 0;
+    virtual bool boardFocused() const = 0;
+    virtual bool rollFocused() const = 0;
 };
 
 class EditorActions {

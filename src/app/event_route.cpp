@@ -7,7 +7,6 @@ bool routeEvent(const RoutedEvent& e, RouteHandlers& h) {
     const bool up = e.kind == EventKind::KeyUp;
     const bool editing = e.responder == Responder::TextEditor;
 
-    h.hintGesture(e);
     if (e.kind == EventKind::ModifiersChanged || e.kind == EventKind::LeftDown || e.kind == EventKind::RightDown ||
         down || e.kind == EventKind::ScrollWheel)
         h.modifiersChanged(e);

@@ -22,30 +22,29 @@ struct RoutedEvent {
     bool viewOwnedByMode = true;
 };
 
-// The controller's handlers; each answers whether it consumed the event. All default to "not
-// mine", so a handler whose part of the app does not exist yet lets events by.
+// The controller's handlers; each answers whether it consumed the event. The hint bubble sees
+// presses and keys in the window itself, before the chain.
 class RouteHandlers {
 public:
     virtual ~RouteHandlers() = default;
-    virtual void hintGesture(const RoutedEvent&) {}
-    virtual void modifiersChanged(const RoutedEvent&) {}
-    virtual bool modeActive() const { return false; }
-    virtual bool modeOpening() const { return false; }
-    virtual void suspendSession() {}
-    virtual bool scrubKey(const RoutedEvent&) { return false; }
-    virtual bool pointKey(const RoutedEvent&) { return false; }
-    virtual bool draftKey(const RoutedEvent&) { return false; }
-    virtual bool macroKey(const RoutedEvent&) { return false; }
-    virtual bool modeKey(const RoutedEvent&) { return false; }
-    virtual bool searchSpace(const RoutedEvent&) { return false; }
-    virtual bool sampleKey(const RoutedEvent&) { return false; }
-    virtual bool soundPanelKey(const RoutedEvent&) { return false; }
-    virtual bool boardKey(const RoutedEvent&) { return false; }
-    virtual bool trackListKey(const RoutedEvent&) { return false; }
-    virtual bool instrumentShortcut(const RoutedEvent&) { return false; }
-    virtual bool stepShortcut(const RoutedEvent&, bool) { return false; }
-    virtual bool editorKey(const RoutedEvent&) { return false; }
-    virtual bool key(const RoutedEvent&, bool) { return false; }
+    virtual void modifiersChanged(const RoutedEvent& event) = 0;
+    virtual bool modeActive() const = 0;
+    virtual bool modeOpening() const = 0;
+    virtual void suspendSession() = 0;
+    virtual bool scrubKey(const RoutedEvent& event) = 0;
+    virtual bool pointKey(const RoutedEvent& event) = 0;
+    virtual bool draftKey(const RoutedEvent& event) = 0;
+    virtual bool macroKey(const RoutedEvent& event) = 0;
+    virtual bool modeKey(const RoutedEvent& event) = 0;
+    virtual bool searchSpace(const RoutedEvent& event) = 0;
+    virtual bool sampleKey(const RoutedEvent& event) = 0;
+    virtual bool soundPanelKey(const RoutedEvent& event) = 0;
+    virtual bool boardKey(const RoutedEvent& event) = 0;
+    virtual bool trackListKey(const RoutedEvent& event) = 0;
+    virtual bool instrumentShortcut(const RoutedEvent& event) = 0;
+    virtual bool stepShortcut(const RoutedEvent& event, bool down) = 0;
+    virtual bool editorKey(const RoutedEvent& event) = 0;
+    virtual bool key(const RoutedEvent& event, bool down) = 0;
 };
 
 inline bool isArrowKey(std::uint16_t key) { return key >= 123 && key <= 126; }

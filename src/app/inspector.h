@@ -42,9 +42,9 @@ struct InspectorShown {
 class InspectorHost {
 public:
     virtual ~InspectorHost() = default;
-    virtual void setSelectedTrackKind(int /*kind*/) {}
-    virtual void showError(const std::string& /*title*/, const std::string& /*detail*/) {}
-    virtual void refresh() {}
+    virtual void setSelectedTrackKind(int kind) = 0;
+    virtual void showError(const std::string& title, const std::string& detail) = 0;
+    virtual void refresh() = 0;
 };
 
 // The CHANCE items: "100 %", "94 %", ... "6 %".

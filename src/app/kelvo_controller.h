@@ -121,6 +121,8 @@ public:
     void refreshViewport();
     void refreshSoon();
     void refreshViewportSoon();
+    // While on, refresh requests wait for the tick (a knob's drag asks once a move).
+    void setDeferRefresh(bool on) { schedule_.deferRefresh = on; }
 
     // Control factories: every control is registered under its tag.
     MadeControl button(const std::string& title, int tag);
@@ -398,6 +400,8 @@ public:
     enum class FieldCommand { Return, Escape, Tab, Backtab, Up, Down, UpLarge, DownLarge };
     bool fieldCommand(int tag, FieldCommand command);
     void fieldFocused(int tag);
+    // A caption's click: the keys go to its field, its whole text selected.
+    void focusField(int tag);
     bool fieldUsesSeparator(int tag);
     // The Key menu (choices of the Key items, marks) and the File menu, popped up under a control.
     QMenu* keyMenuFor();
@@ -486,6 +490,7 @@ private:
     bool trackListKey(const app::RoutedEvent& event) override;
     void updatePlayheads() override;
     bool scrubKey(const app::RoutedEvent& event) override;
+    bool pointKey(const app::RoutedEvent& event) override;
     bool searchSpace(const app::RoutedEvent& event) override;
     bool macroKey(const app::RoutedEvent& event) override;
     // FrameHost

@@ -35,31 +35,31 @@ int noteKeySemitone(std::uint16_t code);
 // 216..218 buses), 0 for Escape (panic), -1 for other keys.
 int controlKeyTag(std::uint16_t code);
 
-// What playing notes asks of the rest of the app. Defaults do nothing.
+// What playing notes asks of the rest of the app.
 class KeyHost {
 public:
     virtual ~KeyHost() = default;
     // The engine's notes; absent engines ignore them.
-    virtual void noteOn(int, int, int) {}
-    virtual void noteOff(int, int) {}
-    virtual void panic() {}
+    virtual void noteOn(int, int, int) = 0;
+    virtual void noteOff(int, int) = 0;
+    virtual void panic() = 0;
     // Performs a control as a click does.
-    virtual void perform(int) {}
-    virtual void refresh() {}
+    virtual void perform(int) = 0;
+    virtual void refresh() = 0;
     // While a song with Markers plays, the digit keys act on its Markers.
-    virtual bool markerKey(const KeyEvent&, bool) { return false; }
+    virtual bool markerKey(const KeyEvent&, bool) = 0;
     // Step and chord entry of the note editor.
-    virtual bool stepEntry() const { return false; }
-    virtual bool chordInput() const { return false; }
-    virtual bool chordKey(int) { return true; }
+    virtual bool stepEntry() const = 0;
+    virtual bool chordInput() const = 0;
+    virtual bool chordKey(int) = 0;
     // A key played during step or chord entry turns Follow off.
-    virtual void followOff() {}
-    virtual std::vector<int> configuredChord(int pitch) { return {pitch}; }
-    virtual void toggleStepPitch(int) {}
-    virtual void finishInput() {}
+    virtual void followOff() = 0;
+    virtual std::vector<int> configuredChord(int pitch) = 0;
+    virtual void toggleStepPitch(int) = 0;
+    virtual void finishInput() = 0;
     // The on-screen keyboard.
-    virtual void redrawKeyboard() {}
-    virtual void releaseNote() {}
+    virtual void redrawKeyboard() = 0;
+    virtual void releaseNote() = 0;
 };
 
 class KeyboardNotes {

@@ -35,20 +35,21 @@ struct NoteEditing {
     int touchedCount = 0;         // one more for every audition sent
 };
 
-// What the services ask of the rest of the app; defaults do nothing.
+// What the services ask of the rest of the app.
 class NoteEditHooks {
 public:
     virtual ~NoteEditHooks() = default;
-    virtual void rollHint(const std::string&, int) {}
-    virtual void beep() {}
-    virtual void closeSession() {}  // a Draft session still opening ends
-    virtual void clearTouches() {}  // knob automation touches end
-    virtual void removeCursor() {}  // the write cursor goes
-    virtual void cancelScrubLabels() {}
-    virtual bool phraseRecording() { return false; }
+    virtual void rollHint(const std::string&, int) = 0;
+    virtual void beep() = 0;
+    virtual void closeSession() = 0;  // a Draft session still opening ends
+    virtual void clearTouches() = 0;  // knob automation touches end
+    virtual void removeCursor() = 0;  // the write cursor goes
+    virtual void cancelScrubLabels() = 0;
+    // A phrase take counts in or records: nothing is auditioned then.
+    virtual bool phraseRecording() = 0;
     // The Project due for the engine; true when the engine took it.
-    virtual bool submitProject() { return true; }
-    virtual bool audition(const EngineAudition&) { return false; }
+    virtual bool submitProject() = 0;
+    virtual bool audition(const EngineAudition&) = 0;
 };
 
 class NoteServices {

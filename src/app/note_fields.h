@@ -49,63 +49,63 @@ struct DraftStepping {
 // The knob position of a Draft knob value: log2 between the ends on logarithmic knobs.
 double draftKnobPosition(const DraftStepping& knob, double value);
 
-// What the fields ask of the rest of the controller. Defaults: nothing there, nothing happens.
+// What the fields ask of the rest of the controller.
 class FieldHost {
 public:
     virtual ~FieldHost() = default;
     // Knobs and their parameters.
-    virtual int parameterCode(int /*knob*/) const { return -1; }
-    virtual std::string parameterName(int /*knob*/) const { return {}; }
-    virtual std::string parameterMeaning(int /*knob*/) const { return {}; }
-    virtual float rawValue(int /*code*/) const { return 0; }
-    virtual void setParameter(int /*knob*/, double /*position*/) {}
+    virtual int parameterCode(int knob) const = 0;
+    virtual std::string parameterName(int knob) const = 0;
+    virtual std::string parameterMeaning(int knob) const = 0;
+    virtual float rawValue(int code) const = 0;
+    virtual void setParameter(int knob, double position) = 0;
     // The first top knob as the sampler recorder's THRESHOLD.
-    virtual bool thresholdKnob() const { return false; }
-    virtual bool parseThreshold(std::string_view, float&) const { return false; }
-    virtual float recordThreshold() const { return 0; }
-    virtual void adjustThreshold(int /*units*/, bool /*large*/) {}
+    virtual bool thresholdKnob() const = 0;
+    virtual bool parseThreshold(std::string_view, float&) const = 0;
+    virtual float recordThreshold() const = 0;
+    virtual void adjustThreshold(int units, bool large) = 0;
     // The Draft session and its knobs.
-    virtual bool modeActive() const { return false; }
-    virtual int draftPanel() const { return 0; }  // 0 none, 1 Idea, 2 Voice
-    virtual bool modeFieldValue(int /*tag*/, std::string_view) const { return true; }
-    virtual DraftStepping modeKnob(int /*index*/) const { return {}; }
-    virtual void setModeParameter(int /*index*/, double /*position*/) {}
-    virtual void closeSession() {}
+    virtual bool modeActive() const = 0;
+    virtual int draftPanel() const = 0;  // 0 none, 1 Idea, 2 Voice
+    virtual bool modeFieldValue(int tag, std::string_view) const = 0;
+    virtual DraftStepping modeKnob(int index) const = 0;
+    virtual void setModeParameter(int index, double position) = 0;
+    virtual void closeSession() = 0;
     // A caption's own text.
-    virtual std::string captionText(int /*tag*/) const { return {}; }
-    virtual bool lengthClipsChosen() const { return false; }
-    virtual void setLoopLength(int /*steps*/, bool /*relative*/) {}
+    virtual std::string captionText(int tag) const = 0;
+    virtual bool lengthClipsChosen() const = 0;
+    virtual void setLoopLength(int steps, bool relative) = 0;
     // The write cursor and the roll.
-    virtual bool cursorPlaced() const { return false; }
-    virtual void takeWriteStep() {}
-    virtual void setWriteMoved() {}
-    virtual void cancelRollGesture() {}
-    virtual void latchStepForControl() {}
-    virtual void focusRoll() {}
-    virtual void rememberDrawLength(int /*length*/) {}
+    virtual bool cursorPlaced() const = 0;
+    virtual void takeWriteStep() = 0;
+    virtual void setWriteMoved() = 0;
+    virtual void cancelRollGesture() = 0;
+    virtual void latchStepForControl() = 0;
+    virtual void focusRoll() = 0;
+    virtual void rememberDrawLength(int length) = 0;
     // Step entry at the write cursor is on; Follow off; the written notes kept in view.
-    virtual bool stepEntry() const { return false; }
-    virtual void followOff() {}
-    virtual void fitInsertedNotes(int /*step*/) {}
-    virtual void pastePreviewOff() {}
-    virtual void auditionSelection() {}
+    virtual bool stepEntry() const = 0;
+    virtual void followOff() = 0;
+    virtual void fitInsertedNotes(int step) = 0;
+    virtual void pastePreviewOff() = 0;
+    virtual void auditionSelection() = 0;
     // Reports.
-    virtual void editResult(const edit::Result&) {}
-    virtual void fieldHint(int /*tag*/, const std::string& /*text*/, int /*kind*/) {}
-    virtual void rollHint(const std::string& /*text*/, int /*kind*/) {}
-    virtual std::string busTitle(int /*bus*/) const { return {}; }
-    virtual void beep() {}
-    virtual void refresh() {}
-    virtual void redrawCell(int /*tag*/) {}
+    virtual void editResult(const edit::Result&) = 0;
+    virtual void fieldHint(int tag, const std::string& text, int kind) = 0;
+    virtual void rollHint(const std::string& text, int kind) = 0;
+    virtual std::string busTitle(int bus) const = 0;
+    virtual void beep() = 0;
+    virtual void refresh() = 0;
+    virtual void redrawCell(int tag) = 0;
     // The field controls: enabled, the text shown (the field editor's while typing), the text it
     // showed when it took focus, and putting a text in and applying it.
-    virtual bool fieldEnabled(int /*tag*/) const { return true; }
-    virtual std::string fieldText(int /*tag*/) const { return {}; }
-    virtual std::optional<std::string> fieldPresentedText(int /*tag*/) const { return std::nullopt; }
-    virtual void applyFieldText(int /*tag*/, const std::string& /*text*/) {}
-    virtual void refreshActiveField(int /*tag*/) {}
+    virtual bool fieldEnabled(int tag) const = 0;
+    virtual std::string fieldText(int tag) const = 0;
+    virtual std::optional<std::string> fieldPresentedText(int tag) const = 0;
+    virtual void applyFieldText(int tag, const std::string& text) = 0;
+    virtual void refreshActiveField(int tag) = 0;
     // The caption labels: every running drag of theirs is cancelled.
-    virtual void cancelScrubLabels() {}
+    virtual void cancelScrubLabels() = 0;
 };
 
 class NoteFields {

@@ -19,14 +19,14 @@ class LockHost {
 public:
     virtual ~LockHost() = default;
     // A step key held or latched for step entry.
-    virtual bool stepHeld() const { return false; }
-    virtual bool knobsRecording() const { return false; }
+    virtual bool stepHeld() const = 0;
+    virtual bool knobsRecording() const = 0;
     // Notices at the knob showing a code, at the knob of a slot, and over the roll.
-    virtual void codeHint(const std::string&, int /*code*/, int /*kind*/) {}
-    virtual void slotHint(const std::string&, int /*slot*/, int /*kind*/) {}
-    virtual void rollHint(const std::string&, int /*kind*/) {}
-    virtual void cancelRollGesture() {}
-    virtual int parameterCode(int /*slot*/) const { return -1; }
+    virtual void codeHint(const std::string& text, int code, int kind) = 0;
+    virtual void slotHint(const std::string& text, int slot, int kind) = 0;
+    virtual void rollHint(const std::string& text, int kind) = 0;
+    virtual void cancelRollGesture() = 0;
+    virtual int parameterCode(int slot) const = 0;
 };
 
 class NoteLocks {

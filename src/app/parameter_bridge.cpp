@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "app/sentence_case.h"
+#include "model/meanings.h"
 #include "model/names.h"
 #include "model/registry.h"
 #include "model/sound_rules.h"
@@ -128,6 +129,39 @@ std::string ParameterBridge::parameterName(int knob) const {
         name = keyed->label;
     }
     return validUtf8(name.data(), name.size()) ? name : "?";
+}
+
+std::string ParameterBridge::parameterMeaning(int knob) const {
+    if (isDraftKnob(knob) || (isTopKnob(knob) && host_.thresholdKnob(knob))) return {};
+    const int c = parameterCode(knob);
+    if (c < 0) return {};
+    const Track& track = state_.project.tracks[std::size_t(std::clamp(state_.track, 0, 15))];
+    if (knobs::isMacroCode(c)) {
+        const int m = c - knobs::kFirstMacroCode;
+        if (m >= track.macroCount) return {};
+        const int n = std::min<int>(track.macros[std::size_t(m)].targetCount, kMaxMacroTargets);
+        switch (n) {
+            case 0: return {};
+            case 1: return "A Macro: turns one parameter of this sound.";
+            case 2:
+            case 3:
+            case 4: return "A Macro: turns " + std::to_string(n) + " parameters of this sound at once.";
+            default: return "A Macro: turns several parameters of this sound at once.";
+        }
+    }
+    const auto engineHelp = [&](int index) -> std::string {
+        const char* m = param::engineMeaning(synthKindOf(track), index);
+        return m ? m : "";
+    };
+    if (c >= 60 && c <= 63) return engineHelp(c - 60);
+    const param::Info* row = knobs::infoOf(c);
+    if (!row) row = param::find(paramlist::keyOf(c).c_str());
+    if (!row) return {};
+    const std::string key = row->key;
+    if (key.size() == 7 && key.compare(0, 6, "engine") == 0 && key[6] >= '1' && key[6] <= '4')
+        return engineHelp(key[6] - '1');
+    const char* m = param::meaning(*row);
+    return m ? m : "";
 }
 
 bool ParameterBridge::parameterEnabled(int knob) const {

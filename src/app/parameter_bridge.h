@@ -65,6 +65,9 @@ public:
 
     int parameterCode(int knob) const;
     std::string parameterName(int knob) const;
+    // The one-line help of a knob's parameter; empty for none (Draft knobs, the THRESHOLD, a
+    // Macro without targets).
+    std::string parameterMeaning(int knob) const;
     bool parameterEnabled(int knob) const;
     float rawValue(int code) const;
     float ownValue(int code) const;

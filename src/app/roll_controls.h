@@ -10,20 +10,20 @@
 
 namespace kelvo::app {
 
-// What the viewport asks of the rest of the app; defaults do nothing.
+// What the viewport asks of the rest of the app.
 class RollControlHooks {
 public:
     virtual ~RollControlHooks() = default;
-    virtual void leaveStep() {}
-    virtual void resetScroll() {}  // the roll's scroll motion stops
-    virtual void fieldHint(int /*tag*/, const std::string& /*text*/, int /*kind*/) {}
-    virtual void beep() {}
+    virtual void leaveStep() = 0;
+    virtual void resetScroll() = 0;  // the roll's scroll motion stops
+    virtual void fieldHint(int tag, const std::string& text, int kind) = 0;
+    virtual void beep() = 0;
     // Following the playhead: anything that holds the view still (a gesture's edit, a scrub, a
     // held key or step, typing, step entry, WRITE or RANGE mode), the board's own following, and
     // opening the Clip that plays on the selected Track.
-    virtual bool followHeld() { return false; }
-    virtual void boardFollow() {}
-    virtual void openPlayingClip() {}
+    virtual bool followHeld() = 0;
+    virtual void boardFollow() = 0;
+    virtual void openPlayingClip() = 0;
 };
 
 struct EditorStats {

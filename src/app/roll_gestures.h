@@ -29,6 +29,8 @@ public:
     virtual bool pressStrip(const RollPointer& e) = 0;
     virtual void dragStrip(const RollPointer& e) = 0;
     virtual void releaseStrip(const RollPointer& e) = 0;
+    // The keys for the picked band points; true when consumed.
+    virtual bool pointKey(const RollKey& key) = 0;
     static bool owns(int kind) { return kind == 6 || kind == 9 || kind == 17 || kind == 18; }
 };
 

@@ -12,27 +12,27 @@
 
 namespace kelvo::app {
 
-// What the keyboard asks of the controller; defaults: no modes, nothing sounds.
+// What the keyboard asks of the controller.
 class KeyboardHost {
 public:
     virtual ~KeyboardHost() = default;
-    virtual bool stepEntry() const { return false; }
-    virtual bool chordInput() const { return false; }
-    virtual bool writeChord() const { return false; }
-    virtual int stepTarget() const { return -1; }
+    virtual bool stepEntry() const = 0;
+    virtual bool chordInput() const = 0;
+    virtual bool writeChord() const = 0;
+    virtual int stepTarget() const = 0;
     // Chord input: false drops the key; the chord a pitch plays.
-    virtual bool chordKey(int) { return true; }
-    virtual std::vector<int> configuredChord(int pitch) { return {pitch}; }
-    virtual void followOff() {}
-    virtual void setInputPitch(int /*pitch*/, bool /*toggle*/) {}
-    virtual void toggleStepPitch(int) {}
-    virtual void holdAuditionPitch(int /*pitch*/, int /*track*/) {}
-    virtual void releaseAuditionPitch(int /*pitch*/, int /*track*/) {}
+    virtual bool chordKey(int) = 0;
+    virtual std::vector<int> configuredChord(int pitch) = 0;
+    virtual void followOff() = 0;
+    virtual void setInputPitch(int pitch, bool toggle) = 0;
+    virtual void toggleStepPitch(int) = 0;
+    virtual void holdAuditionPitch(int pitch, int track) = 0;
+    virtual void releaseAuditionPitch(int pitch, int track) = 0;
     // The on-screen press itself: the entry pitch, the Pad, the held audition.
-    virtual void audition(int /*pitch*/, bool /*down*/) {}
-    virtual void finishInput() {}
-    virtual bool pitchLit(int) const { return false; }
-    virtual void redraw() {}
+    virtual void audition(int pitch, bool down) = 0;
+    virtual void finishInput() = 0;
+    virtual bool pitchLit(int) const = 0;
+    virtual void redraw() = 0;
 };
 
 class RollKeyboard {

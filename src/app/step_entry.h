@@ -24,31 +24,31 @@ struct StepEntryState {
     bool writeMoved = false;
 };
 
-// What step entry asks of the rest of the app; defaults do nothing.
+// What step entry asks of the rest of the app.
 class StepEntryHooks {
 public:
     virtual ~StepEntryHooks() = default;
-    virtual void closeSession() {}  // a Draft session still opening ends
+    virtual void closeSession() = 0;  // a Draft session still opening ends
     // SELECT, RANGE or WRITE mode is on, and WRITE alone.
-    virtual bool editorMode() { return false; }
-    virtual bool writeMode() { return false; }
-    virtual void action(int /*tag*/) {}
-    virtual void cancelRollGesture() {}
-    virtual void setRecording(bool) {}
-    virtual void fitInsertedNotes(int /*step*/) {}
-    virtual void redrawRoll() {}
-    virtual void caretHint(const std::string&) {}
-    virtual void rollHint(const std::string&, int /*kind*/) {}
+    virtual bool editorMode() = 0;
+    virtual bool writeMode() = 0;
+    virtual void action(int tag) = 0;
+    virtual void cancelRollGesture() = 0;
+    virtual void setRecording(bool on) = 0;
+    virtual void fitInsertedNotes(int step) = 0;
+    virtual void redrawRoll() = 0;
+    virtual void caretHint(const std::string& text) = 0;
+    virtual void rollHint(const std::string& text, int kind) = 0;
     // The arranger's paste caret follows a placed playhead when it has a Track.
-    virtual void pasteAt(int /*songStep*/) {}
+    virtual void pasteAt(int songStep) = 0;
     // The (track, pitch) of each held computer note key in key-code order, and whether a held key
     // sounds the pitch on the selected Track (its chord voices included).
-    virtual std::vector<std::pair<int, int>> heldNoteKeys() { return {}; }
-    virtual bool heldKeyPlays(int /*pitch*/) { return false; }
+    virtual std::vector<std::pair<int, int>> heldNoteKeys() = 0;
+    virtual bool heldKeyPlays(int pitch) = 0;
     // The engine: absent, the parked position shows in the telemetry copy alone.
-    virtual bool hasEngine() { return false; }
-    virtual bool submitProject() { return true; }
-    virtual void restorePausedTransport(int /*songStep*/) {}
+    virtual bool hasEngine() = 0;
+    virtual bool submitProject() = 0;
+    virtual void restorePausedTransport(int songStep) = 0;
 };
 
 inline constexpr int kLastSongStep = 1048575;

@@ -24,6 +24,18 @@ bool ControllerOwner::knobTurn() const { return preferences_ && preferences_->kn
 
 bool ControllerOwner::modeOpening() const { return controller_ && controller_->state().modeOpening; }
 
+void ControllerOwner::setDeferRefresh(bool on) {
+    if (controller_) controller_->setDeferRefresh(on);
+}
+
+void ControllerOwner::latchStepForControl() {
+    if (controller_) controller_->roll().entry().latchStepForControl();
+}
+
+void ControllerOwner::cancelOperation() {
+    if (controller_) controller_->roll().rollCancel();
+}
+
 void ControllerOwner::beginEdit() {
     if (controller_) controller_->beginEdit();
 }
@@ -200,6 +212,10 @@ void ControllerOwner::pinDragEnd(bool commit) {
 
 void ControllerOwner::fieldFocused(QWidget* field) {
     if (controller_ && field) controller_->fieldFocused(field->property("tag").toInt());
+}
+
+void ControllerOwner::focusField(std::int64_t tag) {
+    if (controller_) controller_->focusField(int(tag));
 }
 
 bool ControllerOwner::fieldUsesSeparator(std::int64_t tag) {

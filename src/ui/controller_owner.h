@@ -19,8 +19,13 @@ public:
     bool gesture() const override;
     bool knobTurn() const override;
     bool modeOpening() const override;
+    void setDeferRefresh(bool on) override;
     void beginEdit() override;
     void endEdit() override;
+    // A held step key stays the target while another control acts; Escape on a control drops
+    // its edit as the roll's cancel does.
+    void latchStepForControl() override;
+    void cancelOperation() override;
     void action(int tag) override;
     void setTrackLevel(int track, double level) override;
     void setBusLevel(int bus, double level) override;
@@ -65,6 +70,7 @@ public:
     bool fieldUsesSeparator(std::int64_t tag) override;
     bool fieldEnabled(std::int64_t tag) override;
     bool fieldCommand(std::int64_t tag, int command) override;
+    void focusField(std::int64_t tag) override;
     // Caption drags: each movement starts again from the drag's start.
     bool fieldScrubbing() const override;
     void beginFieldScrub(std::int64_t tag) override;

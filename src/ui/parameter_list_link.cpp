@@ -405,6 +405,18 @@ ParamRow* ParamListLink::rowOfField(std::int64_t tag) const {
     return rowView(int(slot));
 }
 
+void ParamListLink::focusField(std::int64_t tag) {
+    if (tag < app::kListKnobFirst + 800 || tag >= app::kListKnobFirst + 800 + app::kListSlots) {
+        if (controls_) controls_->focusField(tag);
+        return;
+    }
+    latchStepForControl();
+    InstrumentField* field = listEditor(int(tag) - 800);
+    if (!field || !field->isEnabled()) return;
+    field->setFocus(Qt::OtherFocusReason);
+    field->selectAll();
+}
+
 bool ParamListLink::focusKnobForField(std::int64_t tag) {
     ParamRow* view = rowOfField(tag);
     if (!view || !view->isVisible()) return controls_ && controls_->focusKnobForField(tag);

@@ -110,6 +110,9 @@ public:
     void endFieldScrub() override;
     void cancelFieldScrub() override;
     bool focusKnobForField(std::int64_t tag) override;
+    // A row's value field takes the keys in the inline editor; any other field is the
+    // controller's.
+    void focusField(std::int64_t tag) override;
     void labelDoubleClicked(std::int64_t tag) override;
 
     // The inline value field over slot's value box, placed and filled; none for a tag that is not

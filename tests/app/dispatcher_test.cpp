@@ -8,11 +8,12 @@
 
 #include "app/dispatcher.h"
 #include "sound/new_song.h"
+#include "support/plain_key_host.h"
 
 namespace kelvo::app {
 namespace dispatcher_test {
 
-struct DispatchRecorder : DispatchHost, KeyHost {
+struct DispatchRecorder : DispatchHost, test::PlainKeyHost {
     std::vector<std::string> said;
     std::vector<std::pair<int, double>> turns;
     int code = -1;

@@ -45,6 +45,27 @@ struct ActionsFixture : field_fixture::FieldFixture, EditorHost, NoteEditHooks {
     void rollHint(const std::string& text, int kind) override { FieldFixture::rollHint(text, kind); }
     void cancelScrubLabels() override {}
     void removeCursor() override { editing.cursorPlaced = false; }
+    void closeSession() override {}
+    void clearTouches() override {}
+    void resetScroll() override { calls.push_back("resetScroll"); }
+    void rollCancel() override { calls.push_back("rollCancel"); }
+    void releaseKeys() override { calls.push_back("releaseKeys"); }
+    void endStep() override { calls.push_back("endStep"); }
+    void fitView() override { calls.push_back("fitView"); }
+    void fitToNotes() override { calls.push_back("fitToNotes"); }
+    void followTransport() override { calls.push_back("followTransport"); }
+    void openFileMenu() override { calls.push_back("fileMenu"); }
+    void openKeyMenu() override { calls.push_back("keyMenu"); }
+    void focusNotePanel(bool backwards) override { calls.push_back(backwards ? "notePanel back" : "notePanel"); }
+    void finishInput() override { calls.push_back("finishInput"); }
+    void stepCursor(int delta) override { calls.push_back("stepCursor " + std::to_string(delta)); }
+    bool textEditing() const override { return typing; }
+    bool boardFocused() const override { return false; }
+    bool rollFocused() const override { return true; }
+    std::vector<std::string> calls;
+    bool typing = false;
+    bool phraseRecording() override { return false; }
+    bool submitProject() override { return true; }
 
     std::vector<int> selected() const {
         std::vector<int> ids;

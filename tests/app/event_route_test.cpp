@@ -19,9 +19,9 @@ struct Handlers : RouteHandlers {
         seen.push_back(name);
         return consume.count(name) > 0;
     }
-    void hintGesture(const RoutedEvent&) override { seen.push_back("hint"); }
     void modifiersChanged(const RoutedEvent&) override { seen.push_back("modifiers"); }
     bool modeActive() const override { return active; }
+    bool modeOpening() const override { return false; }
     void suspendSession() override { seen.push_back("suspend"); }
     bool scrubKey(const RoutedEvent&) override { return take("scrub"); }
     bool pointKey(const RoutedEvent&) override { return take("point"); }
@@ -64,56 +64,56 @@ TEST(EventRoute, Chains) {
          keyEvent(EventKind::KeyDown, Responder::Other),
          false,
          {},
-         {"hint", "modifiers", "draft", "macro", "search", "sample", "soundPanel", "shortcut", "stepDown", "editor",
+         {"modifiers", "draft", "macro", "search", "sample", "soundPanel", "shortcut", "stepDown", "editor",
           "keyDown"},
          false},
         {"a key typed into a field skips the Draft keys, step shortcuts, editor and notes",
          keyEvent(EventKind::KeyDown, Responder::TextEditor),
          false,
          {},
-         {"hint", "modifiers", "macro", "search", "sample", "soundPanel", "shortcut"},
+         {"modifiers", "macro", "search", "sample", "soundPanel", "shortcut"},
          false},
         {"its key up still reaches the step shortcuts and the notes",
          keyEvent(EventKind::KeyUp, Responder::TextEditor),
          false,
          {},
-         {"hint", "macro", "search", "shortcut", "stepUp", "keyUp"},
+         {"macro", "search", "shortcut", "stepUp", "keyUp"},
          false},
         {"an arrow on a focused knob skips the editor but reaches the notes",
          keyEvent(EventKind::KeyDown, Responder::Knob, 124),
          false,
          {},
-         {"hint", "modifiers", "draft", "macro", "search", "sample", "soundPanel", "shortcut", "stepDown", "keyDown"},
+         {"modifiers", "draft", "macro", "search", "sample", "soundPanel", "shortcut", "stepDown", "keyDown"},
          false},
         {"a Ctrl chord never reaches the notes on key down",
          keyEvent(EventKind::KeyDown, Responder::Other, 0, true),
          false,
          {},
-         {"hint", "modifiers", "draft", "macro", "search", "sample", "soundPanel", "shortcut", "stepDown", "editor"},
+         {"modifiers", "draft", "macro", "search", "sample", "soundPanel", "shortcut", "stepDown", "editor"},
          false},
         {"search consumes: nothing later sees it",
          keyEvent(EventKind::KeyDown, Responder::Other),
          false,
          {"search"},
-         {"hint", "modifiers", "draft", "macro", "search"},
+         {"modifiers", "draft", "macro", "search"},
          true},
         {"the board's keys only while it has the focus",
          keyEvent(EventKind::KeyDown, Responder::Board),
          false,
          {"board"},
-         {"hint", "modifiers", "draft", "macro", "search", "sample", "soundPanel", "board"},
+         {"modifiers", "draft", "macro", "search", "sample", "soundPanel", "board"},
          true},
         {"the Draft mode's keys while it is active",
          keyEvent(EventKind::KeyDown, Responder::PianoRoll),
          true,
          {"mode"},
-         {"hint", "modifiers", "point", "draft", "macro", "mode"},
+         {"modifiers", "point", "draft", "macro", "mode"},
          true},
-        {"a scroll wheel sees the hint, modifiers and search only",
+        {"a scroll wheel sees the modifiers and search only",
          keyEvent(EventKind::ScrollWheel, Responder::Other),
          false,
          {},
-         {"hint", "modifiers", "search"},
+         {"modifiers", "search"},
          false},
     };
     for (const Case& c : cases) {
@@ -133,12 +133,12 @@ TEST(EventRoute, AClickOutsideTheDraftModesViewsPutsItAsideAndGoesOn) {
     click.hitsView = true;
     click.viewOwnedByMode = false;
     EXPECT_FALSE(routeEvent(click, h));
-    EXPECT_EQ(h.seen, (Names{"hint", "modifiers", "suspend", "search"}));
+    EXPECT_EQ(h.seen, (Names{"modifiers", "suspend", "search"}));
     Handlers own;
     own.active = true;
     click.viewOwnedByMode = true;
     routeEvent(click, own);
-    EXPECT_EQ(own.seen, (Names{"hint", "modifiers", "search"}));
+    EXPECT_EQ(own.seen, (Names{"modifiers", "search"}));
 }
 
 }  // namespace event_route_test

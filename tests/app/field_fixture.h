@@ -17,6 +17,7 @@
 #include "app/note_fields.h"
 #include "model/arena.h"
 #include "sound/new_song.h"
+#include "support/plain_field_host.h"
 
 namespace kelvo::app::field_fixture {
 
@@ -29,7 +30,7 @@ struct Hint {
     int kind;
 };
 
-struct FieldFixture : FieldHost {
+struct FieldFixture : test::PlainFieldHost {
     std::unique_ptr<ControllerState> state = std::make_unique<ControllerState>();
     NoteFields fields{*state, *this};
     NoteCells cells{fields};

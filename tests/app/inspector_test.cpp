@@ -38,6 +38,8 @@ struct InspectorFixture : InspectorHost {
     }
     void showError(const std::string& title, const std::string& detail) override { errors.emplace_back(title, detail); }
     void setSelectedTrackKind(int kind) override { kinds.push_back(kind); }
+    void refresh() override { ++refreshes; }
+    int refreshes = 0;
 
     static int rowOf(const char* key) {
         for (int i = 0; i < param::count(); ++i)

@@ -9,11 +9,12 @@
 #include "app/event_route.h"
 #include "app/keyboard_notes.h"
 #include "sound/new_song.h"
+#include "support/plain_key_host.h"
 
 namespace kelvo::app {
 namespace keyboard_notes_test {
 
-struct KeysHost : KeyHost {
+struct KeysHost : test::PlainKeyHost {
     std::vector<std::string> said;
     std::vector<int> performed;
     bool entry = false;

@@ -41,6 +41,10 @@ struct Host : TouchHost, LockHost, KnobHost {
     int parameterCode(int slot) const override { return slot == 5 ? knobs::kFirstMacroCode : code; }
     void slotHint(const std::string& text, int, int kind) override { hints.emplace_back(text, kind); }
     void resetParameter(int) override { ++resets; }
+    bool stepHeld() const override { return false; }
+    void codeHint(const std::string& text, int, int kind) override { hints.emplace_back(text, kind); }
+    void rollHint(const std::string& text, int kind) override { hints.emplace_back(text, kind); }
+    void cancelRollGesture() override { calls.push_back("cancelRollGesture"); }
     bool knobsRecording() const override { return recording != 0; }
     bool pinned(int slot) const override { return slot == 2472; }
     void unpin(int) override { calls.push_back("unpin"); }

@@ -79,7 +79,7 @@ TEST(NoteEditing, CancelEditWithoutAGestureKeepsTheClipboard) {
     EXPECT_TRUE(s.editor.state.selected.none());
     EXPECT_FALSE(owner.editing().pastePreview);
     EXPECT_TRUE(owner.editing().inputChord.none());
-    EXPECT_EQ(owner.calls, (std::vector<std::string>{"clearTouches", "removeCursor"}));
+    EXPECT_EQ(owner.calls, (std::vector<std::string>{"clearTouches", "removeCursor", "cancelScrubLabels"}));
 }
 
 TEST(NoteEditing, CancelEditWhileADraftOpensOnlyClosesTheSession) {
@@ -125,6 +125,11 @@ TEST(NoteEditing, AuditionPlaysTheChordOfOneStepOrOnlyTheClickedNote) {
     owner.services().auditionTouched(-1);
     EXPECT_EQ(owner.auditions.size(), 2u);
 
+    // Nothing sounds while the transport plays or a phrase take counts in or records.
+    owner.recordingPhrase = true;
+    owner.services().auditionTouched(5 * 8);
+    EXPECT_EQ(owner.auditions.size(), 2u);
+    owner.recordingPhrase = false;
     s.telemetry.playing = true;
     owner.services().auditionTouched(5 * 8);
     EXPECT_EQ(owner.auditions.size(), 2u);

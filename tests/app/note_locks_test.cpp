@@ -29,6 +29,7 @@ struct Host : LockHost, BridgeHost {
     void slotHint(const std::string& text, int, int kind) override { hints.push_back(std::to_string(kind) + text); }
     void rollHint(const std::string& text, int kind) override { hints.push_back(std::to_string(kind) + text); }
     int parameterCode(int) const override { return knobs::codeOf(*param::find("cutoff")); }
+    void cancelRollGesture() override { hints.push_back("cancelRollGesture"); }
     bool lockMode() const override { return locks->lockMode(); }
     void writeKnobLocks(int code, float value) override { locks->writeKnobLocks(code, value); }
     // The rest of the bridge's questions, as an idle controller answers them.

@@ -18,7 +18,11 @@ struct Hooks : app::RollControlHooks {
         hints.push_back(std::to_string(tag) + " " + text + " #" + std::to_string(kind));
     }
     void beep() override { ++beeps; }
-    int leaves = 0, resets = 0, beeps = 0;
+    bool followHeld() override { return held; }
+    void boardFollow() override { ++boardFollows; }
+    void openPlayingClip() override {}
+    bool held = false;
+    int leaves = 0, resets = 0, beeps = 0, boardFollows = 0;
     std::vector<std::string> hints;
 };
 
@@ -65,8 +69,16 @@ TEST(RollControls, FollowTurnsThePagesWithThePlayhead) {
     rig.controls.followTransport();
     EXPECT_EQ(rig.s().viewStart, 32);
     EXPECT_EQ(rig.hooks.resets, resets + 1);
+    EXPECT_EQ(rig.hooks.boardFollows, 1) << "the board follows with the roll";
     rig.controls.followTransport();
     EXPECT_EQ(rig.hooks.resets, resets + 1) << "the same page resets nothing";
+    // A held view stays where it is, and the board with it.
+    rig.hooks.held = true;
+    rig.s().telemetry.step = rig.s().rollOrigin() + 70;
+    rig.controls.followTransport();
+    EXPECT_EQ(rig.s().viewStart, 32);
+    EXPECT_EQ(rig.hooks.boardFollows, 2);
+    rig.hooks.held = false;
     rig.s().telemetry.step = rig.s().rollOrigin() + 70;
     rig.owner.editing().followPlayback = false;
     rig.controls.followTransport();

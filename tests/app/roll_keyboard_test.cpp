@@ -52,6 +52,7 @@ struct KeyboardFixture : KeyboardHost {
     }
     void finishInput() override { ++finishes; }
     bool pitchLit(int pitch) const override { return lit.count(pitch) != 0; }
+    void redraw() override {}
 
     shell::Point at(int key) const { return keys.keyPoint(key, kWidth, kHeight); }
     void press(int key) { keys.press(at(key), kWidth, kHeight); }

@@ -24,8 +24,16 @@ struct Hooks : app::StepEntryHooks {
         return true;
     }
     void restorePausedTransport(int step) override { restored.push_back(step); }
+    void closeSession() override { calls.push_back("closeSession"); }
+    void cancelRollGesture() override { calls.push_back("cancelRollGesture"); }
+    void setRecording(bool on) override { calls.push_back(on ? "record on" : "record off"); }
+    void fitInsertedNotes(int step) override { calls.push_back("fit " + std::to_string(step)); }
+    void redrawRoll() override {}
+    void pasteAt(int songStep) override { pastes.push_back(songStep); }
+    bool heldKeyPlays(int) override { return false; }
     bool modes = false, write = false, engine = false;
-    std::vector<int> actions, restored;
+    std::vector<int> actions, restored, pastes;
+    std::vector<std::string> calls;
     std::vector<std::string> hints;
     std::vector<std::pair<int, int>> held;
     int submits = 0;
@@ -228,6 +236,7 @@ TEST(StepEntry, CursorParksThePlayheadInTheRepetitionItStandsIn) {
     rig.entry.playheadParked();
     EXPECT_EQ(rig.s().editor.state.cursor, 5);
     EXPECT_EQ(rig.fields.cursorSeen, 5);
+    EXPECT_EQ(rig.hooks.pastes, (std::vector<int>{rig.s().rollOrigin() + 5})) << "the board's paste caret is told";
 
     // Outside the Clip the playhead is not parked in the roll and step entry waits.
     rig.s().telemetry.step = rig.s().rollOrigin() + 40;

@@ -96,6 +96,9 @@ public:
     void closeSession() override { calls.push_back("closeSession"); }
     void openingClip(int track, bool) override { openedTracks.push_back(track); }
     void clearTouches() override { calls.push_back("clearTouches"); }
+    void cancelScrubLabels() override { calls.push_back("cancelScrubLabels"); }
+    bool phraseRecording() override { return recordingPhrase; }
+    bool submitProject() override { return true; }
 
     const drafts::PhraseWave* phraseWave() override { return wave.hasTake || wave.columns ? &wave : nullptr; }
     const std::vector<drafts::PhraseDot>* phraseDots() override { return dots.empty() ? nullptr : &dots; }
@@ -127,6 +130,7 @@ public:
     std::vector<drafts::PhraseDot> dots;
     bool bright = false, busy = false, locked = false;
     double now = 0;
+    bool recordingPhrase = false;
 
 private:
     std::unique_ptr<app::ControllerState> state_;

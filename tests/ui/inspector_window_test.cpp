@@ -25,7 +25,9 @@ using namespace kelvo::app::inspector_tag;
 
 struct Host : app::InspectorHost {
     std::vector<std::string> errors;
+    std::vector<int> kinds;
     ui::InspectorWindow* window = nullptr;
+    void setSelectedTrackKind(int kind) override { kinds.push_back(kind); }
     void showError(const std::string& title, const std::string&) override { errors.push_back(title); }
     void refresh() override {
         if (window) window->refreshInspector();

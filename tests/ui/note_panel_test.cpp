@@ -13,6 +13,7 @@
 #include "app/note_fields.h"
 #include "model/arena.h"
 #include "sound/new_song.h"
+#include "support/plain_field_host.h"
 #include "ui/note_panel.h"
 #include "ui_fixture.h"
 #include "widget_fixture.h"
@@ -21,7 +22,7 @@ namespace kelvo {
 namespace note_panel_test {
 
 // A new song with Track 1 (melodic) open and two notes selected.
-struct Rig : app::FieldHost {
+struct Rig : test::PlainFieldHost {
     std::unique_ptr<app::ControllerState> state = std::make_unique<app::ControllerState>();
     app::NoteFields fields{*state, *this};
     app::NoteCells cells{fields};

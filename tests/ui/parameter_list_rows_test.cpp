@@ -4,6 +4,7 @@
 // 0.16 s on the clock it is given.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QFontMetricsF>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -142,6 +143,20 @@ TEST(ParamListRows, RowsCarryTheirCaptionWidthInkAndTips) {
     s.link.refreshRow(slot);
     ASSERT_TRUE(row->captionInk().has_value());
     EXPECT_EQ(*row->captionInk(), ui::inkColour().now());
+}
+
+TEST(ParamListRows, FocusingARowsFieldOpensTheInlineEditorWithTheKeys) {
+    RowsScene s;
+    s.scroll.activateWindow();
+    QApplication::setActiveWindow(&s.scroll);
+    s.link.focusField(3001);
+    ui::InstrumentField* field = s.link.editor();
+    ASSERT_TRUE(field);
+    EXPECT_TRUE(field->isVisible());
+    EXPECT_EQ(field->tag(), 3001);
+    EXPECT_TRUE(s.row(1)->editing());
+    EXPECT_EQ(field->selectedText(), field->QLineEdit::text()) << "the whole value is selected";
+    EXPECT_EQ(QApplication::focusWidget(), field);
 }
 
 TEST(ParamListRows, TheInlineFieldStandsOverOneRowsValueBoxAtATime) {

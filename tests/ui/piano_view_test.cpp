@@ -23,6 +23,20 @@ struct Host : app::KeyboardHost {
         if (on) down.push_back(pitch);
     }
     void releaseAuditionPitch(int, int) override { ++releases; }
+    // No modes: the keys only sound.
+    bool stepEntry() const override { return false; }
+    bool chordInput() const override { return false; }
+    bool writeChord() const override { return false; }
+    int stepTarget() const override { return -1; }
+    bool chordKey(int) override { return true; }
+    std::vector<int> configuredChord(int pitch) override { return {pitch}; }
+    void followOff() override {}
+    void setInputPitch(int, bool) override {}
+    void toggleStepPitch(int) override {}
+    void holdAuditionPitch(int, int) override {}
+    void finishInput() override {}
+    bool pitchLit(int) const override { return false; }
+    void redraw() override {}
 };
 
 struct Shown {
