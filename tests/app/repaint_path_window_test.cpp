@@ -126,6 +126,8 @@ int melodicTrack(const ControllerState& s, int from) {
     return -1;
 }
 
+// The case's name, so the test list reads the same from run to run.
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 class RepaintPathWindow : public testing::TestWithParam<Case> {};
 
