@@ -190,6 +190,9 @@ public:
     // A caption whose sideways drag scrubs the field under the tag; a plain label in a kit without.
     virtual QWidget* scrubLabel(const std::string& text, int /*tag*/) { return label(text); }
     virtual void setScrubLabelText(QWidget* /*label*/, const std::string& /*text*/) {}
+    // A knob caption's ink while its field is enabled: 0 dim, 1 full (the current knob), 2 the warm
+    // white of a parameter the lit Macro moves.
+    virtual void setScrubLabelInk(QWidget* /*label*/, int /*ink*/) {}
     // The Inspector's tool window over the Inspector, hidden until shown.
     virtual QWidget* inspectorWindow(app::Inspector& /*inspector*/) { return nullptr; }
     virtual void refreshInspector(QWidget* /*window*/) {}

@@ -2,6 +2,12 @@
 // sound browser's trial: what an opening ends, the forced opening, the recorded notes, the shown
 // Draft's selection and view, and the browser snapshot a shown Draft is copied into.
 #include "app/controller_drafts.h"
+
+#include <QApplication>
+
+#include <algorithm>
+#include <vector>
+
 #include "app/controller_roll.h"
 #include "app/controller_sound_panel.h"
 #include "engine/engine.h"
@@ -75,6 +81,34 @@ void KelvoController::DraftsLink::revealStep(int step) {
 
 Project* KelvoController::DraftsLink::browserBefore() {
     return c_.panelLink_ ? c_.panelLink_->trialSnapshot() : nullptr;
+}
+
+void KelvoController::DraftsLink::panelModeSwitched() {
+    if (c_.rollLink_) c_.rollLink_->actions().writeChord = false;
+    c_.keys_.writeChord = false;
+    draftTyping_ = -1;
+}
+
+bool KelvoController::DraftsLink::draftPanelHasKeys() const {
+    QWidget* focus = QApplication::focusWidget();
+    if (session_->draftPanel() == drafts::kModeNone || !focus) return false;
+    std::vector<QWidget*> own{surface_.data()};
+    for (const QPointer<QWidget>& w : scrubs_) own.push_back(w.data());
+    for (const QPointer<QWidget>& w : fields_) own.push_back(w.data());
+    for (int tag : {2001, 2002, 2004, 2005, 2006, 2007, 2008, 2009, 2010}) own.push_back(c_.controlWidget(tag));
+    for (const QWidget* w = focus; w; w = w->parentWidget())
+        if (std::find(own.begin(), own.end(), w) != own.end()) return true;
+    return false;
+}
+
+bool KelvoController::DraftsLink::panelHasKeys() {
+    const QWidget* focus = QApplication::focusWidget();
+    const bool typing = focus && (focus->inherits("QLineEdit") || focus->inherits("QTextEdit"));
+    return draftPanelHasKeys() || typing;
+}
+
+void KelvoController::DraftsLink::focusRoll() {
+    if (QWidget* roll = c_.rollLink_ ? c_.rollLink_->rollView() : nullptr) roll->setFocus(Qt::OtherFocusReason);
 }
 
 // ---- The browser's side ----

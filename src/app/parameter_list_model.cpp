@@ -513,6 +513,13 @@ void ParameterList::listScrolled(double visibleTop, double visibleHeight) {
     if (open && rowsInView() != std::make_pair(shownFirst, shownLast)) showRows(false);
 }
 
+void ParameterList::prewarm(int count) {
+    if (count <= poolSize) return;
+    host_.ensurePool(count);
+    poolSize = count;
+    poolShown.resize(std::size_t(count), false);
+}
+
 void ParameterList::showRows(bool force) {
     const auto [first, end] = rowsInView();
     const int k = keyboardSlot;

@@ -138,6 +138,8 @@ public:
     // The scroll view's visible top and height; a change of the slots in view shows rows.
     void listScrolled(double visibleTop, double visibleHeight);
     void showRows(bool force);
+    // Makes the first `count` row views ahead of use, so the first opening does not pay for them.
+    void prewarm(int count);
 
     // The cursor and keys.
     void highlight(int row, bool glide = false);

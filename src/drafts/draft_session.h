@@ -143,6 +143,12 @@ public:
     // The text of Draft field i (the editor's while one is open); none without a field, when
     // the knob's own value counts.
     virtual std::optional<std::string> fieldText(int /*index*/) { return std::nullopt; }
+    // The panel switched to another mode: chord writing ends and no Draft field is being typed into.
+    virtual void panelModeSwitched() = 0;
+    // The keyboard focus lies in the Draft panel, or a text field is being edited: what closing
+    // the panel hands back to the roll.
+    virtual bool panelHasKeys() = 0;
+    virtual void focusRoll() = 0;
 };
 
 // One Pattern of a saved Reach.
@@ -368,6 +374,9 @@ public:
     double modeKnobRaw(int index) const;
     void setModeParameter(int index, double position);
     bool fieldValue(int index, const std::string& text, double& raw) const;
+    // A refused typed value marks the fields invalid; Esc in field `except` asks the others again.
+    void refuseField() { modeFieldInvalid_ = true; }
+    void recheckFields(int except);
 
     // Parked Drafts.
     void parkModeDraft();

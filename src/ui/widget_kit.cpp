@@ -328,6 +328,10 @@ void WidgetKit::setScrubLabelText(QWidget* label, const std::string& text) {
     if (auto* l = dynamic_cast<ScrubLabel*>(label)) l->setText(QString::fromStdString(text));
 }
 
+void WidgetKit::setScrubLabelInk(QWidget* label, int ink) {
+    if (auto* l = dynamic_cast<ScrubLabel*>(label)) l->setInk(ink);
+}
+
 QWidget* WidgetKit::pianoKeys(app::ControllerState& state, app::KeyboardHost& host) {
     auto* made = new PianoView(state, host, root());
     made->resize(0, 0);

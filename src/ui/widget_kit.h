@@ -79,6 +79,7 @@ public:
     QWidget* trackDropMarker() override;
     QWidget* scrubLabel(const std::string& text, int tag) override;
     void setScrubLabelText(QWidget* label, const std::string& text) override;
+    void setScrubLabelInk(QWidget* label, int ink) override;
     QWidget* notePanel(app::NoteCells& cells) override;
     void placeNotePanel(QWidget* panel, const app::shell::Rect& row) override;
     void refreshNotePanel(QWidget* panel) override;

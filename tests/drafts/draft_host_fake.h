@@ -121,6 +121,9 @@ public:
     void showField(int index, const std::string& text) override {
         if (index >= 0 && index < 4) shown[static_cast<std::size_t>(index)] = text;
     }
+    void panelModeSwitched() override { ++modeSwitches; }
+    bool panelHasKeys() override { return keysInPanel; }
+    void focusRoll() override { ++rollFocused; }
 
     int addMelodicTrackAfter(int after) override {
         if (!freeTrack) return -1;
@@ -189,6 +192,9 @@ public:
     double clock = 0;
     std::vector<ShownHint> hints;
     int beeps = 0;
+    int modeSwitches = 0;  // the panel switched its mode
+    bool keysInPanel = false;  // what panelHasKeys answers
+    int rollFocused = 0;
     std::vector<std::string> fields;
     std::array<std::string, 4> shown{};
     bool freeTrack = false;
