@@ -113,6 +113,15 @@ void KelvoController::DraftsLink::focusRoll() {
 
 // ---- The browser's side ----
 
+void KelvoController::PanelLink::showRegister(int centre) {
+    const app::ControllerState& s = *c_.state_;
+    const Track& t = s.project.tracks[std::size_t(std::clamp(s.track, 0, kMaxTracks - 1))];
+    if (t.kind == std::uint8_t(TrackKind::DRUMS)) return;
+    app::NoteEditing& e = c_.editing();
+    e.pitchLow = std::clamp(centre - e.pitchCount / 2, 0, std::max(0, 128 - e.pitchCount));
+    if (c_.rollLink_) c_.rollLink_->resetScroll();
+}
+
 Project* KelvoController::PanelLink::trialSnapshot() { return trial_.before ? &trial_.before->project : nullptr; }
 
 void KelvoController::PanelLink::draftOriginalInto(Project& project) {

@@ -127,6 +127,7 @@ public:
     void cancelPreviewRetry() override { ++previewGeneration_; }
     void cancelRollGesture() override;
     void clearNoteSelection() override;
+    void showRegister(int centre) override;
     void browserHint(const std::string& text, int kind) override;
     void soundHint(const std::string& text, int kind) override;
     void formHint(const std::string& text, int kind) override;

@@ -52,6 +52,9 @@ struct Host : TouchHost, LockHost, KnobHost {
     void endRename() override { calls.push_back("endRename"); }
     void renameMacro(int m) override { calls.push_back("rename" + std::to_string(m)); }
     void refresh() override {}
+    void knobHint(const std::string& text, int kind) override { hints.emplace_back(text, kind); }
+    void followRecordedKnob(int) override {}
+    void cancelScrubs() override {}
 };
 
 struct Rig {

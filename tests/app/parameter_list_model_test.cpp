@@ -56,6 +56,8 @@ struct Pins : PinsHost {
         hints.push_back(std::to_string(kind) + text);
     }
     bool listOpen() override { return true; }
+    void eqHint(const std::string&, int) override {}
+    void cancelRollGesture() override {}
 };
 
 const param::Info* Host::info(int tag) const {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "quiet_hosts.h"
 #include "app/parameter_list_model.h"
 #include "model/defaults.h"
 #include "model/names.h"
@@ -68,7 +69,7 @@ TEST(ParameterListSlots, TheLargestSoundsKeepEveryRowWithinThe256Slots) {
             pins::setKeys(t, keys);
         }
         Host host;
-        PinsHost pins;
+        quiet::QuietPinsHost pins;
         ParameterList list(*state, host, pins);
         list.open = true;
         list.refreshList();

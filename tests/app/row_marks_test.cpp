@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "quiet_hosts.h"
 #include "app/macro_values.h"
 #include "app/parameter_list_model.h"
 #include "app/row_marks.h"
@@ -19,8 +20,8 @@ namespace row_marks_test {
 
 constexpr int kMelodic = 1;
 
-struct Values : MacroHost {};
-struct Pins : PinsHost {};
+struct Values : quiet::QuietMacroHost {};
+struct Pins : quiet::QuietPinsHost {};
 struct List : ListHost {
     std::vector<std::string> hints;
     int cleared = 0;

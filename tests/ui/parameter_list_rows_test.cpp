@@ -28,7 +28,12 @@
 namespace kelvo {
 namespace parameter_list_rows_test {
 
-struct Pins : app::PinsHost {};
+struct Pins : app::PinsHost {
+    void pinHint(const std::string&, const std::string&, int) override {}
+    void eqHint(const std::string&, int) override {}
+    void cancelRollGesture() override {}
+    bool listOpen() override { return false; }
+};
 
 // The controller's side: the tips it answers and what the list asks of it.
 struct Outer : app::ListHost {
