@@ -165,7 +165,7 @@ public:
     virtual std::unique_ptr<app::SoundViews> soundViews(KelvoController&) { return nullptr; }
     // The parameter list's overlay over its model on the root view, hidden; none in a kit without it.
     virtual std::unique_ptr<app::ListViews> listViews(app::ControllerState& /*state*/, app::PinsHost& /*pins*/,
-                                                      const app::MacroValues* /*macros*/, app::ListHost& /*host*/) {
+                                                      const app::MacroValues* /*macros*/, app::ListOuter& /*host*/) {
         return nullptr;
     }
     // Where part `part` of a list row view lies in it (1 caption, 4 value line, 5 value box, 6 pin).

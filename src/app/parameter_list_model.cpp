@@ -96,7 +96,7 @@ preset::Preset initSound(bool kit, SynthKind engine) {
 
 }  // namespace
 
-const preset::Preset* ListHost::trackPreset(const Track& track) {
+const preset::Preset* ListOuter::trackPreset(const Track& track) {
     static thread_local preset::Preset init;
     const std::string name = utf8OrQuestion(track.presetName.data(), track.presetName.size());
     if (!name.empty()) return preset::findFactory(name);

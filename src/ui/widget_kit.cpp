@@ -393,7 +393,7 @@ std::unique_ptr<app::SoundViews> WidgetKit::soundViews(KelvoController& controll
 }
 
 std::unique_ptr<app::ListViews> WidgetKit::listViews(app::ControllerState& state, app::PinsHost& pins,
-                                                     const app::MacroValues* macros, app::ListHost& host) {
+                                                     const app::MacroValues* macros, app::ListOuter& host) {
     if (!root()) return nullptr;
     return std::make_unique<ParamListViews>(root(), state, pins, macros, host, owner_.get(),
                                             window_ ? &window_->shell().hints() : nullptr, controller_, clock_);

@@ -73,7 +73,7 @@ public:
     bool pianoNoteHeld(QWidget* keys) override;
     std::unique_ptr<app::SoundViews> soundViews(KelvoController& controller) override;
     std::unique_ptr<app::ListViews> listViews(app::ControllerState& state, app::PinsHost& pins,
-                                              const app::MacroValues* macros, app::ListHost& host) override;
+                                              const app::MacroValues* macros, app::ListOuter& host) override;
     app::shell::Rect listRowPart(QWidget* row, int part) override;
     MadeBoard board(app::ControllerState& state, app::ArrangeFields& fields, bool& follow) override;
     QWidget* trackDropMarker() override;

@@ -29,7 +29,7 @@ const param::Info& row(const char* key) { return *param::find(key); }
 struct Values : quiet::QuietMacroHost {};
 struct Map : quiet::QuietMapHost {};
 struct Pins : quiet::QuietPinsHost {};
-struct List : ListHost {
+struct List : quiet::QuietListHost {
     const preset::Preset* trackPreset(const Track&) override { return nullptr; }
 };
 

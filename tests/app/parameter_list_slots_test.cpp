@@ -22,7 +22,7 @@ namespace kelvo::app {
 namespace parameter_list_slots_test {
 
 // No reference sound: nothing reads as changed, so no row moves to a CHANGED section.
-struct Host : ListHost {
+struct Host : quiet::QuietListHost {
     const preset::Preset* trackPreset(const Track&) override { return nullptr; }
 };
 

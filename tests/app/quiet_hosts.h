@@ -3,11 +3,13 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "app/macro_editing.h"
 #include "app/macro_values.h"
 #include "app/map_mode.h"
 #include "app/panel_pins.h"
+#include "app/parameter_list_model.h"
 
 namespace kelvo::app::quiet {
 
@@ -39,6 +41,38 @@ struct QuietMapHost : MapHost {
     void setCurrentKnob(int code) override { current = code; }
     void refresh() override {}
     int current = -1;
+};
+
+// A list with no views: rows are neither made nor shown, nothing scrolls, no knob turns.
+struct QuietListHost : ListHost {
+    std::vector<preset::Entry> presets() override { return {}; }
+    std::vector<ListSample> samples() override { return {}; }
+    void refreshRow(int) override {}
+    void highlighted(int) override {}
+    void rowHint(const std::string&, int, int) override {}
+    void searchHint(const std::string&, int) override {}
+    void searchCleared() override {}
+    void hideHint() override {}
+    void refresh() override {}
+    void listClosed(bool) override {}
+    void applyPreset(const preset::Preset&) override {}
+    void putSample(const ListSample&) override {}
+    void addMacro() override {}
+    bool parameterEnabled(int) override { return true; }
+    double parameter(int) override { return 0; }
+    void setParameter(int, double) override {}
+    void knobTouched(int) override {}
+    void cancelRollGesture() override {}
+    std::string inactiveTip(int) override { return {}; }
+    std::string valueTip(int) override { return {}; }
+    void takeKeys() override {}
+    void editorTagged(int, int, TaggedControl*) override {}
+    void ensurePool(int) override {}
+    void placeRow(int) override {}
+    void showRow(int, bool) override {}
+    void scrolledTo(double, bool) override {}
+    void redraw() override {}
+    int litMacro() override { return -1; }
 };
 
 }  // namespace kelvo::app::quiet

@@ -22,7 +22,7 @@ constexpr int kMelodic = 1;
 
 struct Values : quiet::QuietMacroHost {};
 struct Pins : quiet::QuietPinsHost {};
-struct List : ListHost {
+struct List : quiet::QuietListHost {
     std::vector<std::string> hints;
     int cleared = 0;
     const preset::Preset* trackPreset(const Track&) override { return nullptr; }

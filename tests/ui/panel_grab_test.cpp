@@ -95,7 +95,19 @@ public:
     const std::vector<ui::BrowserItem>& browserItems() override { return items; }
     std::string browserRoleTitle(int group) override { return "ROLE " + std::to_string(group); }
     int browserTrackRow() override { return 0; }
+    const std::vector<app::BrowserHead>& browserHeads() override { return heads; }
+    bool browserClosest() override { return false; }
+    int browserRoleCount() override { return 10; }
+    int browserGroupAt(int position) override { return position; }
+    std::string browserQuery() override { return {}; }
+    int browserRowAtLine(int line) override { return line >= 0 && line < int(items.size()) ? line : -1; }
+    void browserSave() override {}
+    void browserFocus(bool) override {}
+    void browserChooseRole(int) override {}
+    void browserHighlight(int, bool) override {}
+    void closeBrowser(bool) override {}
     std::vector<ui::BrowserItem> items;
+    std::vector<app::BrowserHead> heads;
 };
 
 struct Owners {
