@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QImage>
 #include <QWidget>
 
 #include <algorithm>
@@ -102,6 +103,11 @@ TEST(SoundWiringWindow, CaptionsOfTheTopKnobsAndPinsTakeTheCurrentAndTheLitMacro
     rig.app->refreshKnobs();
     EXPECT_EQ(sixth->ink(), 2);
     EXPECT_EQ(fifth->ink(), 1);
+    // Kept for a look: the current Pin 5 in full ink, Pin 6 warm, the rest dim.
+    QWidget* pins = rig.panel().views()->pinsScroll();
+    const QImage picture = pins->grab().toImage();
+    EXPECT_FALSE(picture.isNull());
+    EXPECT_TRUE(picture.save(QString::fromStdString((test::grabFolder() / "knob_caption_inks.png").string())));
     rig.state().macroLit = -1;
     rig.app->refreshKnobs();
     EXPECT_EQ(sixth->ink(), 0);
