@@ -84,6 +84,9 @@ public:
     void scrubDrag(std::int64_t tag, double offset, bool shift) override;
     void scrubReset(std::int64_t tag) override;
     void scrubStep(std::int64_t tag, int direction, bool large) override;
+    // A Draft knob's cell is never dimmed, and the end of its drag leaves nothing to close.
+    bool scrubDim(std::int64_t) override { return false; }
+    void scrubEnd(std::int64_t) override {}
 
 private:
     QPointer<KelvoController> controller_;

@@ -32,20 +32,20 @@ public:
     virtual void singDown() {}
     virtual void singUp() {}
 
-    // Scrub cells: a data source keyed by the cell's tag.
-    virtual bool scrubEnabled(std::int64_t) { return false; }
-    virtual bool scrubDim(std::int64_t) { return false; }
-    virtual std::string scrubCaption(std::int64_t) { return {}; }
-    virtual std::string scrubValue(std::int64_t) { return {}; }
-    virtual ScrubBar scrubBar(std::int64_t) { return {}; }
+    // Scrub cells: a data source keyed by the cell's tag; every owner of cells answers them.
+    virtual bool scrubEnabled(std::int64_t) = 0;
+    virtual bool scrubDim(std::int64_t) = 0;
+    virtual std::string scrubCaption(std::int64_t) = 0;
+    virtual std::string scrubValue(std::int64_t) = 0;
+    virtual ScrubBar scrubBar(std::int64_t) = 0;
     // A text field is open over the cell.
-    virtual bool scrubTyping(std::int64_t) { return false; }
-    virtual void scrubBegin(std::int64_t) {}
+    virtual bool scrubTyping(std::int64_t) = 0;
+    virtual void scrubBegin(std::int64_t) = 0;
     // `offset` in points from the press point.
-    virtual void scrubDrag(std::int64_t, double /*offset*/, bool /*shift*/) {}
-    virtual void scrubEnd(std::int64_t) {}
-    virtual void scrubReset(std::int64_t) {}
-    virtual void scrubStep(std::int64_t, int /*direction*/, bool /*large*/) {}
+    virtual void scrubDrag(std::int64_t, double offset, bool shift) = 0;
+    virtual void scrubEnd(std::int64_t) = 0;
+    virtual void scrubReset(std::int64_t) = 0;
+    virtual void scrubStep(std::int64_t, int direction, bool large) = 0;
 
     // The master EQ graph. A drag runs only when eqBegin answers yes; gains in dB.
     virtual bool eqBegin(int /*band*/) { return false; }
