@@ -26,10 +26,10 @@ public:
     virtual ~TouchHost() = default;
     virtual TouchEngine* touchEngine() = 0;  // null while audio is not running
     // A notice at the view of the knob last turned.
-    virtual void knobHint(const std::string&, int) {}
-    virtual void followRecordedKnob(int) {}
+    virtual void knobHint(const std::string&, int) = 0;
+    virtual void followRecordedKnob(int) = 0;
     // The field scrub and caption drags end with the touch's gesture.
-    virtual void cancelScrubs() {}
+    virtual void cancelScrubs() = 0;
 };
 
 class AutomationTouches {

@@ -14,33 +14,33 @@
 
 namespace kelvo::app {
 
-// What the trial asks of the rest of the app; defaults stand for an app without an engine.
+// What the trial asks of the rest of the app.
 class TrialHost {
 public:
     virtual ~TrialHost() = default;
     // The engine's submitProject: false when it refused or there is no engine.
-    virtual bool submit(const Project&) { return false; }
-    virtual bool engineReady() { return false; }
-    virtual bool audition(const EngineAudition&) { return false; }
-    virtual void stopAudition() {}
+    virtual bool submit(const Project&) = 0;
+    virtual bool engineReady() = 0;
+    virtual bool audition(const EngineAudition&) = 0;
+    virtual void stopAudition() = 0;
     // The engine's telemetry reports the Song playing.
-    virtual bool enginePlaying() { return false; }
+    virtual bool enginePlaying() = 0;
     // The sample host's view of the Track's Sample: 2 in an engine slot, 3 missing, else loading.
-    virtual int sampleStatus(int) { return 2; }
+    virtual int sampleStatus(int) = 0;
     // A retry of the preview after 0.05 s, and cancelling a pending one.
-    virtual void previewLater(int) {}
-    virtual void cancelPreviewRetry() {}
-    virtual void cancelRollGesture() {}
-    virtual void clearNoteSelection() {}
+    virtual void previewLater(int) = 0;
+    virtual void cancelPreviewRetry() = 0;
+    virtual void cancelRollGesture() = 0;
+    virtual void clearNoteSelection() = 0;
     // The piano roll's pitch window centred on a register's centre note.
-    virtual void showRegister(int) {}
+    virtual void showRegister(int) = 0;
     // kind 0 notice, 1 refusal, 2 undoable change.
-    virtual void browserHint(const std::string&, int) {}
-    virtual void soundHint(const std::string&, int) {}
-    virtual void formHint(const std::string&, int) {}
-    virtual void beep() {}
+    virtual void browserHint(const std::string&, int) = 0;
+    virtual void soundHint(const std::string&, int) = 0;
+    virtual void formHint(const std::string&, int) = 0;
+    virtual void beep() = 0;
     // While a Draft session runs: the Draft's original written over its Reach in `project`.
-    virtual void draftOriginalInto(Project&) {}
+    virtual void draftOriginalInto(Project&) = 0;
 };
 
 struct BrowserTrial {

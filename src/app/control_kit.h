@@ -163,7 +163,7 @@ public:
     virtual std::unique_ptr<app::SoundViews> soundViews(KelvoController&) = 0;
     // The parameter list's overlay over its model on the root view, hidden.
     virtual std::unique_ptr<app::ListViews> listViews(app::ControllerState& /*state*/, app::PinsHost& /*pins*/,
-                                                      const app::MacroValues* /*macros*/, app::ListHost& /*host*/) = 0;
+                                                      const app::MacroValues* /*macros*/, app::ListOuter& /*host*/) = 0;
     // Where part `part` of a list row view lies in it (1 caption, 4 value line, 5 value box, 6 pin).
     virtual app::shell::Rect listRowPart(QWidget* /*row*/, int /*part*/) = 0;
     // The Song board on the root view, over the controller's state, its arranger fields and its
@@ -184,6 +184,9 @@ public:
     // A caption whose sideways drag scrubs the field under the tag.
     virtual QWidget* scrubLabel(const std::string& text, int /*tag*/) = 0;
     virtual void setScrubLabelText(QWidget* /*label*/, const std::string& /*text*/) = 0;
+    // A knob caption's ink while its field is enabled: 0 dim, 1 full (the current knob), 2 the warm
+    // white of a parameter the lit Macro moves.
+    virtual void setScrubLabelInk(QWidget* /*label*/, int /*ink*/) = 0;
     // The Inspector's tool window over the Inspector, hidden until shown.
     virtual QWidget* inspectorWindow(app::Inspector& /*inspector*/) = 0;
     virtual void refreshInspector(QWidget* /*window*/) = 0;

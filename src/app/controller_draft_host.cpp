@@ -2,6 +2,12 @@
 // sound browser's trial: what an opening ends, the forced opening, the recorded notes, the shown
 // Draft's selection and view, and the browser snapshot a shown Draft is copied into.
 #include "app/controller_drafts.h"
+
+#include <QApplication>
+
+#include <algorithm>
+#include <vector>
+
 #include "app/controller_roll.h"
 #include "app/controller_sound_panel.h"
 #include "engine/engine.h"
@@ -77,7 +83,44 @@ Project* KelvoController::DraftsLink::browserBefore() {
     return c_.panelLink_ ? c_.panelLink_->trialSnapshot() : nullptr;
 }
 
+void KelvoController::DraftsLink::panelModeSwitched() {
+    if (c_.rollLink_) c_.rollLink_->actions().writeChord = false;
+    c_.keys_.writeChord = false;
+    draftTyping_ = -1;
+}
+
+bool KelvoController::DraftsLink::draftPanelHasKeys() const {
+    QWidget* focus = QApplication::focusWidget();
+    if (session_->draftPanel() == drafts::kModeNone || !focus) return false;
+    std::vector<QWidget*> own{surface_.data()};
+    for (const QPointer<QWidget>& w : scrubs_) own.push_back(w.data());
+    for (const QPointer<QWidget>& w : fields_) own.push_back(w.data());
+    for (int tag : {2001, 2002, 2004, 2005, 2006, 2007, 2008, 2009, 2010}) own.push_back(c_.controlWidget(tag));
+    for (const QWidget* w = focus; w; w = w->parentWidget())
+        if (std::find(own.begin(), own.end(), w) != own.end()) return true;
+    return false;
+}
+
+bool KelvoController::DraftsLink::panelHasKeys() {
+    const QWidget* focus = QApplication::focusWidget();
+    const bool typing = focus && (focus->inherits("QLineEdit") || focus->inherits("QTextEdit"));
+    return draftPanelHasKeys() || typing;
+}
+
+void KelvoController::DraftsLink::focusRoll() {
+    if (QWidget* roll = c_.rollLink_ ? c_.rollLink_->rollView() : nullptr) roll->setFocus(Qt::OtherFocusReason);
+}
+
 // ---- The browser's side ----
+
+void KelvoController::PanelLink::showRegister(int centre) {
+    const app::ControllerState& s = *c_.state_;
+    const Track& t = s.project.tracks[std::size_t(std::clamp(s.track, 0, kMaxTracks - 1))];
+    if (t.kind == std::uint8_t(TrackKind::DRUMS)) return;
+    app::NoteEditing& e = c_.editing();
+    e.pitchLow = std::clamp(centre - e.pitchCount / 2, 0, std::max(0, 128 - e.pitchCount));
+    if (c_.rollLink_) c_.rollLink_->resetScroll();
+}
 
 Project* KelvoController::PanelLink::trialSnapshot() { return trial_.before ? &trial_.before->project : nullptr; }
 

@@ -1,6 +1,7 @@
 #include "app/controller_drafts.h"
 
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QLineEdit>
 #include <QPointer>
 #include <QTimer>
@@ -77,6 +78,8 @@ void KelvoController::DraftsLink::create() {
     ControlKit& kit = c_.kit_;
     c_.registerControl(kIdea, kit.draftButton("sparkle", "Idea", kIdea));
     c_.registerControl(kVoice, kit.draftButton("microphone", "Voice", kVoice));
+    if (app::TaggedControl* idea = control(kIdea)) idea->setAccessibleLabel("Idea: the Idea panel");
+    if (app::TaggedControl* voice = control(kVoice)) voice->setAccessibleLabel("Voice: the Voice panel");
     c_.registerControl(kRoll, kit.draftButton("dice", "Roll", kRoll));
     if (app::TaggedControl* roll = control(kRoll)) {
         roll->setTip(
@@ -124,6 +127,15 @@ void KelvoController::DraftsLink::markOwnedViews() {
         mark(c_.rollLink_->rollView());
         mark(c_.rollLink_->pianoView());
     }
+    // The top bar, the Pins area (every Pin knob scrolls in it), the Sound and Sample buttons, the
+    // search field, the parameter list and the panel's own views.
+    mark(c_.kit_.topBar());
+    if (app::SoundViews* views = c_.panelLink_ ? c_.panelLink_->views() : nullptr) mark(views->pinsScroll());
+    if (app::ListViews* views = c_.paramsLink_ ? c_.paramsLink_->views() : nullptr) mark(views->overlay());
+    for (int tag : {2740, 2741, 2742}) mark(c_.controlWidget(tag));
+    mark(surface_);
+    for (const QPointer<QWidget>& w : scrubs_) mark(w);
+    for (const QPointer<QWidget>& w : fields_) mark(w);
 }
 
 std::vector<std::pair<QWidget*, app::layout::Rect>> KelvoController::DraftsLink::layout(
@@ -180,8 +192,9 @@ std::vector<std::pair<QWidget*, app::layout::Rect>> KelvoController::DraftsLink:
         put(kRoll, placed(x0, y, 72, 27));
         double x = x0 + 78;
         for (int i = 0; i < 3; ++i, x += fw + 4) knob(i, x);
-        put(kKeyPopup, placed(x, y, std::min(150.0, std::max(fw, 110.0)), 27));
-        x += std::min(150.0, std::max(fw, 110.0)) + 4;
+        const double keyWidth = keyMenuWidth(fw);
+        put(kKeyPopup, placed(x, y, keyWidth, 27));
+        x += keyWidth + 4;
         put(kIntoKey, placed(x, y, 72, 27));
     } else {
         put(kSing, placed(x0, y, 72, 27));
@@ -193,6 +206,17 @@ std::vector<std::pair<QWidget*, app::layout::Rect>> KelvoController::DraftsLink:
         for (int i = 0; i < 4; ++i, x += fw + 4) knob(i, x);
     }
     return out;
+}
+
+double KelvoController::DraftsLink::keyMenuWidth(double minimum) const {
+    // The closed title as its popup draws it, with room for the margins and the arrow.
+    std::string title;
+    if (app::TaggedControl* menu = control(kKeyPopup)) title = menu->title();
+    if (title.empty()) title = "Key C min";
+    const QWidget* menu = c_.controlWidget(kKeyPopup);
+    const double measured =
+        QFontMetricsF(menu ? menu->font() : QFont()).horizontalAdvance(QString::fromStdString(title)) + 8 + 32;
+    return std::ceil(std::min(std::max(measured, minimum), 150.0));
 }
 
 void KelvoController::DraftsLink::refreshViews() {
@@ -254,6 +278,7 @@ bool KelvoController::DraftsLink::commitField(int tag, const std::string& text) 
     if (index < 0 || index >= session_->knobCount()) return false;
     double raw = 0;
     if (!session_->fieldValue(index, text, raw)) {
+        session_->refuseField();
         c_.controlHint(fieldRange(index), tag, 1);
         c_.beep();
         c_.refresh();
@@ -281,6 +306,7 @@ bool KelvoController::DraftsLink::fieldCommand(int tag, int command) {
             if (field)
                 field->setText(QString::fromStdString(c_.bridge_.parameterReading(app::kDraftKnobFirst + index)));
             toRoll();
+            session_->recheckFields(index);
             typingEnded();
             c_.refresh();
             return true;
@@ -477,6 +503,11 @@ bool KelvoController::DraftsLink::modeKey(const app::RoutedEvent& event) {
         return true;
     }
     if (!down) return false;
+    if (k.code == kEscape && c_.noteFields().fieldScrubbing) {
+        c_.noteFields().cancelFieldScrub();
+        c_.refresh();
+        return true;
+    }
     if (k.code == kEscape && !textFocused() && session_->phraseBusy()) {
         session_->cancelPhraseTake();
         sync();

@@ -51,6 +51,8 @@ public:
     bool modeKey(const app::RoutedEvent& event);
     bool draftKey(const app::RoutedEvent& event);
     bool escapeCloses() const;
+    // The Idea panel's Key menu: its closed title's width with room for the arrow, within minimum..150.
+    double keyMenuWidth(double minimum) const;
     // A Draft field's editing command (Return, Escape, the arrows); true when handled.
     bool fieldCommand(int tag, int command);
     void typingEnded();
@@ -118,6 +120,11 @@ public:
     void fitInsertedNotes(int step) override;
     void revealStep(int step) override;
     Project* browserBefore() override;
+    void panelModeSwitched() override;
+    bool panelHasKeys() override;
+    void focusRoll() override;
+    // The keyboard focus lies in the open panel: on one of its views or its buttons' controls.
+    bool draftPanelHasKeys() const;
 
     // The Voice take's side (controller_voice.cpp): its controls, the PHRASE tab's source, the
     // take's transport and microphone, and its look every tick.

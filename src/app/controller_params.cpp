@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "app/browser_items.h"
+#include "app/controller_drafts.h"
 #include "app/controller_roll.h"
 #include "app/controller_sound_panel.h"
 #include "app/perf_probe.h"
@@ -60,6 +61,10 @@ void KelvoController::ParamsLink::create() {
     }
     QObject::connect(qApp, &QApplication::focusChanged, views_->overlay(),
                      [this](QWidget*, QWidget* now) { listFocusMoved(now); });
+    // The first 32 rows are made half a second after launch, unless the list opened by then.
+    QTimer::singleShot(500, views_->overlay(), [this] {
+        if (views_ && !open()) views_->model().prewarm(32);
+    });
 }
 
 QWidget* KelvoController::ParamsLink::searchField() const { return c_.controlWidget(kSearchField); }
@@ -67,6 +72,11 @@ QWidget* KelvoController::ParamsLink::searchField() const { return c_.controlWid
 void KelvoController::ParamsLink::openList() {
     if (!views_) return;
     if (c_.state_->move >= 0) return;
+    // A Draft session still waiting for the engine is closed first.
+    if (c_.state_->modeOpening) {
+        c_.draftsLink_->session().closeSession();
+        c_.draftsLink_->sync();
+    }
     QWidget* field = searchField();
     if (field && !field->hasFocus()) field->setFocus(Qt::OtherFocusReason);
     if (auto* line = qobject_cast<QLineEdit*>(field)) views_->model().setSearch(line->text().toStdString());

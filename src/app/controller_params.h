@@ -19,7 +19,7 @@
 
 namespace kelvo {
 
-class KelvoController::ParamsLink : public app::ListHost, public app::MapHost, public app::MacroEditHost {
+class KelvoController::ParamsLink : public app::ListOuter, public app::MapHost, public app::MacroEditHost {
 public:
     explicit ParamsLink(KelvoController& c);
     ~ParamsLink() override;

@@ -14,6 +14,7 @@
 #include "app/controller_roll.h"
 #include "app/controller_sound_panel.h"
 #include "app/macro_cells.h"
+#include "app/macro_editing.h"
 #include "app/panel_pins.h"
 #include "app/shortcuts.h"
 #include "app/stored_settings.h"
@@ -110,14 +111,16 @@ void KelvoController::showRecordedLane(int target) {
     if (rollLink_) rollLink_->underRoll().showStrip();
     editing().laneKind = 2;
     editing().laneTarget = target;
-    for (std::size_t k = 0; k < knobs_.size(); ++k) {
-        const int code = bridge_.parameterCode(int(k));
-        if (code >= 0 && knobCommands_.target(int(k)) == target) {
+    // The first shown knob on that Lane: a top knob, a Pin or an open list row.
+    for (const auto& [slot, knob] : shownKnobViews()) {
+        const int code = bridge_.parameterCode(slot);
+        if (code >= 0 && knobCommands_.target(slot) == target) {
             currentKnobCode_ = code;
             break;
         }
     }
     refreshKnobs();
+    if (paramsLink_) paramsLink_->redrawRows();
 }
 
 void KelvoController::refreshKnobs() {
@@ -160,6 +163,12 @@ void KelvoController::refreshKnobs() {
         std::string plays;
         const std::string linkText = macroLink(slot, code, look, plays);
         kit_.setKnobLook(knob, look);
+        // The caption: full ink on the current knob, warm white on a parameter the lit Macro moves.
+        if (const auto caption = labels_.find(800 + slot); caption != labels_.end() && caption->second) {
+            const bool lit = look.enabled && s.macroLit >= 0 && s.macroLit < 32 && code >= 0 && knob->isVisible() &&
+                             (macroValues_.macrosMoving(code) >> s.macroLit & 1u) != 0;
+            kit_.setScrubLabelInk(caption->second, lit ? 2 : look.current ? 1 : 0);
+        }
         if (knob->toolTip().toStdString() != status.tip) knob->setToolTip(QString::fromStdString(status.tip));
         // The value field under the knob reads the link or the value, unless the user types into it.
         const int tag = 800 + slot;
@@ -224,6 +233,33 @@ void KelvoController::attachRecordMenu() {
     });
 }
 
-void KelvoController::SoundLink::cancelRollGesture() { c_.roll().cancelRollGesture(); }
+// ---- The knob menu's Pin and Macro commands ----
+
+bool KelvoController::SoundLink::pinned(int slot) const {
+    const int pin = app::pinOfKnob(slot);
+    return c_.panelLink_ && pin >= 0 && pin < c_.panelLink_->pinCount();
+}
+
+void KelvoController::SoundLink::unpin(int slot) {
+    if (!pinned(slot)) return;
+    const std::string key = c_.panelLink_->pinSlots()[std::size_t(app::pinOfKnob(slot))].key;
+    c_.panelLink_->setPinned(key, false);
+}
+
+void KelvoController::SoundLink::cancelRollGesture() {
+    if (c_.rollLink_) c_.rollLink_->cancelRollGesture();
+}
+
+void KelvoController::SoundLink::renameMacro(int macro) {
+    if (app::MacroEditing* edits = c_.paramsLink_ ? c_.paramsLink_->macros() : nullptr) edits->renameMacro(macro);
+}
+
+void KelvoController::SoundLink::setMacroBipolar(int macro, bool bipolar) {
+    if (app::MacroEditing* edits = c_.paramsLink_ ? c_.paramsLink_->macros() : nullptr) edits->setBipolar(macro, bipolar);
+}
+
+void KelvoController::SoundLink::removeMacro(int macro) {
+    if (app::MacroEditing* edits = c_.paramsLink_ ? c_.paramsLink_->macros() : nullptr) edits->removeMacro(macro);
+}
 
 }  // namespace kelvo

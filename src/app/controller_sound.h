@@ -41,6 +41,13 @@ public:
         return slot < app::kDraftKnobFirst || slot > app::kDraftKnobLast;
     }
     void resetParameter(int slot) override { c_.bridge_.resetParameter(slot); }
+    bool pinned(int slot) const override;
+    void unpin(int slot) override;
+    void endRename() override { c_.endRename(true); }
+    void toggleMap(int macro) override { c_.panelLink_->toggleMap(macro); }
+    void renameMacro(int macro) override;
+    void setMacroBipolar(int macro, bool bipolar) override;
+    void removeMacro(int macro) override;
     // MacroHost
     bool liveValue(int target, float& value) const override { return c_.touches_.liveValue(target, value); }
     float ownValue(int code) const override { return c_.bridge_.ownValue(code); }

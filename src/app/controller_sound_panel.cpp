@@ -14,6 +14,7 @@
 
 #include "app/controller_drafts.h"
 #include "app/controller_params.h"
+#include "app/controller_roll.h"
 #include "app/key_positions.h"
 #include "app/macro_editing.h"
 #include "app/pixel_rect.h"
@@ -63,7 +64,14 @@ void KelvoController::PanelLink::create() {
     c_.registerControl(kSoundButton, {views_->soundButton(), dynamic_cast<app::TaggedControl*>(views_->soundButton())});
     c_.registerControl(kSampleButton,
                        {views_->sampleButton(), dynamic_cast<app::TaggedControl*>(views_->sampleButton())});
-    if (!c_.controls_.count(kSampleRecord)) c_.button("\u25cf REC", kSampleRecord);
+    if (!c_.controls_.count(kSampleRecord)) {
+        const MadeControl record = c_.button("\u25cf REC", kSampleRecord);
+        if (record.control) {
+            record.control->setTip("\u25cf REC [V]\nRecords a Sample from the microphone.\nClick again or [V] stops; "
+                                   "[Esc] cancels.\nThe first Knob sets the THRESHOLD.");
+            record.control->setAccessibleLabel("Record a Sample");
+        }
+    }
     if (!c_.controls_.count(kSearchField)) {
         const MadeControl search = c_.makeField(kSearchField, 11, 0, false);
         if (search.widget) {
@@ -467,7 +475,7 @@ app::PanelButtonLook KelvoController::PanelLink::soundLook() const {
     const std::string name = presetNameOf(t);
     look.title = name.empty() ? app::initName(t) : name;
     const preset::Preset* named = trackPreset();
-    look.modified = named && !preset::matches(s.project, s.track, *named);
+    look.modified = named && modified_.modified(s.project, s.track, *named);
     look.detail = t.kind == 1 ? "DRUMS" : app::utf8OrQuestion(synthKindName(SynthKind(t.engine)), 16);
     look.lit = browser_.kind == 1;
     look.suggests = phraseSuggests();
@@ -1063,6 +1071,11 @@ bool KelvoController::PanelLink::soundPanelKey(const app::RoutedEvent& event) {
     if (plain && k.code == app::kKeyEscape && dragFrom_ >= 0) {
         pinDragEnd(false);
         return true;
+    }
+    // A focused knob hands the keys back to the roll; the later links still see the Escape.
+    if (plain && k.code == app::kKeyEscape && event.responder == app::Responder::Knob) {
+        if (QWidget* roll = c_.rollLink_ ? c_.rollLink_->rollView() : nullptr) roll->setFocus(Qt::OtherFocusReason);
+        return false;
     }
     // Q, W, E and R by their key positions.
     if (k.option && !k.shift && !k.control && !k.command && k.code >= 12 && k.code <= 15) {

@@ -16,6 +16,7 @@
 #include "app/browser_trial.h"
 #include "app/kelvo_controller.h"
 #include "app/panel_pins.h"
+#include "app/sound_modified.h"
 #include "app/sound_views.h"
 #include "audio/library.h"
 #include "audio/microphone_recorder.h"
@@ -80,6 +81,8 @@ public:
     int form() const { return form_; }
     bool auditioned() const { return trial_.auditioned; }
     const preset::Preset* trackPreset() const;
+    // Whether the Track's sound left trackPreset, compared again only after a change.
+    const app::ModifiedCache& modifiedCache() const { return modified_; }
     const preset::Preset* ownTrackPreset() const;
     void openBrowser(int kind);
     void closeBrowser(bool keep);
@@ -124,6 +127,7 @@ public:
     void cancelPreviewRetry() override { ++previewGeneration_; }
     void cancelRollGesture() override;
     void clearNoteSelection() override;
+    void showRegister(int centre) override;
     void browserHint(const std::string& text, int kind) override;
     void soundHint(const std::string& text, int kind) override;
     void formHint(const std::string& text, int kind) override;
@@ -214,6 +218,7 @@ private:
     display::RecordView recordView_;
     std::uint32_t recordOverviewFrames_ = 0;
     std::vector<std::pair<LibraryEntry, int>> pendingSamples_;
+    mutable app::ModifiedCache modified_;
 };
 
 }  // namespace kelvo

@@ -15,23 +15,24 @@ namespace kelvo::app {
 class KnobHost {
 public:
     virtual ~KnobHost() = default;
-    virtual int parameterCode(int /*slot*/) const { return -1; }
+    virtual int parameterCode(int slot) const = 0;
     // Draft knobs and the sampler recorder's threshold knob have none of these commands.
-    virtual bool ownCommands(int slot) const { return slot < 2500 || slot > 2503; }
-    virtual void slotHint(const std::string&, int /*slot*/, int /*kind*/) {}
-    virtual void resetParameter(int /*slot*/) {}
-    virtual bool knobsRecording() const { return false; }
+    virtual bool ownCommands(int slot) const = 0;
+    virtual void slotHint(const std::string& text, int slot, int kind) = 0;
+    virtual void resetParameter(int slot) = 0;
+    virtual bool knobsRecording() const = 0;
     // Whether the slot is a Pin knob below the Pin count.
-    virtual bool pinned(int /*slot*/) const { return false; }
-    virtual void unpin(int /*slot*/) {}
-    virtual void cancelRollGesture() {}
-    virtual void endRename() {}
+    virtual bool pinned(int slot) const = 0;
+    virtual void unpin(int slot) = 0;
+    virtual void cancelRollGesture() = 0;
+    // A Track name being renamed in place is committed first.
+    virtual void endRename() = 0;
     // The Macro commands of a Macro knob.
-    virtual void toggleMap(int /*macro*/) {}
-    virtual void renameMacro(int /*macro*/) {}
-    virtual void setMacroBipolar(int /*macro*/, bool) {}
-    virtual void removeMacro(int /*macro*/) {}
-    virtual void refresh() {}
+    virtual void toggleMap(int macro) = 0;
+    virtual void renameMacro(int macro) = 0;
+    virtual void setMacroBipolar(int macro, bool bipolar) = 0;
+    virtual void removeMacro(int macro) = 0;
+    virtual void refresh() = 0;
 };
 
 // One item of a knob's menu; a separator has no title. Tag = slot × 8 + action.

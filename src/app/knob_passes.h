@@ -21,14 +21,14 @@ class PassHost {
 public:
     virtual ~PassHost() = default;
     // Whether played notes go into the song (the engine's recording switch).
-    virtual void setRecording(bool) {}
+    virtual void setRecording(bool) = 0;
     // A notice at the record control.
-    virtual void recordHint(const std::string&, int /*kind*/) {}
-    virtual void drainRecordedNotes() {}
+    virtual void recordHint(const std::string&, int kind) = 0;
+    virtual void drainRecordedNotes() = 0;
     // The roll's strip shows the Lane of this target on the current row, and the knob of that
     // target becomes the current one.
-    virtual void showRecordedLane(int /*target*/) {}
-    virtual void refresh() {}
+    virtual void showRecordedLane(int target) = 0;
+    virtual void refresh() = 0;
 };
 
 // One item of the record button's menu.

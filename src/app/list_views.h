@@ -25,10 +25,10 @@ public:
     virtual double scrollOffset() = 0;
     // The inline value field over a row: its field tag (3000 + slot, 0 when it serves none), and
     // ending it (a typing in progress is dropped, not committed).
-    virtual int editorTag() { return 0; }
-    virtual void listEditorDone() {}
+    virtual int editorTag() = 0;
+    virtual void listEditorDone() = 0;
     // Every live row view again: captions, marks and inks.
-    virtual void refreshRows() {}
+    virtual void refreshRows() = 0;
 };
 
 }  // namespace kelvo::app

@@ -28,22 +28,22 @@ class MacroEditHost {
 public:
     virtual ~MacroEditHost() = default;
     // At the Macro's anchor (its pin, its list row or the sound panel).
-    virtual void macroHint(const std::string&, int /*macro*/, int /*kind*/) {}
+    virtual void macroHint(const std::string&, int macro, int kind) = 0;
     // At the sound panel, or the "+ Macro" button when it shows.
-    virtual void panelHint(const std::string&, int /*kind*/) {}
+    virtual void panelHint(const std::string&, int kind) = 0;
     // At the list's search field.
-    virtual void searchHint(const std::string&, int /*kind*/) {}
-    virtual void fieldHint(const std::string&, int /*tag*/, int /*kind*/) {}
-    virtual void beep() {}
-    virtual void cancelRollGesture() {}
-    virtual int currentKnob() const { return -1; }
-    virtual void setCurrentKnob(int) {}
+    virtual void searchHint(const std::string&, int kind) = 0;
+    virtual void fieldHint(const std::string&, int tag, int kind) = 0;
+    virtual void beep() = 0;
+    virtual void cancelRollGesture() = 0;
+    virtual int currentKnob() const = 0;
+    virtual void setCurrentKnob(int) = 0;
     // Opens the rename field over the list row `row`, else over pin cell `pin`.
-    virtual void startRename(int /*macro*/, int /*row*/, int /*pin*/, const std::string& /*name*/) {}
-    virtual void endRename() {}
+    virtual void startRename(int macro, int row, int pin, const std::string& name) = 0;
+    virtual void endRename() = 0;
     // The first pin cell that shows Macro m, -1 for none.
-    virtual int pinShowing(int /*macro*/) const { return -1; }
-    virtual void refresh() {}
+    virtual int pinShowing(int macro) const = 0;
+    virtual void refresh() = 0;
 };
 
 class MacroEditing {

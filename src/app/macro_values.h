@@ -16,14 +16,14 @@ class MacroHost {
 public:
     virtual ~MacroHost() = default;
     // What a target plays now as a lane value (a hand, a pending touch, the Lane); false for none.
-    virtual bool liveValue(int /*target*/, float&) const { return false; }
+    virtual bool liveValue(int target, float&) const = 0;
     // A knob's value without Macros, in the parameter's unit.
-    virtual float ownValue(int /*code*/) const { return 0; }
-    virtual int parameterCode(int /*slot*/) const { return -1; }
-    virtual void setParameter(int /*slot*/, double /*position*/) {}
-    virtual void fieldHint(const std::string&, int /*tag*/, int /*kind*/) {}
-    virtual void beep() {}
-    virtual void refresh() {}
+    virtual float ownValue(int code) const = 0;
+    virtual int parameterCode(int slot) const = 0;
+    virtual void setParameter(int slot, double position) = 0;
+    virtual void fieldHint(const std::string&, int tag, int kind) = 0;
+    virtual void beep() = 0;
+    virtual void refresh() = 0;
 };
 
 class MacroValues {

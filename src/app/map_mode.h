@@ -18,18 +18,18 @@ class MapHost {
 public:
     virtual ~MapHost() = default;
     // At a knob's view (anchor: a Macro's knob 80 + m, or the turned knob's code).
-    virtual void mapHint(const std::string&, int /*code*/, int /*kind*/) {}
+    virtual void mapHint(const std::string&, int code, int kind) = 0;
     // At the sound panel.
-    virtual void panelHint(const std::string&, int /*kind*/) {}
-    virtual void setTouch(int /*row*/, int /*target*/, float /*value*/) {}
-    virtual void releaseTouch(int /*row*/, int /*target*/) {}
-    virtual bool knobsRecording() const { return false; }
-    virtual void cancelRollGesture() {}
+    virtual void panelHint(const std::string&, int kind) = 0;
+    virtual void setTouch(int row, int target, float value) = 0;
+    virtual void releaseTouch(int row, int target) = 0;
+    virtual bool knobsRecording() const = 0;
+    virtual void cancelRollGesture() = 0;
     // A knob's value without Macros, in the parameter's unit.
     virtual float ownValue(const ControllerState& state, int code) const;
-    virtual int currentKnob() const { return -1; }
-    virtual void setCurrentKnob(int) {}
-    virtual void refresh() {}
+    virtual int currentKnob() const = 0;
+    virtual void setCurrentKnob(int) = 0;
+    virtual void refresh() = 0;
 };
 
 // The keys Map mode reads: key-down or up of C or Escape.

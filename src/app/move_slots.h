@@ -28,10 +28,10 @@ class MoveHost {
 public:
     virtual ~MoveHost() = default;
     // A notice at a control; kind 0 information, 1 a refusal.
-    virtual void hint(const std::string&, int /*tag*/, int /*kind*/) {}
-    virtual void rollHint(const std::string&, int /*kind*/) {}
-    virtual void beep() {}
-    virtual void openMove(int /*slot*/) {}
+    virtual void hint(const std::string&, int tag, int kind) = 0;
+    virtual void rollHint(const std::string&, int kind) = 0;
+    virtual void beep() = 0;
+    virtual void openMove(int slot) = 0;
 };
 
 // Adds a Move of the smallest free kind and opens it; the slot taken, -1 when refused (then the

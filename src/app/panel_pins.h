@@ -22,10 +22,10 @@ class PinsHost {
 public:
     virtual ~PinsHost() = default;
     // kind 0 plain, 1 warning; on the key's list row, or the panel.
-    virtual void pinHint(const std::string&, const std::string&, int) {}
-    virtual void eqHint(const std::string&, int) {}
-    virtual void cancelRollGesture() {}
-    virtual bool listOpen() { return false; }
+    virtual void pinHint(const std::string&, const std::string&, int) = 0;
+    virtual void eqHint(const std::string&, int) = 0;
+    virtual void cancelRollGesture() = 0;
+    virtual bool listOpen() = 0;
 };
 
 inline constexpr int kMaxPins = 32;

@@ -96,7 +96,7 @@ preset::Preset initSound(bool kit, SynthKind engine) {
 
 }  // namespace
 
-const preset::Preset* ListHost::trackPreset(const Track& track) {
+const preset::Preset* ListOuter::trackPreset(const Track& track) {
     static thread_local preset::Preset init;
     const std::string name = utf8OrQuestion(track.presetName.data(), track.presetName.size());
     if (!name.empty()) return preset::findFactory(name);
@@ -511,6 +511,13 @@ void ParameterList::listScrolled(double visibleTop, double visibleHeight) {
     viewHeight = visibleHeight;
     if (glideTo >= 0 && std::fabs(glideTo - visibleTop) < 0.5) glideTo = -1;
     if (open && rowsInView() != std::make_pair(shownFirst, shownLast)) showRows(false);
+}
+
+void ParameterList::prewarm(int count) {
+    if (count <= poolSize) return;
+    host_.ensurePool(count);
+    poolSize = count;
+    poolShown.resize(std::size_t(count), false);
 }
 
 void ParameterList::showRows(bool force) {

@@ -57,52 +57,58 @@ using MacroOpen = std::set<std::pair<int, std::string>>;
 // ";"; empty with a bus on screen.
 std::string macroTableKey(const ControllerState& state, const MacroOpen& open);
 
-// The list's side of the window and the rest of the controller.
-class ListHost {
+// The list's side of the controller: the sounds it lists, its hints, the knobs of its rows.
+class ListOuter {
 public:
-    virtual ~ListHost() = default;
+    virtual ~ListOuter() = default;
     // The sound a Track's changes are measured from: its named Preset, or the INIT sound of its
-    // engine when it names none; null when the named Preset is gone. The default knows only the
+    // engine when it names none; null when the named Preset is gone. This one knows only the
     // factory Presets.
     virtual const preset::Preset* trackPreset(const Track& track);
-    virtual std::vector<preset::Entry> presets() { return {}; }
-    virtual std::vector<ListSample> samples() { return {}; }
-    // The pool of row views reaches `size`; a slot's view is placed, shown or hidden, refreshed.
-    virtual void ensurePool(int /*size*/) {}
-    virtual void placeRow(int /*slot*/) {}
-    virtual void showRow(int /*slot*/, bool /*shown*/) {}
-    virtual void refreshRow(int /*slot*/) {}
-    // The model moved the visible top (glide: ease there rather than jump).
-    virtual void scrolledTo(double /*y*/, bool /*glide*/) {}
-    virtual void redraw() {}
+    virtual std::vector<preset::Entry> presets() = 0;
+    virtual std::vector<ListSample> samples() = 0;
+    virtual void refreshRow(int slot) = 0;
     // A parameter row became the cursor: the screen, the current knob and the Lane follow it.
-    virtual void highlighted(int /*code*/) {}
-    virtual void rowHint(const std::string&, int /*row*/, int /*kind*/) {}
-    virtual void searchHint(const std::string&, int /*kind*/) {}
+    virtual void highlighted(int code) = 0;
+    virtual void rowHint(const std::string& text, int row, int kind) = 0;
+    virtual void searchHint(const std::string& text, int kind) = 0;
     // The model emptied the search: the field shows it (its text being edited too).
-    virtual void searchCleared() {}
-    virtual void hideHint() {}
-    virtual void refresh() {}
-    virtual void listClosed(bool /*rollTakesKeys*/) {}
-    virtual void applyPreset(const preset::Preset&) {}
-    virtual void putSample(const ListSample&) {}
-    virtual void addMacro() {}
+    virtual void searchCleared() = 0;
+    virtual void hideHint() = 0;
+    virtual void refresh() = 0;
+    virtual void listClosed(bool rollTakesKeys) = 0;
+    virtual void applyPreset(const preset::Preset& sound) = 0;
+    virtual void putSample(const ListSample& sample) = 0;
+    virtual void addMacro() = 0;
     // Knob tags 2200 + slot.
-    virtual bool parameterEnabled(int /*tag*/) { return true; }
-    virtual double parameter(int /*tag*/) { return 0; }
-    virtual void setParameter(int /*tag*/, double /*position*/) {}
-    virtual void knobTouched(int /*tag*/) {}
-    virtual void cancelRollGesture() {}
-    // What a row view shows beside its values: why its knob rests (empty when it does not), its
-    // value field's tip, and the Macro lit at the moment (-1 for none).
-    virtual std::string inactiveTip(int /*tag*/) { return {}; }
-    virtual std::string valueTip(int /*tag*/) { return {}; }
-    virtual int litMacro() { return -1; }
+    virtual bool parameterEnabled(int tag) = 0;
+    virtual double parameter(int tag) = 0;
+    virtual void setParameter(int tag, double position) = 0;
+    virtual void knobTouched(int tag) = 0;
+    virtual void cancelRollGesture() = 0;
+    // What a row view shows beside its values: why its knob rests (empty when it does not) and
+    // its value field's tip.
+    virtual std::string inactiveTip(int tag) = 0;
+    virtual std::string valueTip(int tag) = 0;
     // The search field takes the keys back (after a row's caption drag or inline field).
-    virtual void takeKeys() {}
+    virtual void takeKeys() = 0;
     // The inline value field moved from one field tag to another (0 for none): the field
     // machinery finds it under its tag.
-    virtual void editorTagged(int /*before*/, int /*after*/, TaggedControl* /*field*/) {}
+    virtual void editorTagged(int before, int after, TaggedControl* field) = 0;
+};
+
+// The list's views on top: the pool of row views, the scroll and the lit Macro they draw.
+class ListHost : public ListOuter {
+public:
+    // The pool of row views reaches `size`; a slot's view is placed, shown or hidden.
+    virtual void ensurePool(int size) = 0;
+    virtual void placeRow(int slot) = 0;
+    virtual void showRow(int slot, bool shown) = 0;
+    // The model moved the visible top (glide: ease there rather than jump).
+    virtual void scrolledTo(double y, bool glide) = 0;
+    virtual void redraw() = 0;
+    // The Macro lit at the moment, -1 for none.
+    virtual int litMacro() = 0;
 };
 
 enum class ListCommand { Up, ShiftUp, Down, ShiftDown, Return, Escape, Left, Right, ShiftLeft, ShiftRight, Other };
@@ -138,6 +144,8 @@ public:
     // The scroll view's visible top and height; a change of the slots in view shows rows.
     void listScrolled(double visibleTop, double visibleHeight);
     void showRows(bool force);
+    // Makes the first `count` row views ahead of use, so the first opening does not pay for them.
+    void prewarm(int count);
 
     // The cursor and keys.
     void highlight(int row, bool glide = false);

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "app/controller_state.h"
+#include "drafts/mode_knobs.h"
 #include "model/names.h"
 
 namespace kelvo::app {
@@ -31,12 +32,6 @@ bool leadingNumber(std::string_view text, double& value, std::size_t& end) {
     value = negative ? -read : read;
     end = std::size_t(ptr - text.data());
     return true;
-}
-
-// The whole text (after trimming) as one finite decimal number.
-bool wholeNumber(std::string_view text, double& value) {
-    std::size_t end = 0;
-    return leadingNumber(text, value, end) && end == text.size();
 }
 
 constexpr std::array<std::string_view, 6> kUnits = {"st", "Hz", "ms", "s", "beat", "%"};
@@ -132,39 +127,6 @@ int pitchOfText(const Project& project, int track, std::string_view text) {
     return pitchOfName(text);
 }
 
-bool parseSpeedFactor(std::string_view text, double& value) {
-    std::string cleaned;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '\t' || c == ' ' || c == 'x' || c == 'X') continue;
-        if (text.substr(i).starts_with("\u00D7")) {
-            ++i;
-            continue;
-        }
-        if (text.substr(i).starts_with("\u00BD")) {
-            cleaned += "0.5";
-            ++i;
-            continue;
-        }
-        cleaned += c == ',' ? '.' : c;
-    }
-    if (cleaned.empty()) return false;
-    double v = 0;
-    const std::size_t split = cleaned.find_first_of("/:");
-    if (split != std::string::npos) {
-        double over = 0, under = 0;
-        if (!wholeNumber(std::string_view(cleaned).substr(0, split), over) ||
-            !wholeNumber(std::string_view(cleaned).substr(split + 1), under) || !(under > 0))
-            return false;
-        v = over / under;
-    } else if (!wholeNumber(cleaned, v)) {
-        return false;
-    }
-    if (!std::isfinite(v) || v < 0.249999999 || v > 4.000000001) return false;
-    value = std::clamp(std::round(v * 100) / 100, 0.25, 4.0);
-    return true;
-}
-
 bool parseRegistry(const param::Info* row, std::string_view typed, const Project* project, int track, double& value) {
     const std::string text = lowerAscii(trimmed(typed));
     if (row == nullptr || text.empty()) return false;
@@ -193,7 +155,7 @@ bool parseRegistry(const param::Info* row, std::string_view typed, const Project
             return true;
         }
     }
-    if (param::isSpeed(*row)) return parseSpeedFactor(text, value);
+    if (param::isSpeed(*row)) return drafts::parseSpeedFactor(text, value);
     double number = 0;
     if (!numberWithUnit(text, number, true, true)) return false;
     const std::string_view unit = row->unit;

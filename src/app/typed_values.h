@@ -29,12 +29,9 @@ int pitchOfName(std::string_view text);
 // As pitchOfName on a melodic Track; on a Drums Track the Pad whose name matches (any case), or -1.
 int pitchOfText(const Project& project, int track, std::string_view text);
 
-// A speed ratio: "2", "x2", "1/2", "3:2", "½", "1,5"; 0.25 to 4, rounded to hundredths.
-bool parseSpeedFactor(std::string_view text, double& value);
-
-// A value typed for a registry parameter: option names, note names, speeds, numbers with units
-// ("250 ms", "2 kHz", "50%"); clamped to the row's range (speeds excepted). The Track names the
-// option labels that depend on its engine.
+// A value typed for a registry parameter: option names, note names, speeds (as the Draft's SPEED
+// reads them, drafts::parseSpeedFactor), numbers with units ("250 ms", "2 kHz", "50%"); clamped to
+// the row's range (speeds excepted). The Track names the option labels that depend on its engine.
 bool parseRegistry(const param::Info* row, std::string_view text, const Project* project, int track, double& value);
 
 // The Feel values of notes: 0 NUDGE (1/128 Step, -64..63), 1 CHANCE (sixteenths, 1..16),

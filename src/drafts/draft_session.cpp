@@ -195,6 +195,7 @@ void DraftSession::openDraftPanel(int mode) {
     if (mode != draftPanel_) {
         leaveSession();
         draftPanel_ = mode;
+        host_.panelModeSwitched();
         openMode(mode);
         host_.layoutInstrument();
     } else if (!modeActive_ && !modeOpening_) {
@@ -394,8 +395,11 @@ void DraftSession::leaveSession() {
 
 void DraftSession::closeDraftPanel() {
     if (draftPanel_ == kModeNone) return;
+    // Asked while the panel still shows: afterwards it has no keys to give.
+    const bool hadKeys = host_.panelHasKeys();
     leaveSession();
     draftPanel_ = kModeNone;
+    if (hadKeys) host_.focusRoll();
     host_.layoutInstrument();
     host_.refresh();
 }

@@ -66,12 +66,12 @@ public:
     virtual int openPattern() = 0;
     virtual int openOrigin() = 0;
     virtual edit::State editorState() const = 0;
-    virtual void clearNoteSelection() {}
-    virtual void setEditorPattern(int /*track*/, int /*pattern*/) {}
-    virtual bool liveInput() const { return false; }
-    virtual void setLiveInput(bool) {}
-    virtual bool recordNotes() const { return false; }
-    virtual OpenKey openKey() { return {}; }
+    virtual void clearNoteSelection() = 0;
+    virtual void setEditorPattern(int track, int pattern) = 0;
+    virtual bool liveInput() const = 0;
+    virtual void setLiveInput(bool) = 0;
+    virtual bool recordNotes() const = 0;
+    virtual OpenKey openKey() = 0;
     // The Project is due for the engine: pendingSubmit on, editRevision + 1.
     virtual void projectShown() = 0;
     // An undo step went in: editRevision + 1, dirty and pendingSubmit on.
@@ -84,35 +84,35 @@ public:
     // Takes the newest entry off when its serial is `serial`; false and nothing changed otherwise.
     virtual bool takeUndo(std::uint64_t serial, edit::State* editor) = 0;
     // A gesture that changed nothing: the unsaved mark returns to what it was before it.
-    virtual void restoreUnsavedMark() {}
+    virtual void restoreUnsavedMark() = 0;
     virtual void projectUndo(bool redo) = 0;
 
     // The engine.
-    virtual bool hasEngine() const { return false; }
-    virtual bool hasOutputUnit() const { return false; }
-    virtual Telemetry telemetry() { return {}; }
-    virtual void setEngineRecording(bool) {}
+    virtual bool hasEngine() const = 0;
+    virtual bool hasOutputUnit() const = 0;
+    virtual Telemetry telemetry() = 0;
+    virtual void setEngineRecording(bool) = 0;
     // The forced path of an opening: the output unit stops, zero frames are rendered here.
-    virtual void quiesceAudio() {}
-    virtual void markTransportStopped() {}
-    virtual void drainRecordedNotes() {}
-    virtual bool backgroundQA() const { return false; }
+    virtual void quiesceAudio() = 0;
+    virtual void markTransportStopped() = 0;
+    virtual void drainRecordedNotes() = 0;
+    virtual bool backgroundQA() const = 0;
     // A take: submit the Project, count in one bar with the click, play from `from`, stop at `stopAt`.
-    virtual void playTake(int /*from*/, int /*stopAt*/, bool /*click*/) {}
-    virtual void setTakeClick(bool) {}
+    virtual void playTake(int from, int stopAt, bool click) = 0;
+    virtual void setTakeClick(bool) = 0;
     // Stops the transport, restores the transport's own Click and the tick flag; playing off.
-    virtual void stopTake() {}
+    virtual void stopTake() = 0;
     // Output latency, safety offset and buffer of the output device, in seconds.
-    virtual double outputLatency() const { return 0; }
-    virtual bool samplerRecording() const { return false; }
+    virtual double outputLatency() const = 0;
+    virtual bool samplerRecording() const = 0;
     // Voice: the file chooser of Import… (answers a path, or nothing when cancelled) and the
     // stored "PhraseClick" default.
-    virtual void chooseAudioFile(std::function<void(const std::string&)> /*chosen*/) {}
-    virtual void storePhraseClick(bool) {}
+    virtual void chooseAudioFile(std::function<void(const std::string&)> chosen) = 0;
+    virtual void storePhraseClick(bool) = 0;
     // Inside one edit transaction, a melodic Track after `track`; its index, or -1 with the
     // transaction cancelled when none fits. Then `selectTrack` selects it as its row would.
-    virtual int addMelodicTrackAfter(int /*track*/) { return -1; }
-    virtual void selectTrack(int /*track*/) {}
+    virtual int addMelodicTrackAfter(int track) = 0;
+    virtual void selectTrack(int track) = 0;
 
     // The main queue and the clock.
     virtual void after(std::uint64_t nanoseconds, std::function<void()> job) = 0;
@@ -122,27 +122,33 @@ public:
 
     // Feedback. Tag kTagRollHint: over the roll.
     virtual void hint(const std::string& text, int tag, int kind) = 0;
-    virtual void beep() {}
-    virtual void refresh() {}
-    virtual void layoutInstrument() {}
-    virtual void fitInsertedNotes(int) {}
+    virtual void beep() = 0;
+    virtual void refresh() = 0;
+    virtual void layoutInstrument() = 0;
+    virtual void fitInsertedNotes(int) = 0;
     // An opening ends what holds the keyboard or the roll: swallowed keys, a knob touch's edit
     // (or a roll gesture), step entry.
-    virtual void endGesturesForOpening() {}
+    virtual void endGesturesForOpening() = 0;
     // Parking: the four Draft fields stop editing and scrubbing, a roll gesture is cancelled.
-    virtual void abortDraftFields() {}
+    virtual void abortDraftFields() = 0;
     // The sound browser's part of a session's end, and its snapshot from before its first trial
     // (null when none), into which a shown Draft is copied.
-    virtual void browserModeEnded() {}
-    virtual Project* browserBefore() { return nullptr; }
-    virtual void closeBrowserKeepingSound() {}
+    virtual void browserModeEnded() = 0;
+    virtual Project* browserBefore() = 0;
+    virtual void closeBrowserKeepingSound() = 0;
     // The roll pages to a Step a new idea changed when it lies outside the visible Steps.
-    virtual void revealStep(int /*step*/) {}
+    virtual void revealStep(int step) = 0;
     // The Draft field of knob i shows this text.
-    virtual void showField(int /*index*/, const std::string& /*text*/) {}
+    virtual void showField(int index, const std::string& text) = 0;
     // The text of Draft field i (the editor's while one is open); none without a field, when
     // the knob's own value counts.
-    virtual std::optional<std::string> fieldText(int /*index*/) { return std::nullopt; }
+    virtual std::optional<std::string> fieldText(int index) = 0;
+    // The panel switched to another mode: chord writing ends and no Draft field is being typed into.
+    virtual void panelModeSwitched() = 0;
+    // The keyboard focus lies in the Draft panel, or a text field is being edited: what closing
+    // the panel hands back to the roll.
+    virtual bool panelHasKeys() = 0;
+    virtual void focusRoll() = 0;
 };
 
 // One Pattern of a saved Reach.
@@ -368,6 +374,9 @@ public:
     double modeKnobRaw(int index) const;
     void setModeParameter(int index, double position);
     bool fieldValue(int index, const std::string& text, double& raw) const;
+    // A refused typed value marks the fields invalid; Esc in field `except` asks the others again.
+    void refuseField() { modeFieldInvalid_ = true; }
+    void recheckFields(int except);
 
     // Parked Drafts.
     void parkModeDraft();

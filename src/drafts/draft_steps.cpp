@@ -162,6 +162,17 @@ bool DraftSession::fieldValue(int index, const std::string& text, double& raw) c
     return modeFieldValue(draftMode_, index, text, raw, phrase_->knobInfo.data());
 }
 
+void DraftSession::recheckFields(int except) {
+    bool invalid = false;
+    for (int other = 0; other < knobCount(); ++other) {
+        if (other == except) continue;
+        double raw = 0;
+        const std::optional<std::string> text = host_.fieldText(other);
+        if (text && !fieldValue(other, *text, raw)) invalid = true;
+    }
+    modeFieldInvalid_ = invalid;
+}
+
 // ---- Parked Drafts ----
 
 void DraftSession::parkModeDraft() {

@@ -80,39 +80,37 @@ bool parseFieldNumber(std::string_view text, double& number, bool unitsAllowed) 
 }
 
 bool parseSpeedFactor(std::string_view text, double& ratio) {
-    std::string s;
+    // Blanks and the "x" and "×" of a ratio go; a decimal comma reads as a point; "½" is 0.5.
+    std::string cleaned;
     for (std::size_t i = 0; i < text.size(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        if (std::isspace(c)) continue;
-        if (text.substr(i, 2) == "\u00d7") {  // ×
-            s += 'x';
+        const char c = text[i];
+        if (c == '\t' || c == ' ' || c == 'x' || c == 'X') continue;
+        if (text.substr(i).starts_with("\u00D7")) {
             ++i;
-        } else if (text.substr(i, 2) == "\u00bd") {  // ½, alone or after whole units
-            s += (!s.empty() && std::isdigit(static_cast<unsigned char>(s.back()))) ? ".5" : "0.5";
-            ++i;
-        } else if (c == ',') {
-            s += '.';
-        } else {
-            s += static_cast<char>(std::tolower(c));
+            continue;
         }
+        if (text.substr(i).starts_with("\u00BD")) {
+            cleaned += "0.5";
+            ++i;
+            continue;
+        }
+        cleaned += c == ',' ? '.' : c;
     }
-    if (!s.empty() && s.back() == 'x') s.pop_back();
-    else if (!s.empty() && s.front() == 'x') s.erase(s.begin());
+    if (cleaned.empty()) return false;
     double value = 0;
-    const std::size_t split = s.find_first_of("/:");
-    if (split == std::string::npos) {
-        if (!wholeNumber(s, value)) return false;
-    } else {
-        double a = 0, b = 0;
-        if (!wholeNumber(std::string_view(s).substr(0, split), a) ||
-            !wholeNumber(std::string_view(s).substr(split + 1), b) || b == 0)
+    const std::size_t split = cleaned.find_first_of("/:");
+    if (split != std::string::npos) {
+        double over = 0, under = 0;
+        if (!wholeNumber(std::string_view(cleaned).substr(0, split), over) ||
+            !wholeNumber(std::string_view(cleaned).substr(split + 1), under) || !(under > 0))
             return false;
-        value = a / b;
+        value = over / under;
+    } else if (!wholeNumber(cleaned, value)) {
+        return false;
     }
-    if (!std::isfinite(value)) return false;
-    value = roundAway(value * 100) / 100;
-    if (value < 0.25 - 1e-9 || value > 4 + 1e-9) return false;
-    ratio = value;
+    // The range is asked of the typed value, before rounding: 4.004 is no speed, 4.0000000001 is.
+    if (!std::isfinite(value) || value < 0.249999999 || value > 4.000000001) return false;
+    ratio = std::clamp(roundAway(value * 100) / 100, 0.25, 4.0);
     return true;
 }
 

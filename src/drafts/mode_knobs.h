@@ -13,7 +13,9 @@ enum : int { kModeNone = 0, kModeIdea = 1, kModeVoice = 2 };
 // A finite number at the start of the text; the rest, trimmed, must be empty or (with units) one
 // of "st", "Hz", "ms", "s", "beat", "%".
 bool parseFieldNumber(std::string_view text, double& number, bool unitsAllowed);
-// A typed speed ratio 0.25..4: spaces, "x" or "×", a decimal comma, "½", a/b or a:b; hundredths.
+// A typed speed ratio: "2", "x2", "1/2", "3:2", "½", "1,5"; blanks, "x" and "×" dropped. The value
+// typed must lie within 0.25 to 4 and is given in hundredths. The Draft's SPEED and the registry's
+// speed rows both read through it.
 bool parseSpeedFactor(std::string_view text, double& ratio);
 
 struct ModeKnob {

@@ -272,11 +272,18 @@ void ScrubLabel::setText(const QString& text) {
     update();
 }
 
+void ScrubLabel::setInk(int ink) {
+    if (ink == ink_) return;
+    ink_ = ink;
+    update();
+}
+
 void ScrubLabel::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setFont(font());
     // Greyed with its field; a knob's caption is centred over the knob.
-    p.setPen((targetEnabled() ? dimInkColour() : themeGray(0.3, 1)).now());
+    const ThemeColour& enabledInk = ink_ == 2 ? warmInkColour() : ink_ == 1 ? inkColour() : dimInkColour();
+    p.setPen((targetEnabled() ? enabledInk : themeGray(0.3, 1)).now());
     const Qt::Alignment align = fieldTag_ > 799 ? Qt::AlignHCenter : Qt::AlignLeft;
     p.drawText(rect(), align | Qt::AlignVCenter, QFontMetrics(font()).elidedText(text_, Qt::ElideRight, width()));
 }

@@ -160,6 +160,9 @@ public:
     void cancelScrub();
     const QString& text() const { return text_; }
     void setText(const QString& text);
+    // While the field is enabled: 0 dim, 1 full ink (the current knob), 2 warm (the lit Macro moves it).
+    int ink() const { return ink_; }
+    void setInk(int ink);
     static bool knobFieldTag(std::int64_t tag);
     // The caption's text in its font, as a label of the same text would ask.
     QSize sizeHint() const override;
@@ -182,6 +185,7 @@ private:
     bool cancelled_ = false;
     double dragStart_ = 0;
     int clicks_ = 1;
+    int ink_ = 0;
 };
 
 // A pop-up button: shows its chosen item (or a closed title) and offers the others in a menu.

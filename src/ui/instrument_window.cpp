@@ -251,7 +251,13 @@ bool InstrumentWindow::filterEvent(QWidget* widget, QEvent* event) {
             setModifiers(routed.keys, mouse->modifiers());
             routed.responder = responderOf(QApplication::focusWidget());
             routed.hitsView = true;
-            routed.viewOwnedByMode = widget->property("draftOwned").toBool();
+            // Owned when the view or one above it, short of the root view, is the session's.
+            routed.viewOwnedByMode = false;
+            for (const QWidget* w = widget; w && w != root_; w = w->parentWidget())
+                if (w->property("draftOwned").toBool()) {
+                    routed.viewOwnedByMode = true;
+                    break;
+                }
             if (instrument_->route(routed)) return true;
             const QPointF point = root_->mapFromGlobal(mouse->globalPosition());
             if (mouse->button() == Qt::LeftButton && root_->takesPress(point, widget)) {

@@ -38,7 +38,7 @@ QColor disabledCaptionInk() { return themeGray(0.3, 1).now(); }
 }  // namespace
 
 ParamListLink::ParamListLink(app::ControllerState& state, app::PinsHost& pins, const app::MacroValues* macros,
-                             app::ListHost* outer, app::shell::Clock& clock)
+                             app::ListOuter* outer, app::shell::Clock& clock)
     : state_(state), outer_(outer), macros_(macros), clock_(clock), model_(state, *this, pins, macros) {
     glideTimer_.setTimerType(Qt::PreciseTimer);
     glideTimer_.setInterval(1000 / 60);
@@ -224,12 +224,12 @@ void ParamListLink::applyPreset(const preset::Preset& sound) {
 }
 
 const preset::Preset* ParamListLink::trackPreset(const Track& track) {
-    return outer_ ? outer_->trackPreset(track) : app::ListHost::trackPreset(track);
+    return outer_ ? outer_->trackPreset(track) : app::ListOuter::trackPreset(track);
 }
 
-std::vector<preset::Entry> ParamListLink::presets() { return outer_ ? outer_->presets() : app::ListHost::presets(); }
+std::vector<preset::Entry> ParamListLink::presets() { return outer_ ? outer_->presets() : std::vector<preset::Entry>{}; }
 
-std::vector<app::ListSample> ParamListLink::samples() { return outer_ ? outer_->samples() : app::ListHost::samples(); }
+std::vector<app::ListSample> ParamListLink::samples() { return outer_ ? outer_->samples() : std::vector<app::ListSample>{}; }
 
 void ParamListLink::highlighted(int code) {
     if (outer_) outer_->highlighted(code);

@@ -24,7 +24,7 @@ namespace kelvo::ui {
 class ParamListLink : public ParamListOwner, public app::ListHost {
 public:
     ParamListLink(app::ControllerState& state, app::PinsHost& pins, const app::MacroValues* macros = nullptr,
-                  app::ListHost* outer = nullptr, app::shell::Clock& clock = app::shell::steadyClock());
+                  app::ListOuter* outer = nullptr, app::shell::Clock& clock = app::shell::steadyClock());
     ~ParamListLink() override;
 
     // The rows' knob gestures (drags, caption scrubs, menus) go on to the controller's owner; the
@@ -161,7 +161,7 @@ private:
     ParamRow* rowOfField(std::int64_t tag) const;
 
     app::ControllerState& state_;
-    app::ListHost* outer_;
+    app::ListOuter* outer_;
     const app::MacroValues* macros_;
     app::shell::Clock& clock_;
     QPointer<ControlOwner> controls_;

@@ -13,7 +13,7 @@
 namespace kelvo::ui {
 
 ParamListViews::ParamListViews(QWidget* root, app::ControllerState& state, app::PinsHost& pins,
-                               const app::MacroValues* macros, app::ListHost& outer, ControlOwner* controls,
+                               const app::MacroValues* macros, app::ListOuter& outer, ControlOwner* controls,
                                HintLayer* hints, KelvoController* controller, app::shell::Clock& clock)
     : link_(std::make_unique<ParamListLink>(state, pins, macros, &outer, clock)) {
     link_->setControls(controls);

@@ -25,7 +25,7 @@ public:
     // `controls` hears the rows' knob gestures, `hints` shows what their marks explain; the glide
     // takes its time from `clock`.
     ParamListViews(QWidget* root, app::ControllerState& state, app::PinsHost& pins, const app::MacroValues* macros,
-                   app::ListHost& outer, ControlOwner* controls = nullptr, HintLayer* hints = nullptr,
+                   app::ListOuter& outer, ControlOwner* controls = nullptr, HintLayer* hints = nullptr,
                    KelvoController* controller = nullptr, app::shell::Clock& clock = app::shell::steadyClock());
     ~ParamListViews() override;
 

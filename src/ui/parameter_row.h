@@ -25,56 +25,53 @@ namespace kelvo::ui {
 class ParamRow;
 
 // The sound controller's side of the parameter list: its fields and the messages of the rows and
-// the list document. Every answer defaults to "nothing there".
+// the list document.
 class ParamListOwner : public ControlOwner {
 public:
     // Rows.
-    virtual void listShowMacro(std::uint32_t) {}
-    virtual void listShowBlocker(const QString&) {}
-    virtual void listEditValue(int, QMouseEvent*) {}
-    virtual void listTogglePin(int) {}
-    virtual void listStep(int) {}
-    virtual void adjustKnob(std::int64_t, int, bool) {}
-    virtual QString listChainText(std::uint32_t) { return {}; }
-    virtual void listExplainChain(ParamRow*) {}
-    virtual void listExplainBlocker(const QString&, ParamRow*) {}
-    virtual bool hintNear(const QString&, const QWidget*) { return false; }
-    virtual void hideHint() {}
+    virtual void listShowMacro(std::uint32_t) = 0;
+    virtual void listShowBlocker(const QString&) = 0;
+    virtual void listEditValue(int, QMouseEvent*) = 0;
+    virtual void listTogglePin(int) = 0;
+    virtual void listStep(int) = 0;
+    virtual void adjustKnob(std::int64_t, int, bool) = 0;
+    virtual QString listChainText(std::uint32_t) = 0;
+    virtual void listExplainChain(ParamRow*) = 0;
+    virtual void listExplainBlocker(const QString&, ParamRow*) = 0;
+    virtual bool hintNear(const QString&, const QWidget*) = 0;
+    virtual void hideHint() = 0;
     // The field editor of the list's search field has the keys.
-    virtual bool searchFieldFocused() { return false; }
+    virtual bool searchFieldFocused() = 0;
 
     // The list document's reads.
-    virtual const std::vector<ListRow>& listRows() {
-        static const std::vector<ListRow> none;
-        return none;
-    }
-    virtual int listCursor() { return -1; }
-    virtual int listDragFrom() { return -1; }
-    virtual int listDragTo() { return -1; }
-    virtual double listPinX() { return 0; }
-    virtual double listSliderX() { return 104; }
-    virtual int macroLit() { return -1; }
-    virtual bool macroOpen(int /*track*/, const std::string& /*macro*/) { return false; }
-    virtual int track() { return 0; }
-    virtual int bus() { return -1; }
-    virtual double listTop(int) { return 0; }
-    virtual double listRowHeight(int) { return 24; }
-    virtual int listRowAt(double) { return -1; }
-    virtual int listGroupState(int) { return -1; }
+    virtual const std::vector<ListRow>& listRows() = 0;
+    virtual int listCursor() = 0;
+    virtual int listDragFrom() = 0;
+    virtual int listDragTo() = 0;
+    virtual double listPinX() = 0;
+    virtual double listSliderX() = 0;
+    virtual int macroLit() = 0;
+    virtual bool macroOpen(int track, const std::string& macro) = 0;
+    virtual int track() = 0;
+    virtual int bus() = 0;
+    virtual double listTop(int) = 0;
+    virtual double listRowHeight(int) = 0;
+    virtual int listRowAt(double) = 0;
+    virtual int listGroupState(int) = 0;
     // The list knob n (2200 + n), or none.
-    virtual ParamRow* listKnob(int) { return nullptr; }
+    virtual ParamRow* listKnob(int) = 0;
 
     // The list document's messages.
-    virtual void listToggleGroup(int) {}
-    virtual void listHandleBegin(int) {}
-    virtual void listHandleMove(double) {}
-    virtual void listHandleEnd(bool) {}
-    virtual void addMacro() {}
-    virtual void toggleMacroTable(int) {}
-    virtual void listHighlight(int) {}
-    virtual void listChoose(int) {}
+    virtual void listToggleGroup(int) = 0;
+    virtual void listHandleBegin(int) = 0;
+    virtual void listHandleMove(double) = 0;
+    virtual void listHandleEnd(bool) = 0;
+    virtual void addMacro() = 0;
+    virtual void toggleMacroTable(int) = 0;
+    virtual void listHighlight(int) = 0;
+    virtual void listChoose(int) = 0;
     // Scrolls the list toward the pointer during a handle drag.
-    virtual void autoscroll(QMouseEvent*) {}
+    virtual void autoscroll(QMouseEvent*) = 0;
 };
 
 class ParamRow : public Knob, public TipParts {

@@ -51,7 +51,7 @@ public:
     QColor dotColor() const;
     QString accessibilityValue() const;
     // The accessibility press; a plain record control does nothing.
-    virtual bool accessibilityPress() { return false; }
+    virtual bool accessibilityPress() = 0;
 
 protected:
     void paintEvent(QPaintEvent*) override;

@@ -19,35 +19,29 @@ namespace kelvo::ui {
 
 using BrowserItem = app::BrowserItem;
 
-// The sound controller's side of the browser; every answer defaults to a closed browser.
+// The sound controller's side of the browser.
 class BrowserOwner : public QObject {
 public:
-    virtual int browserKind() { return 0; }
-    virtual int browserRole() { return 0; }
-    virtual int browserRow() { return -1; }
-    virtual bool browserFocusGroups() { return false; }
-    virtual const std::vector<BrowserItem>& browserItems() {
-        static const std::vector<BrowserItem> none;
-        return none;
-    }
-    virtual const std::vector<app::BrowserHead>& browserHeads() {
-        static const std::vector<app::BrowserHead> none;
-        return none;
-    }
-    virtual bool browserClosest() { return false; }
-    virtual int browserRoleCount() { return 10; }
-    virtual int browserGroupAt(int position) { return position; }
-    virtual std::string browserRoleTitle(int) { return {}; }
-    virtual std::string browserQuery() { return {}; }
+    virtual int browserKind() = 0;
+    virtual int browserRole() = 0;
+    virtual int browserRow() = 0;
+    virtual bool browserFocusGroups() = 0;
+    virtual const std::vector<BrowserItem>& browserItems() = 0;
+    virtual const std::vector<app::BrowserHead>& browserHeads() = 0;
+    virtual bool browserClosest() = 0;
+    virtual int browserRoleCount() = 0;
+    virtual int browserGroupAt(int position) = 0;
+    virtual std::string browserRoleTitle(int role) = 0;
+    virtual std::string browserQuery() = 0;
     virtual int browserLineOfRow(int item) { return browserClosest() ? item + 1 : item; }
-    virtual int browserRowAtLine(int) { return -1; }
-    virtual int browserTrackRow() { return -1; }
+    virtual int browserRowAtLine(int) = 0;
+    virtual int browserTrackRow() = 0;
 
-    virtual void browserSave() {}
-    virtual void browserFocus(bool) {}
-    virtual void browserChooseRole(int) {}
-    virtual void browserHighlight(int, bool) {}
-    virtual void closeBrowser(bool) {}
+    virtual void browserSave() = 0;
+    virtual void browserFocus(bool) = 0;
+    virtual void browserChooseRole(int) = 0;
+    virtual void browserHighlight(int, bool) = 0;
+    virtual void closeBrowser(bool) = 0;
 };
 
 class BrowserView : public OverlaySurface {

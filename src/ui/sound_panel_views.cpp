@@ -51,10 +51,12 @@ public:
     int browserRow() override { return ok() ? link().browser().row : -1; }
     bool browserFocusGroups() override { return ok() && link().browser().focusGroups; }
     const std::vector<BrowserItem>& browserItems() override {
-        return ok() ? link().browser().items : BrowserOwner::browserItems();
+        static const std::vector<BrowserItem> none;
+        return ok() ? link().browser().items : none;
     }
     const std::vector<app::BrowserHead>& browserHeads() override {
-        return ok() ? link().browser().heads : BrowserOwner::browserHeads();
+        static const std::vector<app::BrowserHead> none;
+        return ok() ? link().browser().heads : none;
     }
     bool browserClosest() override { return ok() && link().browser().closest; }
     int browserRoleCount() override { return app::browserRoleCount(ok() && link().phraseSuggests()); }

@@ -329,6 +329,10 @@ void WidgetKit::setScrubLabelText(QWidget* label, const std::string& text) {
     if (auto* l = dynamic_cast<ScrubLabel*>(label)) l->setText(QString::fromStdString(text));
 }
 
+void WidgetKit::setScrubLabelInk(QWidget* label, int ink) {
+    if (auto* l = dynamic_cast<ScrubLabel*>(label)) l->setInk(ink);
+}
+
 QWidget* WidgetKit::pianoKeys(app::ControllerState& state, app::KeyboardHost& host) {
     auto* made = new PianoView(state, host, root());
     made->resize(0, 0);
@@ -390,7 +394,7 @@ std::unique_ptr<app::SoundViews> WidgetKit::soundViews(KelvoController& controll
 }
 
 std::unique_ptr<app::ListViews> WidgetKit::listViews(app::ControllerState& state, app::PinsHost& pins,
-                                                     const app::MacroValues* macros, app::ListHost& host) {
+                                                     const app::MacroValues* macros, app::ListOuter& host) {
     if (!root()) return nullptr;
     return std::make_unique<ParamListViews>(root(), state, pins, macros, host, owner_.get(),
                                             window_ ? &window_->shell().hints() : nullptr, controller_, clock_);

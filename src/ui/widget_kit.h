@@ -73,12 +73,13 @@ public:
     bool pianoNoteHeld(QWidget* keys) override;
     std::unique_ptr<app::SoundViews> soundViews(KelvoController& controller) override;
     std::unique_ptr<app::ListViews> listViews(app::ControllerState& state, app::PinsHost& pins,
-                                              const app::MacroValues* macros, app::ListHost& host) override;
+                                              const app::MacroValues* macros, app::ListOuter& host) override;
     app::shell::Rect listRowPart(QWidget* row, int part) override;
     MadeBoard board(app::ControllerState& state, app::ArrangeFields& fields, bool& follow) override;
     QWidget* trackDropMarker() override;
     QWidget* scrubLabel(const std::string& text, int tag) override;
     void setScrubLabelText(QWidget* label, const std::string& text) override;
+    void setScrubLabelInk(QWidget* label, int ink) override;
     QWidget* notePanel(app::NoteCells& cells) override;
     void placeNotePanel(QWidget* panel, const app::shell::Rect& row) override;
     void refreshNotePanel(QWidget* panel) override;

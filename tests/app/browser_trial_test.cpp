@@ -47,6 +47,11 @@ struct TrialFakeHost : TrialHost {
         calls.push_back("form " + text + " " + std::to_string(kind));
     }
     void beep() override { calls.push_back("beep"); }
+    void cancelPreviewRetry() override {}
+    void cancelRollGesture() override {}
+    void clearNoteSelection() override {}
+    void showRegister(int centre) override { calls.push_back("register " + std::to_string(centre)); }
+    void draftOriginalInto(Project&) override {}
 };
 
 BrowserItem padItem(const std::string& name, float cutoff) {

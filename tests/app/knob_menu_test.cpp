@@ -51,6 +51,13 @@ struct Host : TouchHost, LockHost, KnobHost {
     void toggleMap(int m) override { calls.push_back("map" + std::to_string(m)); }
     void setMacroBipolar(int m, bool on) override { calls.push_back("bipolar" + std::to_string(m) + (on ? "+" : "-")); }
     void removeMacro(int m) override { calls.push_back("remove" + std::to_string(m)); }
+    bool ownCommands(int slot) const override { return slot < kDraftKnobFirst || slot > kDraftKnobLast; }
+    void endRename() override { calls.push_back("endRename"); }
+    void renameMacro(int m) override { calls.push_back("rename" + std::to_string(m)); }
+    void refresh() override {}
+    void knobHint(const std::string& text, int kind) override { hints.emplace_back(text, kind); }
+    void followRecordedKnob(int) override {}
+    void cancelScrubs() override {}
 };
 
 struct Rig {
@@ -125,7 +132,9 @@ TEST(KnobCommands, MacroAndPinKnobsGetTheirOwnCommands) {
     r.commands.knobMenuAction(5 * 8 + 5);
     r.commands.knobMenuAction(5 * 8 + 7);
     r.commands.knobMenuAction(2472 * 8 + 6);
-    EXPECT_EQ(r.host.calls, (std::vector<std::string>{"map0", "bipolar0+", "remove0", "unpin"}));
+    // Each action commits a Track name being renamed first.
+    EXPECT_EQ(r.host.calls, (std::vector<std::string>{"endRename", "map0", "endRename", "bipolar0+", "endRename",
+                                                      "remove0", "endRename", "unpin"}));
     r.state->bus = 0;
     EXPECT_EQ(r.titles(5).size(), 2u) << "a bus has no Macros";
     EXPECT_EQ(r.titles(2472).back(), "Unpin");

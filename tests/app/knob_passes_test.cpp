@@ -56,6 +56,8 @@ struct Host : TouchHost, PassHost {
     void showRecordedLane(int target) override { shownLanes.push_back(target); }
     void followRecordedKnob(int target) override { passes->followRecordedKnob(target); }
     void drainRecordedNotes() override { order.push_back("drain"); }
+    void cancelScrubs() override {}
+    void refresh() override {}
 };
 
 struct Rig {

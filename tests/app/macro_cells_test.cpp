@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "quiet_hosts.h"
 #include "app/macro_cells.h"
 #include "app/macro_values.h"
 #include "display/core/display.h"
@@ -27,7 +28,7 @@ constexpr int kMelodic = 1;
 
 struct CellsRig {
     std::unique_ptr<ControllerState> state = std::make_unique<ControllerState>();
-    MacroHost host;
+    quiet::QuietMacroHost host;
     MacroValues values{*state, host};
     CellsRig() {
         state->resetSelection();

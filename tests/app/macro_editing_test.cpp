@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "quiet_hosts.h"
 #include "app/macro_editing.h"
 #include "app/macro_values.h"
 #include "app/map_mode.h"
@@ -25,10 +26,10 @@ constexpr int kMelodic = 1;
 
 const param::Info& row(const char* key) { return *param::find(key); }
 
-struct Values : MacroHost {};
-struct Map : MapHost {};
-struct Pins : PinsHost {};
-struct List : ListHost {
+struct Values : quiet::QuietMacroHost {};
+struct Map : quiet::QuietMapHost {};
+struct Pins : quiet::QuietPinsHost {};
+struct List : quiet::QuietListHost {
     const preset::Preset* trackPreset(const Track&) override { return nullptr; }
 };
 
@@ -49,6 +50,9 @@ struct Host : MacroEditHost {
         renamePin = p;
     }
     int pinShowing(int) const override { return pin; }
+    void cancelRollGesture() override {}
+    void endRename() override {}
+    void refresh() override {}
 };
 
 struct Rig {

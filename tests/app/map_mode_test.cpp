@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "quiet_hosts.h"
 #include "app/macro_values.h"
 #include "app/map_mode.h"
 #include "files/offline_render.h"
@@ -29,7 +30,7 @@ constexpr int kMelodic = 1;
 
 int code(const char* key) { return knobs::codeOf(*param::find(key)); }
 
-struct Values : MacroHost {
+struct Values : quiet::QuietMacroHost {
     ControllerState* state = nullptr;
     float ownValue(int c) const override { return knobs::trackValue(state->project, state->track, state->pad, c); }
 };
@@ -46,6 +47,8 @@ struct Host : MapHost {
     bool knobsRecording() const override { return recording; }
     int currentKnob() const override { return current; }
     void setCurrentKnob(int c) override { current = c; }
+    void cancelRollGesture() override {}
+    void refresh() override {}
 };
 
 struct Rig {

@@ -25,6 +25,7 @@ struct PinsFakeHost : PinsHost {
     }
     void eqHint(const std::string& text, int kind) override { hints.push_back(text + " @eq " + std::to_string(kind)); }
     bool listOpen() override { return open; }
+    void cancelRollGesture() override {}
 };
 
 struct PinsRig {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "quiet_hosts.h"
 #include "app/parameter_list_model.h"
 #include "model/registry.h"
 #include "sound/knobs.h"
@@ -22,7 +23,7 @@ namespace parameter_list_model_test {
 
 constexpr int kMelodic = 1;
 
-struct Host : ListHost {
+struct Host : quiet::QuietListHost {
     ControllerState* state = nullptr;
     preset::Preset reference;
     bool hasReference = true;
@@ -56,6 +57,8 @@ struct Pins : PinsHost {
         hints.push_back(std::to_string(kind) + text);
     }
     bool listOpen() override { return true; }
+    void eqHint(const std::string&, int) override {}
+    void cancelRollGesture() override {}
 };
 
 const param::Info* Host::info(int tag) const {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "quiet_hosts.h"
 #include "app/parameter_list_model.h"
 #include "model/defaults.h"
 #include "model/names.h"
@@ -21,7 +22,7 @@ namespace kelvo::app {
 namespace parameter_list_slots_test {
 
 // No reference sound: nothing reads as changed, so no row moves to a CHANGED section.
-struct Host : ListHost {
+struct Host : quiet::QuietListHost {
     const preset::Preset* trackPreset(const Track&) override { return nullptr; }
 };
 
@@ -68,7 +69,7 @@ TEST(ParameterListSlots, TheLargestSoundsKeepEveryRowWithinThe256Slots) {
             pins::setKeys(t, keys);
         }
         Host host;
-        PinsHost pins;
+        quiet::QuietPinsHost pins;
         ParameterList list(*state, host, pins);
         list.open = true;
         list.refreshList();

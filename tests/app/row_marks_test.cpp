@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "quiet_hosts.h"
 #include "app/macro_values.h"
 #include "app/parameter_list_model.h"
 #include "app/row_marks.h"
@@ -19,9 +20,9 @@ namespace row_marks_test {
 
 constexpr int kMelodic = 1;
 
-struct Values : MacroHost {};
-struct Pins : PinsHost {};
-struct List : ListHost {
+struct Values : quiet::QuietMacroHost {};
+struct Pins : quiet::QuietPinsHost {};
+struct List : quiet::QuietListHost {
     std::vector<std::string> hints;
     int cleared = 0;
     const preset::Preset* trackPreset(const Track&) override { return nullptr; }

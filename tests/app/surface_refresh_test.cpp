@@ -136,6 +136,10 @@ TEST(SurfaceRefresh, BusTitlesAskForALayoutOnlyWhenAFilledTitleChanges) {
 TEST(SurfaceRefresh, MoveRowsTitlesAndIcons) {
     SurfaceRig rig;
     struct Host : MoveHost {
+        void hint(const std::string&, int, int) override {}
+        void rollHint(const std::string&, int) override {}
+        void beep() override {}
+        void openMove(int) override {}
     } host;
     ASSERT_EQ(addMove(*rig.state, host), 0);
     // The rows still hide slot 0: its visibility no longer matches its use.

@@ -67,33 +67,6 @@ TEST(TypedValues, NoteNamesReadAsPitches) {
     for (const auto& [text, pitch] : cases) EXPECT_EQ(pitchOfName(text), pitch) << '"' << text << '"';
 }
 
-TEST(TypedValues, SpeedRatios) {
-    const std::pair<const char*, std::optional<double>> cases[] = {
-        {"1/2", 0.5},
-        {"\u00BD", 0.5},
-        {"x2", 2},
-        {"3:2", 1.5},
-        {"0.2", std::nullopt},
-        {"4.0000000001", 4},
-        {"2/0", std::nullopt},
-        {"1,5", 1.5},
-        {"2\u00D7", 2},
-        {"0.333", 0.33},
-        {"", std::nullopt},
-        {"x", std::nullopt},
-        {"fast", std::nullopt},
-        {"1/2/3", std::nullopt},
-        {"/2", std::nullopt},
-        {"-1/-2", std::nullopt},
-        {"inf", std::nullopt},
-    };
-    for (const auto& [text, expected] : cases) {
-        double v = -1;
-        const bool ok = parseSpeedFactor(text, v);
-        EXPECT_EQ(ok ? std::optional<double>(v) : std::nullopt, expected) << '"' << text << '"';
-    }
-}
-
 // The first registry row that fits.
 template <typename Fits>
 const param::Info* rowWhere(Fits fits) {

@@ -121,6 +121,33 @@ public:
     void showField(int index, const std::string& text) override {
         if (index >= 0 && index < 4) shown[static_cast<std::size_t>(index)] = text;
     }
+    // The rest answers as a controller with no window, device, browser or recorder under way.
+    void setTakeClick(bool) override {}
+    double outputLatency() const override { return 0; }
+    bool samplerRecording() const override { return false; }
+    void chooseAudioFile(std::function<void(const std::string&)>) override {}
+    void storePhraseClick(bool) override {}
+    void refresh() override {}
+    void layoutInstrument() override {}
+    void fitInsertedNotes(int) override {}
+    void endGesturesForOpening() override {}
+    void abortDraftFields() override {}
+    void browserModeEnded() override {}
+    Project* browserBefore() override { return nullptr; }
+    void closeBrowserKeepingSound() override {}
+    void revealStep(int) override {}
+    void clearNoteSelection() override {}
+    void setEditorPattern(int track, int pattern) override {
+        editor.track = track;
+        editor.pattern = pattern;
+    }
+    bool recordNotes() const override { return false; }
+    void restoreUnsavedMark() override {}
+    void markTransportStopped() override {}
+    bool backgroundQA() const override { return false; }
+    void panelModeSwitched() override { ++modeSwitches; }
+    bool panelHasKeys() override { return keysInPanel; }
+    void focusRoll() override { ++rollFocused; }
 
     int addMelodicTrackAfter(int after) override {
         if (!freeTrack) return -1;
@@ -189,6 +216,9 @@ public:
     double clock = 0;
     std::vector<ShownHint> hints;
     int beeps = 0;
+    int modeSwitches = 0;  // the panel switched its mode
+    bool keysInPanel = false;  // what panelHasKeys answers
+    int rollFocused = 0;
     std::vector<std::string> fields;
     std::array<std::string, 4> shown{};
     bool freeTrack = false;

@@ -30,20 +30,25 @@ TEST(DraftFieldNumber, ReadsANumberWithOptionalUnitWords) {
     }
 }
 
+// The one reading of a typed speed, for the Draft's SPEED and the registry's speed rows alike: the
+// range is asked of the value typed, before it is rounded to hundredths.
 TEST(DraftFieldNumber, SpeedRatiosInTheirForms) {
     struct Case {
         const char* text;
         std::optional<double> ratio;
     } cases[] = {
-        {"1", 1},        {"2x", 2},        {"x2", 2},           {"1.5 \u00d7", 1.5}, {"0,5", 0.5},
-        {"\u00bd", 0.5}, {"1\u00bd", 1.5}, {"3/4", 0.75},       {"1:3", 0.33},       {" 1 . 234 ", 1.23},
-        {"0.25", 0.25},  {"4", 4},         {"4.2", {}},         {"0.2", {}},         {"1/0", {}},
-        {"", {}},        {"fast", {}},     {"1.50\u00d7", 1.5}, {"-1", {}},          {"2xx", {}},
+        {"1", 1},          {"2x", 2},           {"x2", 2},           {"1.5 \u00d7", 1.5},    {"0,5", 0.5},
+        {"1,5", 1.5},      {"\u00bd", 0.5},     {"1/2", 0.5},        {"3:2", 1.5},           {"3/4", 0.75},
+        {"1:3", 0.33},     {" 1 . 234 ", 1.23}, {"0.333", 0.33},     {"2\u00D7", 2},         {"1.50\u00d7", 1.5},
+        {"2xx", 2},        {"0.25", 0.25},      {"4", 4},            {"4.0000000001", 4},    {"0.2499999995", 0.25},
+        {"4.004", {}},     {"0.246", {}},       {"4.2", {}},         {"0.2", {}},            {"1\u00bd", {}},
+        {"1/0", {}},       {"2/0", {}},         {"-1/-2", {}},       {"1/2/3", {}},          {"/2", {}},
+        {"-1", {}},        {"", {}},            {"x", {}},           {"fast", {}},           {"inf", {}},
     };
     for (const Case& c : cases) {
         double v = -999;
         const bool ok = parseSpeedFactor(c.text, v);
-        EXPECT_EQ(ok, c.ratio.has_value()) << c.text;
+        EXPECT_EQ(ok, c.ratio.has_value()) << '"' << c.text << '"';
         if (c.ratio && ok) {
             EXPECT_NEAR(v, *c.ratio, 1e-12) << c.text;
         }

@@ -17,6 +17,18 @@ using uitest::uiMouse;
 // The graph's questions as the recording owner hears them, in the graph's own words.
 class EqOwner : public uitest::WidgetRecordingOwner {
 public:
+    // The graph's owner holds no scrub cells.
+    bool scrubEnabled(std::int64_t) override { return false; }
+    bool scrubDim(std::int64_t) override { return false; }
+    std::string scrubCaption(std::int64_t) override { return {}; }
+    std::string scrubValue(std::int64_t) override { return {}; }
+    ui::ScrubBar scrubBar(std::int64_t) override { return {}; }
+    bool scrubTyping(std::int64_t) override { return false; }
+    void scrubBegin(std::int64_t) override {}
+    void scrubDrag(std::int64_t, double, bool) override {}
+    void scrubEnd(std::int64_t) override {}
+    void scrubReset(std::int64_t) override {}
+    void scrubStep(std::int64_t, int, bool) override {}
     bool eqBegin(int band) override {
         calls.push_back("begin " + std::to_string(band));
         return accept;

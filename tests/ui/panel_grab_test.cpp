@@ -76,6 +76,32 @@ public:
     int macroLit() override { return 0; }
     int listDragFrom() override { return 0; }
     int listDragTo() override { return 1; }
+    // A picture only: nothing is clicked, typed or pinned.
+    void listShowMacro(std::uint32_t) override {}
+    void listShowBlocker(const QString&) override {}
+    void listEditValue(int, QMouseEvent*) override {}
+    void listTogglePin(int) override {}
+    void listStep(int) override {}
+    void adjustKnob(std::int64_t, int, bool) override {}
+    QString listChainText(std::uint32_t) override { return {}; }
+    void listExplainChain(ui::ParamRow*) override {}
+    void listExplainBlocker(const QString&, ui::ParamRow*) override {}
+    bool hintNear(const QString&, const QWidget*) override { return false; }
+    void hideHint() override {}
+    bool searchFieldFocused() override { return false; }
+    bool macroOpen(int, const std::string&) override { return false; }
+    int track() override { return 0; }
+    int bus() override { return -1; }
+    ui::ParamRow* listKnob(int) override { return nullptr; }
+    void listToggleGroup(int) override {}
+    void listHandleBegin(int) override {}
+    void listHandleMove(double) override {}
+    void listHandleEnd(bool) override {}
+    void addMacro() override {}
+    void toggleMacroTable(int) override {}
+    void listHighlight(int) override {}
+    void listChoose(int) override {}
+    void autoscroll(QMouseEvent*) override {}
 
     std::vector<ui::ListRow> rows;
 };
@@ -95,7 +121,19 @@ public:
     const std::vector<ui::BrowserItem>& browserItems() override { return items; }
     std::string browserRoleTitle(int group) override { return "ROLE " + std::to_string(group); }
     int browserTrackRow() override { return 0; }
+    const std::vector<app::BrowserHead>& browserHeads() override { return heads; }
+    bool browserClosest() override { return false; }
+    int browserRoleCount() override { return 10; }
+    int browserGroupAt(int position) override { return position; }
+    std::string browserQuery() override { return {}; }
+    int browserRowAtLine(int line) override { return line >= 0 && line < int(items.size()) ? line : -1; }
+    void browserSave() override {}
+    void browserFocus(bool) override {}
+    void browserChooseRole(int) override {}
+    void browserHighlight(int, bool) override {}
+    void closeBrowser(bool) override {}
     std::vector<ui::BrowserItem> items;
+    std::vector<app::BrowserHead> heads;
 };
 
 struct Owners {

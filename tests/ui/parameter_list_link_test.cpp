@@ -19,7 +19,12 @@
 namespace kelvo {
 namespace parameter_list_link_test {
 
-struct Pins : app::PinsHost {};
+struct Pins : app::PinsHost {
+    void pinHint(const std::string&, const std::string&, int) override {}
+    void eqHint(const std::string&, int) override {}
+    void cancelRollGesture() override {}
+    bool listOpen() override { return false; }
+};
 
 struct LinkScene {
     struct App {

@@ -29,10 +29,15 @@
 namespace kelvo {
 namespace parameter_list_rows_test {
 
-struct Pins : app::PinsHost {};
+struct Pins : app::PinsHost {
+    void pinHint(const std::string&, const std::string&, int) override {}
+    void eqHint(const std::string&, int) override {}
+    void cancelRollGesture() override {}
+    bool listOpen() override { return false; }
+};
 
 // The controller's side: the tips it answers and what the list asks of it.
-struct Outer : app::ListHost {
+struct Outer : app::ListOuter {
     std::string inactive;
     std::string value = "CUTOFF\nType a value.";
     std::vector<std::pair<int, int>> tagged;
@@ -46,6 +51,24 @@ struct Outer : app::ListHost {
     std::string valueTip(int) override { return value; }
     void takeKeys() override { ++keysTaken; }
     void editorTagged(int before, int after, app::TaggedControl*) override { tagged.emplace_back(before, after); }
+    // The rest answers as a controller with nothing under way.
+    std::vector<preset::Entry> presets() override { return {}; }
+    std::vector<app::ListSample> samples() override { return {}; }
+    void refreshRow(int) override {}
+    void highlighted(int) override {}
+    void rowHint(const std::string&, int, int) override {}
+    void searchHint(const std::string&, int) override {}
+    void searchCleared() override {}
+    void hideHint() override {}
+    void listClosed(bool) override {}
+    void applyPreset(const preset::Preset&) override {}
+    void putSample(const app::ListSample&) override {}
+    void addMacro() override {}
+    bool parameterEnabled(int) override { return true; }
+    double parameter(int) override { return 0; }
+    void setParameter(int, double) override {}
+    void knobTouched(int) override {}
+    void cancelRollGesture() override {}
 };
 
 struct FakeClock : app::shell::Clock {

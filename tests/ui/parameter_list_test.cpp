@@ -86,6 +86,23 @@ public:
     void listHighlight(int r) override { calls.push_back("highlight " + std::to_string(r)); }
     void listChoose(int r) override { calls.push_back("choose " + std::to_string(r)); }
     void autoscroll(QMouseEvent*) override { calls.push_back("autoscroll"); }
+    // The rows' own messages: none of them reaches the document.
+    void listShowMacro(std::uint32_t) override {}
+    void listShowBlocker(const QString&) override {}
+    void listEditValue(int, QMouseEvent*) override {}
+    void listTogglePin(int) override {}
+    void listStep(int) override {}
+    void adjustKnob(std::int64_t, int, bool) override {}
+    QString listChainText(std::uint32_t) override { return {}; }
+    void listExplainChain(ui::ParamRow*) override {}
+    void listExplainBlocker(const QString&, ui::ParamRow*) override {}
+    bool hintNear(const QString&, const QWidget*) override { return false; }
+    void hideHint() override {}
+    bool searchFieldFocused() override { return false; }
+    double listSliderX() override { return 104; }
+    int macroLit() override { return -1; }
+    bool macroOpen(int, const std::string&) override { return false; }
+    int track() override { return 0; }
 
     std::vector<ui::ListRow> rows;
     std::vector<std::string> calls;

@@ -62,7 +62,34 @@ public:
         return true;
     }
     void labelDoubleClicked(std::int64_t code) override { calls.push_back("reset " + std::to_string(code)); }
+    // The list document's side: a closed list with nothing dragged.
+    bool searchFieldFocused() override { return false; }
+    const std::vector<app::ListRow>& listRows() override { return rows; }
+    int listCursor() override { return -1; }
+    int listDragFrom() override { return -1; }
+    int listDragTo() override { return -1; }
+    double listPinX() override { return 0; }
+    double listSliderX() override { return 104; }
+    int macroLit() override { return -1; }
+    bool macroOpen(int, const std::string&) override { return false; }
+    int track() override { return 0; }
+    int bus() override { return -1; }
+    double listTop(int) override { return 0; }
+    double listRowHeight(int) override { return 24; }
+    int listRowAt(double) override { return -1; }
+    int listGroupState(int) override { return -1; }
+    ui::ParamRow* listKnob(int) override { return nullptr; }
+    void listToggleGroup(int) override {}
+    void listHandleBegin(int) override {}
+    void listHandleMove(double) override {}
+    void listHandleEnd(bool) override {}
+    void addMacro() override {}
+    void toggleMacroTable(int) override {}
+    void listHighlight(int) override {}
+    void listChoose(int) override {}
+    void autoscroll(QMouseEvent*) override {}
 
+    std::vector<app::ListRow> rows;
     std::vector<std::string> calls;
     std::vector<double> values;
     bool open = false;

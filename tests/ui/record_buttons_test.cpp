@@ -26,7 +26,7 @@ TEST(RecordButton, CueRedrawsWhileItPopsInAndClearingBringsTheDotBack) {
     uitest::uiApp();
     uitest::CueClockScope clock;
     uitest::ShownWindow window;
-    auto* record = new Counted<ui::RecordButton>("Sing", &window);
+    auto* record = new Counted<uitest::PlainRecord>("Sing", &window);
     record->setGeometry(10, 10, 90, 28);
     record->setArmed(true);
     record->show();
@@ -53,7 +53,7 @@ TEST(RecordButton, ArmedWaitDrawsTheIconInPlaceOfTheDotAndRecordingAlwaysTheDot)
     uitest::UiLightScope dark(false);
     uitest::CueClockScope clock;
     uitest::PanelBackdrop backdrop({90, 28});
-    ui::RecordButton record("Sing", &backdrop);
+    uitest::PlainRecord record("Sing", &backdrop);
     record.setGeometry(0, 0, 90, 28);
     const QImage idle = uitest::grabWidget(backdrop);
     EXPECT_TRUE(near(idle.pixelColor(15, 14), ui::themeGray(0.45, 1).now(), 8)) << "the gray dot";
@@ -80,7 +80,7 @@ TEST(RecordButton, ReducedMotionDrawsTheCueAtOnceAtFullSize) {
     uitest::UiLightScope dark(false);
     uitest::CueClockScope clock;
     uitest::PanelBackdrop backdrop({90, 28});
-    ui::RecordButton record("Sing", &backdrop);
+    uitest::PlainRecord record("Sing", &backdrop);
     record.setGeometry(0, 0, 90, 28);
     record.setArmed(true);
     record.setCue(3);

@@ -49,8 +49,14 @@ public:
         row = item;
     }
     void closeBrowser(bool keep) override { calls.push_back(keep ? "close keep" : "close undo"); }
+    bool browserFocusGroups() override { return false; }
+    const std::vector<app::BrowserHead>& browserHeads() override { return heads; }
+    bool browserClosest() override { return false; }
+    int browserRoleCount() override { return 10; }
+    int browserGroupAt(int position) override { return position; }
 
     std::vector<ui::BrowserItem> items;
+    std::vector<app::BrowserHead> heads;
     std::vector<std::string> calls;
     std::string query;
     int kind = 1, role = 3, row = -1;

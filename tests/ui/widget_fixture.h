@@ -20,6 +20,12 @@
 
 namespace kelvo::uitest {
 
+// A record control that no owner presses: the dot and the cue alone, as the Sing button draws them.
+struct PlainRecord : ui::RecordButton {
+    using RecordButton::RecordButton;
+    bool accessibilityPress() override { return false; }
+};
+
 class WidgetRecordingOwner : public ui::WidgetOwner {
 public:
     int visibleBar() const override { return bar; }

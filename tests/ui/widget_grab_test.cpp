@@ -113,7 +113,7 @@ std::vector<GrabCase> grabCases() {
         {"record_button_wait",
          {90, 28},
          [](QWidget* p, Owner&) {
-             auto* r = new ui::RecordButton("Record", p);
+             auto* r = new uitest::PlainRecord("Record", p);
              r->setArmed(true);
              r->setCue(-1);
              return r;
