@@ -62,11 +62,13 @@ constexpr int kSnapshotNames = 10000;  // same-second snapshots of one project b
 // Writes the snapshot completely beside the folder, then links it in under the first free name:
 // link never replaces anything, so a name taken meanwhile (by another writer, or any entry at all)
 // moves on to the next instead of failing. `path` receives the name linked.
-int keepCopy(const std::string& bytes, const std::filesystem::path& folder, const std::string& base,
+int keepCopy(const std::string& bytes, mode_t mode, const std::filesystem::path& folder, const std::string& base,
              std::string& path) {
     std::string temporary;
     int fd = -1;
     if (const int error = createTemporaryFor((folder / base).string(), temporary, fd)) return error;
+    // A copy is no more readable than the file it keeps.
+    ::fchmod(fd, mode & 0777);
     int error = writeAllTo(fd, bytes.data(), bytes.size());
     if (error == 0 && ::fsync(fd) != 0) error = errno;
     if (::close(fd) != 0 && error == 0) error = errno;
@@ -75,7 +77,7 @@ int keepCopy(const std::string& bytes, const std::filesystem::path& folder, cons
         if (::link(temporary.c_str(), path.c_str()) == 0) break;
         if (errno != EEXIST || n == kSnapshotNames) error = errno;
     }
-    ::unlink(temporary.c_str());
+    discardTemporary(temporary);
     if (error == 0) syncFolderOf(path);
     return error;
 }
@@ -89,8 +91,9 @@ std::string snapshotOf(const std::string& destination) {
         throw fileError("write_failed", "Cannot create " + folder.string(), "");
     std::string bytes;
     std::string path;
-    int failure = readWhole(destination, bytes);
-    if (failure == 0) failure = keepCopy(bytes, folder, stemOf(destination) + "-" + timeStamp(), path);
+    struct stat status {};
+    int failure = ::stat(destination.c_str(), &status) == 0 ? readWhole(destination, bytes) : errno;
+    if (failure == 0) failure = keepCopy(bytes, status.st_mode, folder, stemOf(destination) + "-" + timeStamp(), path);
     if (failure != 0)
         throw fileError("write_failed", "Cannot keep a snapshot of " + destination + ": " + systemError(failure), "");
     return path;
@@ -130,11 +133,14 @@ std::string writeProject(const Project& project, const std::string& destination)
         // the rename would replace a device node or a dangling link instead of writing through it.
         if (!isRegularFile(destination))
             throw fileError("write_failed", "Cannot save " + destination + ": not a regular file", "");
-        snapshot = snapshotOf(destination);
+        // A new file that another writer created meanwhile is refused at the rename: no snapshot.
+        if (!mustBeNew(destination)) snapshot = snapshotOf(destination);
     }
     std::string error;
-    if (!saveProject(project, destination, error))
+    if (!saveProject(project, destination, error)) {
+        refuseIfTaken(destination);
         throw fileError("write_failed", "Cannot save " + destination + ": " + error, "");
+    }
     return snapshot;
 }
 
