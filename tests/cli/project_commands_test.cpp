@@ -450,6 +450,29 @@ TEST_F(ProjectCommands, ParallelInPlaceEditsAllLand) {
     EXPECT_EQ(folderNames(dir.path()), (std::set<std::string>{".tarvel-history", "song.tarvel"}));
 }
 
+// An options parameter reads its labels first, also those that look like numbers ("+7", "-12");
+// a number that is no label is the option's index.
+TEST_F(ProjectCommands, SetReadsOptionLabelsBeforeNumbers) {
+    const std::string song = save("song.tarvel", *makeProject());
+    const param::Info* pitch = param::find("fx1_shimmer_pitch");
+    ASSERT_NE(pitch, nullptr);
+    const struct {
+        const char* value;
+        float stored;  // -1: refused as out_of_range
+    } cases[] = {{"+7", 1}, {"-12", 4}, {"+24", 3}, {"+12", 0}, {"2", 2}, {"0", 0}, {"+5", -1}, {"7", -1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        const Outcome run = tarvel({"project", "set", song, std::string("fx1_shimmer_pitch=") + c.value, "--in-place"});
+        if (c.stored < 0) {
+            EXPECT_EQ(run.exitCode, 3);
+            EXPECT_EQ(run.code(), "out_of_range");
+            continue;
+        }
+        ASSERT_EQ(run.exitCode, 0) << json::write(run.envelope);
+        EXPECT_EQ(pitch->get(*load(song), 0, 0), c.stored);
+    }
+}
+
 TEST_F(ProjectCommands, SetRefusesInOrderAndWritesNothing) {
     const std::string song = save("song.tarvel", *macroSong());
     const std::string spec = path("song.json");
