@@ -221,7 +221,8 @@ bool PresetLibrary::writeFile(const std::string& path, const Preset& preset, std
 namespace {
 
 // Holds an exclusive flock on the library folder: writers that choose a file name from what is
-// there and then write it (save, rename) go one at a time, across processes.
+// there and then write it (save, rename) go one at a time, across processes; a save reads the
+// folder again under it.
 class FolderLock {
 public:
     explicit FolderLock(const std::string& folder)
@@ -285,8 +286,6 @@ bool PresetLibrary::save(const Preset& preset, bool replace, Entry& saved, std::
 bool PresetLibrary::rename(const std::string& from, const std::string& to, std::string& error) {
     error.clear();
     const FolderLock lock(directory);
-    std::string ignored;
-    reload(ignored);
     const Entry* entry = find(from);
     if (entry == nullptr) {
         const std::string reduced = presetNameOf(from);
