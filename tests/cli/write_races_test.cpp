@@ -101,8 +101,14 @@ int signalMidRender(const fs::path& work, const fs::path& song, int signal) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     // Some audio is written already, so the signal comes in the middle of the writing.
-    while (fs::file_size(work / temporariesIn(work).at(0)) < 200000 && std::chrono::steady_clock::now() < giveUp)
+    for (;;) {
+        const std::vector<std::string> temporaries = temporariesIn(work);
+        std::error_code error;
+        if (temporaries.empty() || fs::file_size(work / temporaries.front(), error) >= 200000 || error ||
+            std::chrono::steady_clock::now() >= giveUp)
+            break;
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
     ::kill(pid, signal);
     ::waitpid(pid, &status, 0);
     return WIFSIGNALED(status) ? WTERMSIG(status) : 0;
