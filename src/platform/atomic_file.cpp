@@ -122,9 +122,8 @@ int removeDeadTemporaries(const std::string& destination) {
         // Free to lock means no writer holds it: a live writer keeps its lock until the rename.
         // The name must still be the file locked, or it may be a new writer's that came after.
         if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_uid == ::geteuid() &&
-            ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
-            ::fstatat(folder, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == opened.st_dev &&
-            named.st_ino == opened.st_ino && ::unlinkat(folder, entry->d_name, 0) == 0)
+            ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstatat(folder, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+            named.st_dev == opened.st_dev && named.st_ino == opened.st_ino && ::unlinkat(folder, entry->d_name, 0) == 0)
             ++removed;
         ::close(fd);
     }
@@ -188,8 +187,8 @@ std::string writeTarget(const std::string& destination) {
         if (n <= 0) return path;
         target[n] = '\0';
         const std::size_t slash = path.rfind('/');
-        path = target[0] == '/' || slash == std::string::npos ? std::string(target)
-                                                             : path.substr(0, slash + 1) + target;
+        path =
+            target[0] == '/' || slash == std::string::npos ? std::string(target) : path.substr(0, slash + 1) + target;
     }
     return destination;  // a loop: the rename replaces the link and the loop is broken
 }
@@ -228,8 +227,8 @@ int createTemporaryFor(const std::string& destination, std::string& temporary, i
         // Another writer's sweep may have taken it for dead between creation and the lock.
         struct stat opened {};
         struct stat named {};
-        if (::fstat(descriptor, &opened) == 0 && ::lstat(name.c_str(), &named) == 0 &&
-            opened.st_ino == named.st_ino && opened.st_dev == named.st_dev)
+        if (::fstat(descriptor, &opened) == 0 && ::lstat(name.c_str(), &named) == 0 && opened.st_ino == named.st_ino &&
+            opened.st_dev == named.st_dev)
             break;
         ::close(descriptor);
         if (attempt == 8) {

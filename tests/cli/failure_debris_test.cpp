@@ -223,23 +223,27 @@ TEST_F(FailureDebris, RefusedRenderAndListen) {
 // pass --force, which is given already) and the library is left as it was.
 TEST_F(FailureDebris, FullDiskPresetLibrary) {
     const fs::path work = freshFolder();
-    const test::ProcessResult saved = run(
-        work, {"save", {"preset", "save", "@F/song.tarvel", "--track", "1", "--name", "MINE", "--role", "BASS",
-                        "--library", "@W/lib"}, false, 0});
+    const test::ProcessResult saved = run(work, {"save",
+                                                 {"preset", "save", "@F/song.tarvel", "--track", "1", "--name", "MINE",
+                                                  "--role", "BASS", "--library", "@W/lib"},
+                                                 false,
+                                                 0});
     ASSERT_EQ(saved.exitCode, 0) << saved.out;
     const std::map<std::string, std::string> before = contents(work);
     const std::vector<Debris> cases = {
         {"save over its own",
-         {"preset", "save", "@F/song.tarvel", "--track", "1", "--name", "MINE", "--role", "BASS", "--library",
-          "@W/lib", "--force"},
+         {"preset", "save", "@F/song.tarvel", "--track", "1", "--name", "MINE", "--role", "BASS", "--library", "@W/lib",
+          "--force"},
          true,
          4},
         {"save a new one",
-         {"preset", "save", "@F/song.tarvel", "--track", "1", "--name", "NEW", "--role", "BASS", "--library",
-          "@W/lib"},
+         {"preset", "save", "@F/song.tarvel", "--track", "1", "--name", "NEW", "--role", "BASS", "--library", "@W/lib"},
          true,
          4},
-        {"import under a new name", {"preset", "import", "@W/lib/mine.preset", "--name", "OTHER", "--library", "@W/lib"}, true, 4},
+        {"import under a new name",
+         {"preset", "import", "@W/lib/mine.preset", "--name", "OTHER", "--library", "@W/lib"},
+         true,
+         4},
         {"import over its own", {"preset", "import", "@W/lib/mine.preset", "--library", "@W/lib", "--force"}, true, 4},
         {"rename", {"preset", "rename", "MINE", "OTHER", "--library", "@W/lib"}, true, 4},
     };
@@ -261,13 +265,12 @@ TEST_F(FailureDebris, ParallelPresetSavesHaveOneWinner) {
     constexpr int kWriters = 8;
     std::vector<test::ProcessResult> results(kWriters);
     std::vector<std::thread> writers;
-    const Debris save{"save",
-                      {"preset", "save", "@F/song.tarvel", "--track", "1", "--name", "SAME", "--role", "BASS",
-                       "--library", "@W/lib"},
-                      false,
-                      0};
-    for (int i = 0; i < kWriters; ++i)
-        writers.emplace_back([&, i] { results[std::size_t(i)] = run(work, save); });
+    const Debris save{
+        "save",
+        {"preset", "save", "@F/song.tarvel", "--track", "1", "--name", "SAME", "--role", "BASS", "--library", "@W/lib"},
+        false,
+        0};
+    for (int i = 0; i < kWriters; ++i) writers.emplace_back([&, i] { results[std::size_t(i)] = run(work, save); });
     for (std::thread& writer : writers) writer.join();
     int won = 0;
     for (const test::ProcessResult& r : results) {

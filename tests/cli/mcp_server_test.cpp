@@ -50,7 +50,8 @@ TEST(McpServer, InvalidRequestsAreAnswered) {
          R"({"jsonrpc":"2.0","id":null,"error":{"code":-32600,"message":"Batches are not supported: send one request per line"}})"},
         {"42", R"({"jsonrpc":"2.0","id":null,"error":{"code":-32600,"message":"A request must be a JSON object"}})"},
         {"null", R"({"jsonrpc":"2.0","id":null,"error":{"code":-32600,"message":"A request must be a JSON object"}})"},
-        {R"("ping")", R"({"jsonrpc":"2.0","id":null,"error":{"code":-32600,"message":"A request must be a JSON object"}})"},
+        {R"("ping")",
+         R"({"jsonrpc":"2.0","id":null,"error":{"code":-32600,"message":"A request must be a JSON object"}})"},
     };
     for (const auto& c : cases) EXPECT_EQ(json::write(answer(c.line)), c.reply) << c.line;
 }

@@ -129,7 +129,8 @@ TEST_F(WriteRaces, NextWriteSweepsAKilledWritersTemporary) {
     const fs::path work = freshFolder();
     ASSERT_EQ(signalMidRender(work, song_, SIGKILL), SIGKILL);
     ASSERT_EQ(temporariesIn(work).size(), 1u);  // nothing can clean up after SIGKILL itself
-    const test::ProcessResult r = test::runProcess(inFolder(work, {"render", song_.string(), "o.wav", "--range", "0:1"}));
+    const test::ProcessResult r =
+        test::runProcess(inFolder(work, {"render", song_.string(), "o.wav", "--range", "0:1"}));
     EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
     EXPECT_EQ(temporariesIn(work), std::vector<std::string>{});
     EXPECT_TRUE(fs::exists(work / "o.wav"));
@@ -181,8 +182,14 @@ TEST_F(WriteRaces, WritesThroughALinkChangeItsTarget) {
         const char* real;
         std::vector<std::string> args;
     } cases[] = {
-        {"project set --in-place", "link.tarvel", "real/song.tarvel", {"project", "set", "link.tarvel", "bpm=99", "--in-place"}},
-        {"render --force", "link.wav", "real/o.wav", {"render", song_.string(), "link.wav", "--range", "0:1", "--force"}},
+        {"project set --in-place",
+         "link.tarvel",
+         "real/song.tarvel",
+         {"project", "set", "link.tarvel", "bpm=99", "--in-place"}},
+        {"render --force",
+         "link.wav",
+         "real/o.wav",
+         {"render", song_.string(), "link.wav", "--range", "0:1", "--force"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

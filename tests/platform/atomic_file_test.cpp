@@ -227,7 +227,8 @@ TEST(AtomicFile, NextWriteSweepsDeadTemporariesOnly) {
         write();
         EXPECT_FALSE(fs::exists(dir.path / "o.wav.tmp.iYpXYN"));
         EXPECT_FALSE(fs::exists(dir.path / "o.wav.tmp.000000"));
-        for (const char* kept : {"o.wav.tmp.short", "o.wav.tmp.ab-123", "other.wav.tmp.iYpXYN", "o.wav.tmp.iYpXYN.keep"})
+        for (const char* kept :
+             {"o.wav.tmp.short", "o.wav.tmp.ab-123", "other.wav.tmp.iYpXYN", "o.wav.tmp.iYpXYN.keep"})
             EXPECT_TRUE(fs::exists(dir.path / kept)) << kept;
         EXPECT_TRUE(fs::exists(live.temporary()));
         EXPECT_EQ(slurp(dest), "new");

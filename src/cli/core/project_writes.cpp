@@ -128,9 +128,8 @@ void pruneSnapshots(const std::filesystem::path& folder, const std::string& stem
         kept.push_back(std::move(entry));
     }
     if (kept.size() <= kKeptSnapshots) return;
-    std::sort(kept.begin(), kept.end(), [](const Kept& a, const Kept& b) {
-        return a.time != b.time ? a.time > b.time : a.number > b.number;
-    });
+    std::sort(kept.begin(), kept.end(),
+              [](const Kept& a, const Kept& b) { return a.time != b.time ? a.time > b.time : a.number > b.number; });
     for (std::size_t i = kKeptSnapshots; i < kept.size(); ++i) ::unlink(kept[i].path.c_str());
 }
 
