@@ -148,7 +148,7 @@ uint64_t mp3MaxFrames(uint32_t sampleRate) {
 
 TempOutput::~TempOutput() {
     if (descriptor >= 0) ::close(descriptor);
-    if (!temporary.empty()) ::unlink(temporary.c_str());
+    if (!temporary.empty()) discardTemporary(temporary);
 }
 
 std::unique_ptr<TempOutput> openTempOutput(const std::string& destination) {

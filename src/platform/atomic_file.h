@@ -12,7 +12,8 @@ namespace kelvo {
 // The steps every replace-by-rename writer takes. Each returns 0 or the errno of its failure, so
 // callers can word their own messages.
 
-// Makes destination + ".tmp.XXXXXX" beside it (close-on-exec, made by mkostemp), with the mode of
+// Makes destination + ".tmp.XXXXXX" beside its write target (see writeTarget), locked and tracked
+// (see below) (close-on-exec, made by mkostemp), with the mode of
 // the regular file it replaces, or 0666 less the umask when there is none.
 // `temporary` receives its path, or the template when creation fails.
 int createTemporaryFor(const std::string& destination, std::string& temporary, int& descriptor);
@@ -21,6 +22,33 @@ int writeAllTo(int descriptor, const void* data, std::size_t size);
 // Syncs a folder holding `path`, so a rename inside it survives a crash. A folder that cannot be
 // opened, or a file system that cannot sync folders, counts as done.
 int syncFolderOf(const std::string& path);
+
+// Live temporaries: every writer here holds an exclusive flock on its temporary until it is renamed
+// or removed, so another writer can tell a dead one's leftovers from a live one's file.
+
+// Removes destination + ".tmp.XXXXXX" files beside the destination (the regular files of this user)
+// whose writer is gone: nobody holds their lock. Returns how many it removed.
+int removeDeadTemporaries(const std::string& destination);
+// Stops tracking a temporary that was renamed into place; discardTemporary also removes it.
+void releaseTemporary(const std::string& temporary);
+void discardTemporary(const std::string& temporary);
+// Installs handlers for SIGINT, SIGTERM and SIGHUP that remove the live temporaries and then let
+// the signal end the process as it would have. The handler only unlinks paths stored beforehand.
+void removeTemporariesOnSignals();
+
+// Marks a destination that was absent when the command checked it: replacing it is refused
+// (EEXIST) instead, so of two writers racing for a new name exactly one wins.
+void requireNewFile(const std::string& destination);
+bool mustBeNew(const std::string& destination);
+// Clears the marks (a new run of commands in the same process checks again).
+void forgetNewFiles();
+// Where a write to `destination` goes: the end of its chain of symbolic links (the path itself
+// when it is none, or when the chain ends nowhere), so a write through a link changes the file it
+// points to, as editors do.
+std::string writeTarget(const std::string& destination);
+// Renames the temporary onto the destination's write target; without replacing anything when the
+// destination must be new. 0 or the errno.
+int placeTemporary(const std::string& temporary, const std::string& destination);
 
 // The outcome of writeAtomically: which step failed, if any.
 struct AtomicWrite {

@@ -2,6 +2,7 @@
 #include "sound/preset_library.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -217,8 +218,39 @@ bool PresetLibrary::writeFile(const std::string& path, const Preset& preset, std
     return true;
 }
 
+namespace {
+
+// Holds an exclusive flock on the library folder: writers that choose a file name from what is
+// there and then write it (save, rename) go one at a time, across processes; a save reads the
+// folder again under it.
+class FolderLock {
+public:
+    explicit FolderLock(const std::string& folder) : fd_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+        while (fd_ >= 0 && ::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+        }
+    }
+    ~FolderLock() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+
+private:
+    int fd_;
+};
+
+}  // namespace
+
 bool PresetLibrary::save(const Preset& preset, bool replace, Entry& saved, std::string& error) {
     error.clear();
+    {
+        std::error_code ec;
+        fs::create_directories(directory, ec);
+    }
+    const FolderLock lock(directory);
+    // What another process saved since this library was read decides the name and the refusal.
+    std::string ignored;
+    reload(ignored);
     Preset copy = preset;
     normalize(copy);
     const std::string& name = copy.name;
@@ -252,6 +284,7 @@ bool PresetLibrary::save(const Preset& preset, bool replace, Entry& saved, std::
 
 bool PresetLibrary::rename(const std::string& from, const std::string& to, std::string& error) {
     error.clear();
+    const FolderLock lock(directory);
     const Entry* entry = find(from);
     if (entry == nullptr) {
         const std::string reduced = presetNameOf(from);

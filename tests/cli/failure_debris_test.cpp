@@ -10,6 +10,7 @@
 #include <iterator>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "files/json.h"
@@ -64,7 +65,7 @@ std::map<std::string, std::string> contents(const fs::path& folder) {
 
 struct Debris {
     std::string what;
-    std::vector<std::string> args;  // "@F/" names the fixture folder; other paths are in the run's folder
+    std::vector<std::string> args;  // "@F/" names the fixture folder, "@W/" the run's; others are in the run's
     bool fullDisk;
     int exit;  // the exit code the run must end with
 };
@@ -113,6 +114,7 @@ protected:
             argv.push_back(word);
         for (std::string arg : c.args) {
             if (arg.rfind("@F/", 0) == 0) arg = (fixtures_ / arg.substr(3)).string();
+            if (arg.rfind("@W/", 0) == 0) arg = (work / arg.substr(3)).string();
             argv.push_back(arg);
         }
         argv.push_back("--compact");
@@ -171,6 +173,7 @@ TEST_F(FailureDebris, FullDiskReferenceFolders) {
         {"docs into a folder that was there", {"docs", "keep"}, true, 4},
         {"agents init", {"agents", "init", "out"}, true, 4},
         {"agents init into a folder that was there", {"agents", "init", "keep"}, true, 4},
+        {"agents install --skills", {"agents", "install", "--skills", "--home", "@W/keep"}, true, 4},
     });
 }
 
@@ -214,6 +217,74 @@ TEST_F(FailureDebris, RefusedRenderAndListen) {
          false,
          3},
     });
+}
+
+// The Preset library on a full disk: every write is "write_failed" (never "exists" with a hint to
+// pass --force, which is given already) and the library is left as it was.
+TEST_F(FailureDebris, FullDiskPresetLibrary) {
+    const fs::path work = freshFolder();
+    const test::ProcessResult saved = run(work, {"save",
+                                                 {"preset", "save", "@F/song.tarvel", "--track", "1", "--name", "MINE",
+                                                  "--role", "BASS", "--library", "@W/lib"},
+                                                 false,
+                                                 0});
+    ASSERT_EQ(saved.exitCode, 0) << saved.out;
+    const std::map<std::string, std::string> before = contents(work);
+    const std::vector<Debris> cases = {
+        {"save over its own",
+         {"preset", "save", "@F/song.tarvel", "--track", "1", "--name", "MINE", "--role", "BASS", "--library", "@W/lib",
+          "--force"},
+         true,
+         4},
+        {"save a new one",
+         {"preset", "save", "@F/song.tarvel", "--track", "1", "--name", "NEW", "--role", "BASS", "--library", "@W/lib"},
+         true,
+         4},
+        {"import under a new name",
+         {"preset", "import", "@W/lib/mine.preset", "--name", "OTHER", "--library", "@W/lib"},
+         true,
+         4},
+        {"import over its own", {"preset", "import", "@W/lib/mine.preset", "--library", "@W/lib", "--force"}, true, 4},
+        {"rename", {"preset", "rename", "MINE", "OTHER", "--library", "@W/lib"}, true, 4},
+    };
+    for (const Debris& c : cases) {
+        SCOPED_TRACE(c.what);
+        const test::ProcessResult r = run(work, c);
+        EXPECT_EQ(r.exitCode, c.exit) << r.out;
+        const json::Json envelope = json::parse(r.out);
+        ASSERT_NE(envelope.find("error"), nullptr) << r.out;
+        EXPECT_EQ(envelope.find("error")->find("code")->text, "write_failed") << r.out;
+        EXPECT_EQ(envelope.find("error")->find("hint"), nullptr) << r.out;
+        EXPECT_EQ(contents(work), before);
+    }
+}
+
+// Parallel saves of one new Preset name: one is saved, every other one is refused.
+TEST_F(FailureDebris, ParallelPresetSavesHaveOneWinner) {
+    const fs::path work = freshFolder();
+    constexpr int kWriters = 8;
+    std::vector<test::ProcessResult> results(kWriters);
+    std::vector<std::thread> writers;
+    const Debris save{
+        "save",
+        {"preset", "save", "@F/song.tarvel", "--track", "1", "--name", "SAME", "--role", "BASS", "--library", "@W/lib"},
+        false,
+        0};
+    for (int i = 0; i < kWriters; ++i) writers.emplace_back([&, i] { results[std::size_t(i)] = run(work, save); });
+    for (std::thread& writer : writers) writer.join();
+    int won = 0;
+    for (const test::ProcessResult& r : results) {
+        if (r.exitCode == 0) {
+            ++won;
+            continue;
+        }
+        EXPECT_EQ(r.exitCode, 4) << r.out;
+        EXPECT_EQ(json::parse(r.out).find("error")->find("code")->text, "exists") << r.out;
+    }
+    EXPECT_EQ(won, 1);
+    std::vector<std::string> files;
+    for (const auto& entry : fs::directory_iterator(work / "lib")) files.push_back(entry.path().filename().string());
+    EXPECT_EQ(files, std::vector<std::string>{"same.preset"});
 }
 
 TEST_F(FailureDebris, RefusedOverwritesWriteNothing) {

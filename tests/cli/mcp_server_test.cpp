@@ -28,10 +28,32 @@ bool toolError(const json::Json& result) { return result.find("isError")->boolea
 
 TEST(McpServer, LinesWithoutAReply) {
     test::ensureRegistered();
-    for (const char* line : {"", "  \t\r", "[{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"ping\"}]", "42",
-                             "{\"jsonrpc\":\"2.0\",\"method\":\"ping\"}", "{\"id\":1}",
+    // Blank lines and notifications (a method without id) only.
+    for (const char* line : {"", "  \t\r", "{\"jsonrpc\":\"2.0\",\"method\":\"ping\"}",
                              "{\"method\":\"tools/call\",\"params\":{\"name\":\"tarvel\",\"arguments\":{}}}"})
         EXPECT_FALSE(cli::answerMcpLine(line)) << line;
+}
+
+// Valid JSON that is no request is answered with -32600, with its id when it has one, else null.
+TEST(McpServer, InvalidRequestsAreAnswered) {
+    const struct {
+        const char* line;
+        const char* reply;
+    } cases[] = {
+        {"{}", R"({"jsonrpc":"2.0","id":null,"error":{"code":-32600,"message":"A request needs a \"method\""}})"},
+        {R"({"id":2})", R"({"jsonrpc":"2.0","id":2,"error":{"code":-32600,"message":"A request needs a \"method\""}})"},
+        {R"({"id":"x","params":{}})",
+         R"({"jsonrpc":"2.0","id":"x","error":{"code":-32600,"message":"A request needs a \"method\""}})"},
+        {"[1,2,3]",
+         R"({"jsonrpc":"2.0","id":null,"error":{"code":-32600,"message":"Batches are not supported: send one request per line"}})"},
+        {R"([{"jsonrpc":"2.0","id":1,"method":"ping"}])",
+         R"({"jsonrpc":"2.0","id":null,"error":{"code":-32600,"message":"Batches are not supported: send one request per line"}})"},
+        {"42", R"({"jsonrpc":"2.0","id":null,"error":{"code":-32600,"message":"A request must be a JSON object"}})"},
+        {"null", R"({"jsonrpc":"2.0","id":null,"error":{"code":-32600,"message":"A request must be a JSON object"}})"},
+        {R"("ping")",
+         R"({"jsonrpc":"2.0","id":null,"error":{"code":-32600,"message":"A request must be a JSON object"}})"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(json::write(answer(c.line)), c.reply) << c.line;
 }
 
 TEST(McpServer, ParseErrorsAndUnknownMethods) {

@@ -226,6 +226,51 @@ TEST_F(ProjectCommands, IdenticalReplacementStillKeepsASnapshot) {
     EXPECT_EQ(bytesOf(member(run.data(), "previous")->text), bytesOf(song));
 }
 
+// A snapshot is no more readable than the file it keeps, whatever the umask.
+TEST_F(ProjectCommands, SnapshotTakesTheModeOfTheFileItKeeps) {
+    for (const mode_t mode : {0600u, 0640u, 0644u}) {
+        const std::string song = save("song.tarvel", *makeProject());
+        ::chmod(song.c_str(), mode);
+        const Outcome run = tarvel({"project", "set", song, "bpm=99", "--in-place"});
+        ASSERT_EQ(run.exitCode, 0) << json::write(run.envelope);
+        struct stat status {};
+        ASSERT_EQ(::stat(member(run.data(), "previous")->text.c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 0777, mode);
+        ASSERT_EQ(::stat(song.c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 0777, mode);
+    }
+}
+
+// The history of one project keeps its newest 50 snapshots; other projects' and other files stay.
+TEST_F(ProjectCommands, HistoryKeepsTheNewestFiftySnapshots) {
+    const std::string song = save("song.tarvel", *makeProject());
+    const std::string folder = path(".tarvel-history");
+    fs::create_directory(folder);
+    // 50 older ones: 2020-01-01 00:00:SS for SS 00..24, each twice (plain and "-2").
+    std::vector<std::string> old;
+    for (int s = 0; s < 25; ++s) {
+        const std::string time = std::string("20200101-0000") + char('0' + s / 10) + char('0' + s % 10);
+        for (const std::string& name : {"song-" + time + ".tarvel", "song-" + time + "-2.tarvel"}) {
+            writeBytes(folder + "/" + name, "old");
+            old.push_back(name);
+        }
+    }
+    const std::set<std::string> others = {"song-2-20200101-000000.tarvel", "songs-20200101-000000.tarvel",
+                                          "song-20200101-000000.bak", "song-20200101-00000x.tarvel", "notes.txt"};
+    for (const std::string& name : others) writeBytes(folder + "/" + name, "not ours");
+    std::vector<std::string> kept;
+    for (int i = 0; i < 2; ++i) {
+        const Outcome run = tarvel({"project", "set", song, "bpm=" + std::to_string(100 + i), "--in-place"});
+        ASSERT_EQ(run.exitCode, 0) << json::write(run.envelope);
+        kept.push_back(fs::path(member(run.data(), "previous")->text).filename().string());
+    }
+    std::set<std::string> expected(others);
+    expected.insert(kept.begin(), kept.end());
+    // The two oldest (00:00:00 and its "-2") made room for the two new ones.
+    expected.insert(old.begin() + 2, old.end());
+    EXPECT_EQ(folderNames(folder), expected);
+}
+
 TEST_F(ProjectCommands, HistoryListsOnlyOurSnapshotsNewestFirst) {
     auto project = makeProject();
     const std::string song = save("song.tarvel", *project);
@@ -400,8 +445,32 @@ TEST_F(ProjectCommands, ParallelInPlaceEditsAllLand) {
             EXPECT_EQ(param::find(keys[i / 5])->get(*after, i % 5, 0), value(i));
         }
     }
-    EXPECT_EQ(folderNames(path(".tarvel-history")).size(), std::size_t(kWriters * kRounds));
+    // One snapshot per write, of which the history keeps the newest 50.
+    EXPECT_EQ(folderNames(path(".tarvel-history")).size(), std::min<std::size_t>(kWriters * kRounds, 50));
     EXPECT_EQ(folderNames(dir.path()), (std::set<std::string>{".tarvel-history", "song.tarvel"}));
+}
+
+// An options parameter reads its labels first, also those that look like numbers ("+7", "-12");
+// a number that is no label is the option's index.
+TEST_F(ProjectCommands, SetReadsOptionLabelsBeforeNumbers) {
+    const std::string song = save("song.tarvel", *makeProject());
+    const param::Info* pitch = param::find("fx1_shimmer_pitch");
+    ASSERT_NE(pitch, nullptr);
+    const struct {
+        const char* value;
+        float stored;  // -1: refused as out_of_range
+    } cases[] = {{"+7", 1}, {"-12", 4}, {"+24", 3}, {"+12", 0}, {"2", 2}, {"0", 0}, {"+5", -1}, {"7", -1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        const Outcome run = tarvel({"project", "set", song, std::string("fx1_shimmer_pitch=") + c.value, "--in-place"});
+        if (c.stored < 0) {
+            EXPECT_EQ(run.exitCode, 3);
+            EXPECT_EQ(run.code(), "out_of_range");
+            continue;
+        }
+        ASSERT_EQ(run.exitCode, 0) << json::write(run.envelope);
+        EXPECT_EQ(pitch->get(*load(song), 0, 0), c.stored);
+    }
 }
 
 TEST_F(ProjectCommands, SetRefusesInOrderAndWritesNothing) {

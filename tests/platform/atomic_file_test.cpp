@@ -205,6 +205,111 @@ TEST(AtomicFile, TwoWritersEachGetTheirOwnTemporary) {
     EXPECT_EQ(dir.names(), std::vector<std::string>{"song.tarvel"});
 }
 
+// A writer sweeps its destination's temporaries that nobody holds (their writer was killed), and
+// leaves a live writer's, other names and other destinations' alone.
+TEST(AtomicFile, NextWriteSweepsDeadTemporariesOnly) {
+    TempDir dir;
+    const fs::path dest = dir.path / "o.wav";
+    for (const char* name : {"o.wav.tmp.iYpXYN", "o.wav.tmp.000000", "o.wav.tmp.short", "o.wav.tmp.ab-123",
+                             "other.wav.tmp.iYpXYN", "o.wav.tmp.iYpXYN.keep"})
+        spit(dir.path / name, "debris");
+    AtomicFile live(dest.string());  // holds its lock until it is committed or dropped
+    const std::function<void()> writers[] = {
+        [&] { ASSERT_EQ(writeAtomically(dest.string(), "new", 3).failed, AtomicWrite::Step::Done); },
+        [&] {
+            AtomicFile out(dest.string());
+            std::fputs("new", out.file());
+            out.commit();
+        },
+    };
+    for (const auto& write : writers) {
+        spit(dir.path / "o.wav.tmp.iYpXYN", "debris");
+        write();
+        EXPECT_FALSE(fs::exists(dir.path / "o.wav.tmp.iYpXYN"));
+        EXPECT_FALSE(fs::exists(dir.path / "o.wav.tmp.000000"));
+        for (const char* kept :
+             {"o.wav.tmp.short", "o.wav.tmp.ab-123", "other.wav.tmp.iYpXYN", "o.wav.tmp.iYpXYN.keep"})
+            EXPECT_TRUE(fs::exists(dir.path / kept)) << kept;
+        EXPECT_TRUE(fs::exists(live.temporary()));
+        EXPECT_EQ(slurp(dest), "new");
+    }
+    EXPECT_EQ(removeDeadTemporaries(dest.string()), 0);  // the live one only is left
+    std::fputs("live", live.file());
+    live.commit();
+    EXPECT_EQ(slurp(dest), "live");
+}
+
+// A destination that was free when checked is created, never replaced: the loser of a race fails
+// with EEXIST and leaves the winner's file and no temporary.
+TEST(AtomicFile, NewFileIsNeverReplaced) {
+    const std::function<int(const std::string&)> writers[] = {
+        [](const std::string& dest) { return writeAtomically(dest, "mine", 4).error; },
+        [](const std::string& dest) {
+            AtomicFile out(dest);
+            std::fputs("mine", out.file());
+            try {
+                out.commit();
+            } catch (const std::runtime_error& e) {
+                return std::string(e.what()) == "Cannot replace destination: File exists" ? EEXIST : -1;
+            }
+            return 0;
+        },
+    };
+    for (const auto& write : writers) {
+        TempDir dir;
+        const std::string dest = (dir.path / "o.tarvel").string();
+        requireNewFile(dest);
+        EXPECT_TRUE(mustBeNew(dest));
+        spit(dest, "the winner's");
+        EXPECT_EQ(write(dest), EEXIST);
+        EXPECT_EQ(slurp(dest), "the winner's");
+        EXPECT_EQ(dir.names(), std::vector<std::string>{"o.tarvel"});
+        fs::remove(dest);
+        EXPECT_EQ(write(dest), 0);
+        EXPECT_EQ(slurp(dest), "mine");
+        // Once created it is this writer's: the next write replaces it as usual.
+        EXPECT_FALSE(mustBeNew(dest));
+        spit(dest, "changed");
+        EXPECT_EQ(write(dest), 0);
+        EXPECT_EQ(slurp(dest), "mine");
+        requireNewFile(dest);
+        forgetNewFiles();
+        EXPECT_FALSE(mustBeNew(dest));
+    }
+}
+
+// A write through a symbolic link (or a chain of them) replaces the file at its end, keeping that
+// file's mode; the links stay links. A dangling link is left to the callers, which refuse it.
+TEST(AtomicFile, WritesGoThroughLinks) {
+    TempDir dir;
+    fs::create_directories(dir.path / "real");
+    const fs::path real = dir.path / "real" / "song.tarvel";
+    spit(real, "old");
+    ::chmod(real.c_str(), 0600);
+    fs::create_symlink("real/song.tarvel", dir.path / "link.tarvel");
+    fs::create_symlink(dir.path / "link.tarvel", dir.path / "chain.tarvel");
+    fs::create_symlink("nowhere", dir.path / "dangling.tarvel");
+    EXPECT_EQ(writeTarget((dir.path / "chain.tarvel").string()), (dir.path / "real/song.tarvel").string());
+    EXPECT_EQ(writeTarget((dir.path / "dangling.tarvel").string()), (dir.path / "dangling.tarvel").string());
+    EXPECT_EQ(writeTarget(real.string()), real.string());
+    int n = 0;
+    for (const char* through : {"link.tarvel", "chain.tarvel"}) {
+        const std::string text = "new " + std::to_string(++n);
+        {
+            AtomicFile out((dir.path / through).string());
+            std::fputs(text.c_str(), out.file());
+            out.commit();
+        }
+        EXPECT_TRUE(fs::is_symlink(dir.path / through));
+        EXPECT_EQ(slurp(real), text);
+        ASSERT_EQ(writeAtomically((dir.path / through).string(), "again", 5).failed, AtomicWrite::Step::Done);
+        EXPECT_EQ(slurp(real), "again");
+        EXPECT_EQ(modeOf(real), 0600u);
+    }
+    EXPECT_EQ(dir.names().size(), 4u);
+    EXPECT_EQ(fs::directory_iterator(dir.path / "real")->path().filename(), "song.tarvel");
+}
+
 TEST(AtomicFile, AppendU32IsLittleEndian) {
     std::vector<std::uint8_t> bytes{0xAA};
     appendU32(bytes, 30);

@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <vector>
 
 #include "cli/core/failure.h"
 #include "cli/core/help_text.h"
@@ -96,10 +97,20 @@ bool writeText(const std::string& path, const std::string& text) {
 // Writes the folder beside itself and renames it into place, so a reader never sees half of it.
 void writeSkillFolder(const std::string& folder) {
     const std::string parent = std::filesystem::path(folder).parent_path().string();
+    // The folders made for it go again on failure (deepest first; rmdir keeps any that filled).
+    std::vector<std::string> made;
+    for (std::filesystem::path at = parent; !at.empty() && !exists(at.string()); at = at.parent_path()) {
+        made.push_back(at.string());
+        if (at == at.parent_path()) break;
+    }
+    const auto fail = [&](const std::string& path) {
+        for (const std::string& created : made) ::rmdir(created.c_str());
+        return fileError("write_failed", "Cannot write " + path, "");
+    };
     std::error_code ignored;
     std::filesystem::create_directories(parent, ignored);
     std::string pattern = joinPath(parent, ".tarvel.tmp.XXXXXX");
-    if (!::mkdtemp(pattern.data())) throw fileError("write_failed", "Cannot write " + folder, "");
+    if (!::mkdtemp(pattern.data())) throw fail(folder);
     const std::string staging = pattern;
     ::chmod(staging.c_str(), 0755);
     for (const SkillFile& file : skillFiles()) {
@@ -107,13 +118,13 @@ void writeSkillFolder(const std::string& folder) {
         std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
         if (!writeText(path, file.text)) {
             removeNoFollow(staging);
-            throw fileError("write_failed", "Cannot write " + joinPath(folder, file.relativePath), "");
+            throw fail(joinPath(folder, file.relativePath));
         }
     }
     removeNoFollow(folder);
     if (::rename(staging.c_str(), folder.c_str()) != 0) {
         removeNoFollow(staging);
-        throw fileError("write_failed", "Cannot write " + folder, "");
+        throw fail(folder);
     }
 }
 

@@ -13,6 +13,7 @@
 #include "cli/core/shared_routines.h"
 #include "cli/mcp/mcp_server.h"
 #include "files/spec_build.h"
+#include "platform/atomic_file.h"
 
 namespace kelvo {
 
@@ -23,6 +24,8 @@ int cliMain(int argc, char** argv) {
     // factory-only default.
     spec::presetResolver() = cli::resolveRunPreset;
     cli::initGlobals();
+    // Ctrl+C, a timeout's TERM or a closed terminal must not leave a half-written temporary.
+    removeTemporariesOnSignals();
 
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);

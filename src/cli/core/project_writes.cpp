@@ -5,11 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <vector>
 
 #include "cli/agent/agent_client.h"
 #include "cli/core/arg_parser.h"
@@ -62,11 +64,13 @@ constexpr int kSnapshotNames = 10000;  // same-second snapshots of one project b
 // Writes the snapshot completely beside the folder, then links it in under the first free name:
 // link never replaces anything, so a name taken meanwhile (by another writer, or any entry at all)
 // moves on to the next instead of failing. `path` receives the name linked.
-int keepCopy(const std::string& bytes, const std::filesystem::path& folder, const std::string& base,
+int keepCopy(const std::string& bytes, mode_t mode, const std::filesystem::path& folder, const std::string& base,
              std::string& path) {
     std::string temporary;
     int fd = -1;
     if (const int error = createTemporaryFor((folder / base).string(), temporary, fd)) return error;
+    // A copy is no more readable than the file it keeps.
+    ::fchmod(fd, mode & 0777);
     int error = writeAllTo(fd, bytes.data(), bytes.size());
     if (error == 0 && ::fsync(fd) != 0) error = errno;
     if (::close(fd) != 0 && error == 0) error = errno;
@@ -75,9 +79,58 @@ int keepCopy(const std::string& bytes, const std::filesystem::path& folder, cons
         if (::link(temporary.c_str(), path.c_str()) == 0) break;
         if (errno != EEXIST || n == kSnapshotNames) error = errno;
     }
-    ::unlink(temporary.c_str());
+    discardTemporary(temporary);
     if (error == 0) syncFolderOf(path);
     return error;
+}
+
+constexpr std::size_t kKeptSnapshots = 50;  // per project: the newest are kept, older ones go
+
+// The order of a snapshot of `stem` (its time and number, "-N" counting from 2), or false for any
+// other name: stem-YYYYMMDD-HHMMSS.tarvel or stem-YYYYMMDD-HHMMSS-N.tarvel.
+bool snapshotOrder(const std::string& name, const std::string& stem, std::string& time, long& number) {
+    const auto digits = [&](std::size_t from, std::size_t to) {
+        if (from >= to || to > name.size()) return false;
+        for (std::size_t i = from; i < to; ++i)
+            if (name[i] < '0' || name[i] > '9') return false;
+        return true;
+    };
+    const std::size_t at = stem.size() + 1;
+    if (name.size() < at + 15 + 7 || name.compare(0, stem.size(), stem) != 0 || name[stem.size()] != '-') return false;
+    if (!digits(at, at + 8) || name[at + 8] != '-' || !digits(at + 9, at + 15)) return false;
+    if (name.compare(name.size() - 7, 7, ".tarvel") != 0) return false;
+    time = name.substr(at, 15);
+    const std::size_t end = name.size() - 7;
+    if (end == at + 15) {
+        number = 1;
+        return true;
+    }
+    if (name[at + 15] != '-' || !digits(at + 16, end) || end - at - 16 > 9) return false;
+    number = std::stol(name.substr(at + 16, end - at - 16));
+    return true;
+}
+
+// Removes the snapshots of `stem` beyond the newest kKeptSnapshots, so the history stays bounded.
+void pruneSnapshots(const std::filesystem::path& folder, const std::string& stem) {
+    struct Kept {
+        std::string time;
+        long number;
+        std::filesystem::path path;
+    };
+    std::vector<Kept> kept;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        Kept entry;
+        if (!snapshotOrder(it->path().filename().string(), stem, entry.time, entry.number)) continue;
+        std::error_code entryError;
+        if (!std::filesystem::is_regular_file(it->symlink_status(entryError)) || entryError) continue;
+        entry.path = it->path();
+        kept.push_back(std::move(entry));
+    }
+    if (kept.size() <= kKeptSnapshots) return;
+    std::sort(kept.begin(), kept.end(),
+              [](const Kept& a, const Kept& b) { return a.time != b.time ? a.time > b.time : a.number > b.number; });
+    for (std::size_t i = kKeptSnapshots; i < kept.size(); ++i) ::unlink(kept[i].path.c_str());
 }
 
 // A snapshot of the file at `destination`; its path.
@@ -89,10 +142,12 @@ std::string snapshotOf(const std::string& destination) {
         throw fileError("write_failed", "Cannot create " + folder.string(), "");
     std::string bytes;
     std::string path;
-    int failure = readWhole(destination, bytes);
-    if (failure == 0) failure = keepCopy(bytes, folder, stemOf(destination) + "-" + timeStamp(), path);
+    struct stat status {};
+    int failure = ::stat(destination.c_str(), &status) == 0 ? readWhole(destination, bytes) : errno;
+    if (failure == 0) failure = keepCopy(bytes, status.st_mode, folder, stemOf(destination) + "-" + timeStamp(), path);
     if (failure != 0)
         throw fileError("write_failed", "Cannot keep a snapshot of " + destination + ": " + systemError(failure), "");
+    pruneSnapshots(folder, stemOf(destination));
     return path;
 }
 
@@ -130,11 +185,14 @@ std::string writeProject(const Project& project, const std::string& destination)
         // the rename would replace a device node or a dangling link instead of writing through it.
         if (!isRegularFile(destination))
             throw fileError("write_failed", "Cannot save " + destination + ": not a regular file", "");
-        snapshot = snapshotOf(destination);
+        // A new file that another writer created meanwhile is refused at the rename: no snapshot.
+        if (!mustBeNew(destination)) snapshot = snapshotOf(destination);
     }
     std::string error;
-    if (!saveProject(project, destination, error))
+    if (!saveProject(project, destination, error)) {
+        refuseIfTaken(destination);
         throw fileError("write_failed", "Cannot save " + destination + ": " + error, "");
+    }
     return snapshot;
 }
 

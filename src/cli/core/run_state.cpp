@@ -1,6 +1,8 @@
 // Start-of-process and start-of-run values of the run state.
 #include "cli/core/run_state.h"
 
+#include "platform/atomic_file.h"
+
 namespace kelvo::cli {
 
 void initGlobals() {
@@ -13,6 +15,7 @@ void initGlobals() {
 
 void resetRunState() {
     ifRevisionGiven = false;
+    forgetNewFiles();
     appEditLabel.clear();
     presetFolderOverride.clear();
     presetLibraryCache.reset();

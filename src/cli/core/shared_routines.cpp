@@ -14,6 +14,7 @@
 #include "cli/core/failure.h"
 #include "cli/core/run_state.h"
 #include "cli/reference/guides.h"
+#include "platform/atomic_file.h"
 #include "sound/factory_presets.h"
 
 namespace kelvo::cli {
@@ -26,6 +27,15 @@ void refuseOverwrite(const std::string& output, bool force) {
     // A dangling link or an entry whose status cannot be read counts as free.
     struct stat status {};
     if (::stat(output.c_str(), &status) == 0)
+        throw fileError("exists", output + " exists", "Pass --force to replace it (or write to another path)");
+    // Free now, but another process may take the name before the write: the write then refuses
+    // to replace what it finds there.
+    requireNewFile(output);
+}
+
+void refuseIfTaken(const std::string& output) {
+    struct stat status {};
+    if (mustBeNew(output) && ::lstat(output.c_str(), &status) == 0)
         throw fileError("exists", output + " exists", "Pass --force to replace it (or write to another path)");
 }
 

@@ -11,6 +11,9 @@ namespace kelvo::cli {
 // Returns when `force` is set or nothing exists at `output`; refuses "@app" and any existing entry
 // (file, folder, link to one) with an "exists" file error.
 void refuseOverwrite(const std::string& output, bool force);
+// After a failed write: when refuseOverwrite found the output free and another writer has created
+// it since, the same "exists" failure (the write refused to replace it).
+void refuseIfTaken(const std::string& output);
 
 // Refuses, before any work is done, an output path that is empty ("usage"), is a folder or lies in
 // a folder that does not exist, or that requireRegularOutput refuses ("write_failed", 4).

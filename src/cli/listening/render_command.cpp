@@ -94,16 +94,20 @@ void writeRenderWav(json::Json& result, const RenderSettings& settings, const Pr
         const std::string bytes = spanWavBytes(audio);
         // Through a temporary beside it, as the whole Song: a kill or a full disk keeps the old file.
         const AtomicWrite written = writeAtomically(path, bytes.data(), bytes.size());
-        if (written.failed != AtomicWrite::Step::Done)
+        if (written.failed != AtomicWrite::Step::Done) {
+            refuseIfTaken(path);
             throw fileError("write_failed", "Cannot write " + path + ": " + systemError(written.error), "");
+        }
         result = addWavSummary(path, measureWavBytes(bytes));
     } else {
         // Measured by the sink as it writes: reading a long render back would hold it whole.
         WavSink sink(path);
         std::string error;
         if (!renderSong(project, settings.passes, sink, error, settings.tail, &library)) {
-            if (sink.writeError() != 0)
+            if (sink.writeError() != 0) {
+                refuseIfTaken(path);
                 throw fileError("write_failed", "Cannot write " + path + ": " + systemError(sink.writeError()), "");
+            }
             throw Failure("render_failed", "Render failed: " + error, "", kExitInternal);
         }
         WavMeasure measure;

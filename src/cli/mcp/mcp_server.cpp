@@ -203,10 +203,14 @@ std::optional<json::Json> answerMcpLine(std::string_view line) {
     } catch (const std::exception& e) {
         return rpcError(nullptr, -32700, e.what());
     }
-    if (!message.isObject()) return std::nullopt;
+    // An invalid request is answered (-32600, id null when it has none), so a client never waits
+    // for a reply that will not come; only a notification (a method without id) goes unanswered.
+    if (message.isArray()) return rpcError(nullptr, -32600, "Batches are not supported: send one request per line");
+    if (!message.isObject()) return rpcError(nullptr, -32600, "A request must be a JSON object");
     const json::Json* id = message.find("id");
     const json::Json* method = message.find("method");
-    if (!id || !method) return std::nullopt;
+    if (!method) return rpcError(id ? *id : json::Json(nullptr), -32600, "A request needs a \"method\"");
+    if (!id) return std::nullopt;
     const std::string name = method->isString() ? method->text : "";
     const json::Json* paramsValue = message.find("params");
     const json::Json params = paramsValue ? *paramsValue : json::Json::object();

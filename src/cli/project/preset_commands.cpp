@@ -472,7 +472,8 @@ json::Json savePreset(const Args& args, const preset::Preset& p, bool import) {
                           import ? "Pass --name to import it under another name"
                                  : "Factory Presets keep their names; choose another",
                           kExitInvalid);
-        if (library.find(p.name) != nullptr)
+        // Only a refusal is "exists": with --force nothing is refused, so a failure is the write's.
+        if (!hasFlag(args, "force") && library.find(p.name) != nullptr)
             throw fileError(
                 "exists", error,
                 import ? "Pass --force to replace it, or --name for another name" : "Pass --force to replace it");
@@ -559,8 +560,11 @@ json::Json runPresetRename(const Args& args) {
     const std::string& to = args.positionals.at(1);
     const bool userFrom = library.find(from) != nullptr && preset::findFactory(from) == nullptr;
     std::string error;
-    if (!library.rename(from, to, error))
+    if (!library.rename(from, to, error)) {
+        // A file that cannot be written or removed is a write failure, like every writer's.
+        if (userFrom && error.rfind("Cannot ", 0) == 0) throw fileError("write_failed", error, "");
         throw Failure(userFrom ? "exists" : "unknown_preset", error, "", kExitInvalid);
+    }
     const preset::Entry* renamed = library.find(to);
     if (renamed == nullptr)
         throw Failure("internal", "The renamed Preset " + to + " was not read back", "", kExitInternal);

@@ -97,7 +97,16 @@ void apply(Project& project, const Args& args, const std::string& assignment) {
     const json::Json given = readWholeNumber(value, number) ? json::Json(number) : json::Json(value);
     float read = 0;
     try {
-        read = spec::readParameter(*row, given);
+        // Labels such as "+7" or "-12" read as numbers too: an options row tries its labels first.
+        bool labelled = false;
+        if (row->options != nullptr && given.isNumber()) {
+            try {
+                read = spec::readParameter(*row, json::Json(value));
+                labelled = true;
+            } catch (const spec::Error&) {
+            }
+        }
+        if (!labelled) read = spec::readParameter(*row, given);
     } catch (const spec::Error& e) {
         throw Failure(e.code, e.what(), e.hint, kExitInvalid);
     }
