@@ -6,6 +6,7 @@
 #include <QPointer>
 
 #include "app/kelvo_controller.h"
+#include "ui/control_owner.h"
 #include "ui/screen_view.h"
 #include "ui/widget_owner.h"
 
@@ -13,7 +14,7 @@ namespace kelvo::ui {
 
 class Preferences;
 
-class ControllerOwner : public WidgetOwner, public ScreenPointerOwner {
+class ControllerOwner : public WidgetOwner, public ControlOwner, public ScreenPointerOwner {
 public:
     ControllerOwner(KelvoController& controller, const Preferences* preferences);
     bool gesture() const override;

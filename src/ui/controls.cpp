@@ -238,7 +238,7 @@ void InstrumentField::paintEvent(QPaintEvent* event) {
     }
 }
 
-ScrubLabel::ScrubLabel(const QString& text, std::int64_t fieldTag, ControlOwner* owner, QWidget* parent)
+ScrubLabel::ScrubLabel(const QString& text, std::int64_t fieldTag, CaptionOwner* owner, QWidget* parent)
     : QWidget(parent), text_(text), fieldTag_(fieldTag), owner_(owner) {
     setFont(monoFont(11));
 }

@@ -98,7 +98,7 @@ public:
     bool overScrub() const { return overScrub_; }
     bool hovered() const { return hovered_; }
     // The field's delegate questions (focus, the value separator).
-    void setDelegate(ControlOwner* delegate) { delegate_ = delegate; }
+    void setDelegate(FieldOwner* delegate) { delegate_ = delegate; }
     int tag() const { return tag_; }
     // A field that serves one row at a time (the parameter list's) moves by its tag; 0 serves none.
     void setTag(int tag);
@@ -140,7 +140,7 @@ private:
     bool usesSeparator() const;
 
     QPointer<KelvoController> owner_;
-    QPointer<ControlOwner> delegate_;
+    OwnerRef<FieldOwner> delegate_;
     int tag_;
     bool marked_ = false;
     bool overScrub_ = false;
@@ -152,7 +152,7 @@ private:
 // The caption beside a field: dragging it sideways scrubs the field's value through the owner.
 class ScrubLabel : public QWidget {
 public:
-    ScrubLabel(const QString& text, std::int64_t fieldTag, ControlOwner* owner, QWidget* parent = nullptr);
+    ScrubLabel(const QString& text, std::int64_t fieldTag, CaptionOwner* owner, QWidget* parent = nullptr);
     bool targetEnabled() const;
     bool scrubbing() const { return scrubbing_; }
     bool cancelled() const { return cancelled_; }
@@ -180,7 +180,7 @@ private:
 
     QString text_;
     std::int64_t fieldTag_;
-    QPointer<ControlOwner> owner_;
+    OwnerRef<CaptionOwner> owner_;
     bool scrubbing_ = false;
     bool cancelled_ = false;
     double dragStart_ = 0;

@@ -24,8 +24,8 @@ class Knob : public QWidget {
 public:
     explicit Knob(QWidget* parent = nullptr);
 
-    void setOwner(ControlOwner* owner) { owner_ = owner; }
-    ControlOwner* owner() const { return owner_; }
+    void setOwner(KnobOwner* owner) { owner_ = owner; }
+    KnobOwner* owner() const { return owner_; }
     void setIndex(std::int64_t index) { index_ = index; }
     std::int64_t index() const { return index_; }
 
@@ -81,7 +81,7 @@ protected:
     // Centre of the body in window coordinates, y upward.
     QPointF windowCentre() const;
 
-    QPointer<ControlOwner> owner_;
+    OwnerRef<KnobOwner> owner_;
 
 private:
     std::int64_t index_ = 0;

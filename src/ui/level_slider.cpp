@@ -31,7 +31,7 @@ QString stringFromUtf8(const char* bytes) {
     return app::validUtf8(bytes, size) ? QString::fromUtf8(bytes, qsizetype(size)) : QStringLiteral("?");
 }
 
-LevelSlider::LevelSlider(ControlOwner* owner, QWidget* parent) : QWidget(parent), owner_(owner), level_(0.7f) {
+LevelSlider::LevelSlider(LevelOwner* owner, QWidget* parent) : QWidget(parent), owner_(owner), level_(0.7f) {
     setFocusPolicy(Qt::ClickFocus);
 }
 
@@ -166,7 +166,7 @@ void LevelSlider::focusOutEvent(QFocusEvent* event) {
     update();
 }
 
-TrackLevel::TrackLevel(int trackIndex, ControlOwner* owner, QWidget* parent)
+TrackLevel::TrackLevel(int trackIndex, LevelOwner* owner, QWidget* parent)
     : LevelSlider(owner, parent), trackIndex_(trackIndex) {
     setAccessibleName(QString::asprintf("Track %d level", trackIndex + 1));
 }
@@ -187,7 +187,7 @@ const Project& newProject() {
 
 }  // namespace
 
-BusLevel::BusLevel(int busIndex, ControlOwner* owner, QWidget* parent)
+BusLevel::BusLevel(int busIndex, LevelOwner* owner, QWidget* parent)
     : LevelSlider(owner, parent), busIndex_(busIndex) {
     setAccessibleName(kBusNames[std::clamp(busIndex, 0, 2)]);
 }
@@ -216,7 +216,7 @@ void BusLevel::applyLevel(double level) {
     setLevel(level);
 }
 
-VolumeSlider::VolumeSlider(double value, int tag, ControlOwner* owner, QWidget* parent)
+VolumeSlider::VolumeSlider(double value, int tag, LevelOwner* owner, QWidget* parent)
     : LevelSlider(owner, parent), tag_(tag) {
     setAccessibleName("Master volume");
     setLevel(value);

@@ -19,7 +19,7 @@ QString stringFromUtf8(const char* bytes);
 
 class LevelSlider : public QWidget {
 public:
-    explicit LevelSlider(ControlOwner* owner, QWidget* parent = nullptr);
+    explicit LevelSlider(LevelOwner* owner, QWidget* parent = nullptr);
 
     void setLevel(double level);
     double level() const { return level_; }
@@ -50,7 +50,7 @@ protected:
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
 
-    QPointer<ControlOwner> owner_;
+    OwnerRef<LevelOwner> owner_;
 
 private:
     void press(QMouseEvent* event, bool doubleClick);
@@ -66,7 +66,7 @@ private:
 
 class TrackLevel : public LevelSlider {
 public:
-    TrackLevel(int trackIndex, ControlOwner* owner, QWidget* parent = nullptr);
+    TrackLevel(int trackIndex, LevelOwner* owner, QWidget* parent = nullptr);
     int trackIndex() const { return trackIndex_; }
 
 protected:
@@ -79,7 +79,7 @@ private:
 class BusLevel : public LevelSlider {
 public:
     // Bus 0 the send effect I return, 1 the send effect II return, 2 the master.
-    BusLevel(int busIndex, ControlOwner* owner, QWidget* parent = nullptr);
+    BusLevel(int busIndex, LevelOwner* owner, QWidget* parent = nullptr);
     double defaultLevel() const override;
     QString readout() const override;
     // The tip names the fader's part (RETURN or LEVEL) and the value it reads now.
@@ -95,7 +95,7 @@ private:
 // The top bar's master volume: a new level goes to the controller as the action of its tag.
 class VolumeSlider : public LevelSlider, public app::TaggedControl {
 public:
-    VolumeSlider(double value, int tag, ControlOwner* owner, QWidget* parent = nullptr);
+    VolumeSlider(double value, int tag, LevelOwner* owner, QWidget* parent = nullptr);
     double defaultLevel() const override;
     void setValue(double value) override { setLevel(value); }
     double value() const override { return level(); }

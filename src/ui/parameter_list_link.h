@@ -29,7 +29,7 @@ public:
 
     // The rows' knob gestures (drags, caption scrubs, menus) go on to the controller's owner; the
     // marks explain themselves through the window's hints.
-    void setControls(ControlOwner* controls) { controls_ = controls; }
+    void setControls(KnobOwner* controls) { controls_ = controls; }
     void setHints(HintLayer* hints) { hints_ = hints; }
     // Makes the inline value field on its first use; a plain field without it.
     std::function<InstrumentField*()> makeEditor;
@@ -86,7 +86,7 @@ public:
     // A handle dragged past the visible rows scrolls the list toward the pointer.
     void autoscroll(QMouseEvent* event) override;
 
-    // ControlOwner: on to the controller's owner; a row's caption is its knob's field.
+    // KnobOwner: on to the controller's owner; a row's caption is its knob's field.
     bool gesture() const override { return controls_ && controls_->gesture(); }
     bool knobTurn() const override { return false; }
     bool modeOpening() const override { return controls_ && controls_->modeOpening(); }
@@ -164,7 +164,7 @@ private:
     app::ListOuter* outer_;
     const app::MacroValues* macros_;
     app::shell::Clock& clock_;
-    QPointer<ControlOwner> controls_;
+    OwnerRef<KnobOwner> controls_;
     QPointer<HintLayer> hints_;  // the window's; it may go first when the window closes
     QPointer<InstrumentField> editor_;
     bool ending_ = false;

@@ -19,7 +19,7 @@ ParamListViews::ParamListViews(QWidget* root, app::ControllerState& state, app::
     link_->setControls(controls);
     link_->setHints(hints);
     QPointer<KelvoController> owner(controller);
-    QPointer<ControlOwner> delegate(controls);
+    OwnerRef<FieldOwner> delegate(controls);
     link_->makeEditor = [owner, delegate] {
         auto* field = new InstrumentField(0, 10, 1, true, owner);
         field->setDelegate(delegate);

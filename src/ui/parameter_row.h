@@ -26,7 +26,7 @@ class ParamRow;
 
 // The sound controller's side of the parameter list: its fields and the messages of the rows and
 // the list document.
-class ParamListOwner : public ControlOwner {
+class ParamListOwner : public QObject, public KnobOwner {
 public:
     // Rows.
     virtual void listShowMacro(std::uint32_t) = 0;

@@ -1,6 +1,6 @@
 // What the scrub cells (the Draft panel's and the Note panel's), the step keys, the sing button
-// and the master EQ graph ask of their owner, on top of the controls' questions. Every question
-// is pure: an owner that leaves one unanswered does not compile.
+// and the master EQ graph ask of their owner. Every question is pure: an owner that leaves one
+// unanswered does not compile.
 #pragma once
 
 #include <QWidget>
@@ -9,13 +9,12 @@
 #include <string>
 
 #include "model/project.h"
-#include "ui/control_owner.h"
 #include "ui/draft_controls_model.h"
 
 namespace kelvo::ui {
 
 // The scrub cells' data source, keyed by the cell's tag.
-class ScrubOwner : public ControlOwner {
+class ScrubOwner : public QObject {
 public:
     virtual bool scrubEnabled(std::int64_t) = 0;
     virtual bool scrubDim(std::int64_t) = 0;
@@ -46,6 +45,8 @@ public:
     virtual QWidget* pianoRoll() = 0;
     virtual void beginStep(int step, bool latch) = 0;
     virtual void endStep() = 0;
+    // A step key's accessibility press: the key's own command, by its tag.
+    virtual void action(int tag) = 0;
 
     // The Voice panel's press-and-hold record button.
     virtual void singDown() = 0;

@@ -35,7 +35,7 @@ ui::BrowserItem browserItem(int kind, bool own, bool disabled, const char* title
 }
 
 // A list with one of every kind of row.
-class GrabList : public ui::ParamListOwner {
+class GrabList : public uitest::StillKnobs<ui::ParamListOwner> {
 public:
     GrabList() {
         const auto make = [](int kind, const char* title) {

@@ -17,7 +17,7 @@ namespace parameter_list_test {
 
 // The rows and geometry the sound controller keeps: headers 26 points high first, 36 later,
 // other rows 24.
-class FakeList : public ui::ParamListOwner {
+class FakeList : public uitest::StillKnobs<ui::ParamListOwner> {
 public:
     FakeList() {
         const auto param = [](int code, int knob, bool movable) {

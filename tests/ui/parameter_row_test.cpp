@@ -19,7 +19,7 @@
 namespace kelvo {
 namespace parameter_row_test {
 
-class ListRecorder : public ui::ParamListOwner {
+class ListRecorder : public uitest::StillKnobs<ui::ParamListOwner> {
 public:
     bool gesture() const override { return open; }
     void beginEdit() override {

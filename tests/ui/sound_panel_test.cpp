@@ -15,7 +15,7 @@
 namespace kelvo {
 namespace sound_panel_test {
 
-class MenuOwner : public ui::ControlOwner {
+class MenuOwner : public uitest::RecordingOwner {
 public:
     QMenu* knobMenu(std::int64_t index) override {
         asked.push_back(index);

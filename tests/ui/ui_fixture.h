@@ -48,7 +48,7 @@ private:
 
 // Records the gesture messages; beginEdit opens the transaction and endEdit closes it, as the
 // controller's do.
-class RecordingOwner : public ui::ControlOwner {
+class RecordingOwner : public QObject, public ui::ControlOwner {
 public:
     bool gesture() const override { return open; }
     bool knobTurn() const override { return turn; }
@@ -73,18 +73,30 @@ public:
         calls.push_back("pinDragBegin");
         return acceptPinDrag;
     }
+    void pinDragMove(QMouseEvent*) override {}
+    void pinDragEnd(bool) override {}
     void knobTouched(std::int64_t) override { calls.push_back("touched"); }
     void knobDoubleClicked(std::int64_t) override { calls.push_back("doubleClicked"); }
     void setParameter(std::int64_t, double value) override {
         calls.push_back("set");
         values.push_back(value);
     }
+    QMenu* knobMenu(std::int64_t) override { return nullptr; }
+    void knobFocusChanged() override {}
     void endFieldScrub() override { calls.push_back("endFieldScrub"); }
     void setTrackLevel(int track, double level) override {
         calls.push_back("trackLevel " + std::to_string(track));
         values.push_back(level);
     }
+    void setBusLevel(int bus, double level) override {
+        calls.push_back("busLevel " + std::to_string(bus));
+        values.push_back(level);
+    }
+    // No registry behind the test: a bus fader shows its own range.
+    const param::Info* busLevelInfo(int) override { return nullptr; }
     void action(int tag) override { calls.push_back("action " + std::to_string(tag)); }
+    void fieldFocused(QWidget*) override {}
+    bool fieldCommand(std::int64_t, int) override { return false; }
     bool fieldUsesSeparator(std::int64_t) override { return separator; }
     bool fieldEnabled(std::int64_t) override { return targetOn; }
     void beginFieldScrub(std::int64_t) override { calls.push_back("beginScrub"); }
@@ -111,6 +123,38 @@ public:
     bool open = false, turn = false, opening = false, scrubbingField = false, deferred = false;
     bool acceptPinDrag = false, separator = false, targetOn = true;
     int pinFrom = -1;
+};
+
+// The rows' knob and caption questions for a list test that turns no knob: nothing happens and
+// no edit is open, as with no controller behind the list.
+template <class ListOwner>
+class StillKnobs : public ListOwner {
+public:
+    bool gesture() const override { return false; }
+    void beginEdit() override {}
+    void endEdit() override {}
+    void latchStepForControl() override {}
+    bool fieldScrubbing() const override { return false; }
+    void beginFieldScrub(std::int64_t) override {}
+    void previewFieldScrub(std::int64_t, double, bool) override {}
+    void endFieldScrub() override {}
+    void cancelFieldScrub() override {}
+    void focusField(std::int64_t) override {}
+    bool focusKnobForField(std::int64_t) override { return false; }
+    void labelDoubleClicked(std::int64_t) override {}
+    bool knobTurn() const override { return false; }
+    bool modeOpening() const override { return false; }
+    int pinDragFrom() const override { return -1; }
+    void setDeferRefresh(bool) override {}
+    void cancelOperation() override {}
+    bool pinDragBegin(std::int64_t) override { return false; }
+    void pinDragMove(QMouseEvent*) override {}
+    void pinDragEnd(bool) override {}
+    void knobTouched(std::int64_t) override {}
+    void knobDoubleClicked(std::int64_t) override {}
+    void setParameter(std::int64_t, double) override {}
+    QMenu* knobMenu(std::int64_t) override { return nullptr; }
+    void knobFocusChanged() override {}
 };
 
 // Mouse events with explicit buttons, delivered straight to the widget.
