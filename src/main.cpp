@@ -10,8 +10,10 @@
 #include "cli/core/cli_main.h"
 #ifdef TARVEL_APP
 #include <memory>
+#include <vector>
 
 #include "app/agent_bridge.h"
+#include "app/launch_options.h"
 #include "cli/agent/agent_socket.h"
 #include "ui/app_main.h"
 #endif
@@ -38,6 +40,11 @@ int main(int argc, char** argv) {
         std::_Exit(code);
     }
 #ifdef TARVEL_APP
+    // Asked before Qt starts: no window, no display needed, nothing launched.
+    if (kelvo::app::readLaunchOptions(std::vector<std::string>(argv, argv + argc)).help) {
+        std::fputs(kelvo::app::launchHelp(), stdout);
+        return 0;
+    }
     // The app's agent server is the command line's own, handed over here: the two folders sit
     // side by side and neither includes the other.
     auto server = std::make_shared<kelvo::live::AgentServer>();
