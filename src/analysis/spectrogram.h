@@ -30,6 +30,12 @@ struct SpectrogramOptions {
 void spectrogramImage(const std::string& path, const std::vector<Audio>& panels, const std::vector<std::string>& names,
                       const SpectrogramOptions& options);
 
+// The same picture of one panel from a source read once, a block at a time, so memory does not
+// grow with the recording; `frames` is its length in 48 kHz frames (a source that ends sooner
+// reads as silence after its end).
+void spectrogramImage(const std::string& path, AudioSource& source, std::size_t frames, const std::string& name,
+                      const SpectrogramOptions& options);
+
 // An RGB picture, three bytes a pixel, rows top to bottom.
 struct Picture {
     int width = 0, height = 0;

@@ -128,8 +128,91 @@ json::Json runGrid(const Args& args) {
     return result;
 }
 
+namespace {
+
+// A source whose read failure is the input's fault, as readAudioFile reports it.
+class InputSource final : public analysis::AudioSource {
+public:
+    explicit InputSource(std::unique_ptr<analysis::AudioSource> source) : source_(std::move(source)) {}
+    std::size_t read(float* left, float* right, std::size_t most) override {
+        try {
+            return source_->read(left, right, most);
+        } catch (const std::runtime_error& error) {
+            throw Failure("invalid_audio", error.what(), "WAV works everywhere; MP3, AAC, AIFF and FLAC here",
+                          kExitInvalid);
+        }
+    }
+    std::size_t frameHint() const override { return source_->frameHint(); }
+
+private:
+    std::unique_ptr<analysis::AudioSource> source_;
+};
+
+// Up to this many frames (87 s) a file is held whole and read once; a longer one is read twice
+// (the grid, then the picture), a block at a time.
+constexpr std::size_t kHeldSpectrogramFrames = std::size_t{1} << 22;
+
+// The picture of a long audio file alone, read as it is drawn (and before that once for the
+// grid): memory stays flat in the recording's length. `first` is the file opened; its length is
+// the one its WAV header or its decoding gives, exact to the frame.
+json::Json streamedSpectrogram(const Args& args, double bpm, InputSource& first) {
+    const std::string input = inputOf(args);
+    const std::size_t frames = first.frameHint();
+    const bool noGrid = hasFlag(args, "no-grid");
+    const AnalysisSpan span =
+        analysisSpan(args, double(frames) / analysis::kAnalysisRate, !noGrid, bpm,
+                     [&] { return measuredFeatures(first, bpm, analysis::AnalysisScope::grid); });
+    const auto outOption = args.options.find("out");
+    if (outOption == args.options.end()) throw usageError("--out is required: the picture's path", "");
+    const std::string out = outOption->second;
+    refuseOverwrite(out, hasFlag(args, "force"));
+    requireOutputPath(out);
+
+    analysis::SpectrogramOptions options;
+    options.from = span.start;
+    options.to = span.end;
+    options.fmin = frequencyOption(args, "fmin", 30);
+    options.fmax = frequencyOption(args, "fmax", 8000);
+    options.width = std::int32_t(intOption(args, "width", 0, 100, 4000));
+    options.rowsPerSemitone = 0;
+    options.dbRange = numberOption(args, "db-range", 80, 20, 140);
+    if (span.hasGrid && !noGrid) {
+        options.bpm = span.grid.bpm;
+        options.downbeat = span.grid.downbeat;
+    }
+    try {
+        InputSource second(openAudioFile(input));
+        analysis::spectrogramImage(out, second, frames, std::filesystem::path(input).filename().string(), options);
+    } catch (const analysis::WriteFailure& error) {
+        throw fileError("write_failed", error.what(), "");
+    } catch (const Failure&) {
+        throw;
+    } catch (const std::runtime_error& error) {
+        throw Failure("invalid_option", error.what(), "", kExitInvalid);
+    }
+
+    json::Json result = json::Json::object();
+    result.set("png", out);
+    json::Json spanSeconds = json::Json::array();
+    spanSeconds.append(analysis::roundedTo(span.start, 2));
+    spanSeconds.append(analysis::roundedTo(span.end, 2));
+    result.set("span_s", std::move(spanSeconds));
+    result.set("panels", 1);
+    if (options.bpm > 0) result.set("grid", analysis::gridJson(span.grid));
+    result.set("read", kSpectrogramRead);
+    return result;
+}
+
+}  // namespace
+
 json::Json runSpectrogram(const Args& args) {
     double bpm = numberOption(args, "bpm", 0, 0, 400);
+    if (!isProjectSource(inputOf(args)) && args.options.find("vs") == args.options.end()) {
+        if (hasSpanOption(args.options) || hasOption(args, "track") || hasOption(args, "pad"))
+            throw usageError("--range, --section, --track and --pad are for projects", "");
+        InputSource first(openAudioFile(inputOf(args)));
+        if (first.frameHint() > kHeldSpectrogramFrames) return streamedSpectrogram(args, bpm, first);
+    }
     const TempDir folder = makeTempDir();
     // Moved into the first panel below, not copied: a long recording is held once.
     analysis::Audio audio = listeningInput(args, bpm, folder.path());
