@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <stdexcept>
 
@@ -148,6 +149,49 @@ private:
     std::unique_ptr<analysis::AudioSource> source_;
 };
 
+// Passes a source through and keeps its mono mix in a file, so the picture's pass reads that
+// instead of decoding (and resampling) the file a second time.
+class MixRecorder final : public analysis::AudioSource {
+public:
+    MixRecorder(analysis::AudioSource& source, const std::string& path)
+        : source_(source), out_(path, std::ios::binary | std::ios::trunc) {}
+    std::size_t read(float* left, float* right, std::size_t most) override {
+        const std::size_t got = source_.read(left, right, most);
+        mix_.resize(got);
+        for (std::size_t i = 0; i < got; ++i) mix_[i] = (left[i] + right[i]) * 0.5f;
+        out_.write(reinterpret_cast<const char*>(mix_.data()), std::streamsize(got * sizeof(float)));
+        frames_ += got;
+        return got;
+    }
+    std::size_t frameHint() const override { return source_.frameHint(); }
+    // Every frame the source gave is in the file.
+    bool kept(std::size_t frames) {
+        out_.flush();
+        return out_.good() && frames_ == frames;
+    }
+
+private:
+    analysis::AudioSource& source_;
+    std::ofstream out_;
+    std::vector<float> mix_;
+    std::size_t frames_ = 0;
+};
+
+// The kept mix as both channels: the picture's mix of the two, (m + m) x 0.5, is m again.
+class KeptMix final : public analysis::AudioSource {
+public:
+    explicit KeptMix(const std::string& path) : in_(path, std::ios::binary) {}
+    std::size_t read(float* left, float* right, std::size_t most) override {
+        in_.read(reinterpret_cast<char*>(left), std::streamsize(most * sizeof(float)));
+        const auto got = static_cast<std::size_t>(in_.gcount()) / sizeof(float);
+        std::copy_n(left, got, right);
+        return got;
+    }
+
+private:
+    std::ifstream in_;
+};
+
 // Up to this many frames (87 s) a file is held whole and read once; a longer one is read twice
 // (the grid, then the picture), a block at a time.
 constexpr std::size_t kHeldSpectrogramFrames = std::size_t{1} << 22;
@@ -159,9 +203,16 @@ json::Json streamedSpectrogram(const Args& args, double bpm, InputSource& first)
     const std::string input = inputOf(args);
     const std::size_t frames = first.frameHint();
     const bool noGrid = hasFlag(args, "no-grid");
+    const TempDir folder = makeTempDir();
+    const std::string mixPath = folder.path() + "/mix.f32";
+    bool mixKept = false;
     const AnalysisSpan span =
-        analysisSpan(args, double(frames) / analysis::kAnalysisRate, !noGrid, bpm,
-                     [&] { return measuredFeatures(first, bpm, analysis::AnalysisScope::grid); });
+        analysisSpan(args, double(frames) / analysis::kAnalysisRate, !noGrid, bpm, [&] {
+            MixRecorder recorder(first, mixPath);
+            analysis::Features features = measuredFeatures(recorder, bpm, analysis::AnalysisScope::grid);
+            mixKept = recorder.kept(frames);
+            return features;
+        });
     const auto outOption = args.options.find("out");
     if (outOption == args.options.end()) throw usageError("--out is required: the picture's path", "");
     const std::string out = outOption->second;
@@ -181,8 +232,15 @@ json::Json streamedSpectrogram(const Args& args, double bpm, InputSource& first)
         options.downbeat = span.grid.downbeat;
     }
     try {
-        InputSource second(openAudioFile(input));
-        analysis::spectrogramImage(out, second, frames, std::filesystem::path(input).filename().string(), options);
+        const std::string name = std::filesystem::path(input).filename().string();
+        if (mixKept) {
+            KeptMix kept(mixPath);
+            analysis::spectrogramImage(out, kept, frames, name, options);
+        } else {
+            // No grid was fitted (or its pass could not keep the mix): the file is read for the picture.
+            InputSource second(openAudioFile(input));
+            analysis::spectrogramImage(out, second, frames, name, options);
+        }
     } catch (const analysis::WriteFailure& error) {
         throw fileError("write_failed", error.what(), "");
     } catch (const Failure&) {
