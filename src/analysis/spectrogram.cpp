@@ -255,7 +255,9 @@ using PanelLevels = std::function<std::vector<float>(int panel, double from, dou
 
 // The picture of `count` panels, the longest `longest` frames.
 void drawPicture(const std::string& path, int count, std::size_t longest, const PanelLevels& levelsOf,
-                 const std::vector<std::string>& names, const SpectrogramOptions& o) {
+                 const std::vector<std::string>& names, const SpectrogramOptions& given,
+                 const std::function<void(SpectrogramOptions&)>& settle) {
+    SpectrogramOptions o = given;
     if (count < 1) throw std::runtime_error("Nothing to draw");
     const double duration = double(longest) / 48000.0;
     const double from = !(o.from >= 0) ? 0.0 : std::min(o.from, duration);
@@ -277,6 +279,17 @@ void drawPicture(const std::string& path, int count, std::size_t longest, const 
     for (int p = 0; p < count; ++p) {
         grids.push_back(levelsOf(p, from, span, columns, rows, pHi, s));
         for (float v : grids.back()) peak = std::max(peak, v);
+    }
+
+    if (settle) {
+        settle(o);
+        o.from = given.from;
+        o.to = given.to;
+        o.fmin = given.fmin;
+        o.fmax = given.fmax;
+        o.width = given.width;
+        o.rowsPerSemitone = given.rowsPerSemitone;
+        o.dbRange = given.dbRange;
     }
 
     Picture pic;
@@ -360,16 +373,16 @@ void spectrogramImage(const std::string& path, const std::vector<Audio>& panels,
         HeldMix mix(audio);
         return levels(mix, static_cast<long long>(audio.left.size()), from, span, columns, rows, pHi, s);
     };
-    drawPicture(path, int(panels.size()), longest, levelsOf, names, options);
+    drawPicture(path, int(panels.size()), longest, levelsOf, names, options, {});
 }
 
 void spectrogramImage(const std::string& path, AudioSource& source, std::size_t frames, const std::string& name,
-                      const SpectrogramOptions& options) {
+                      const SpectrogramOptions& options, const std::function<void(SpectrogramOptions&)>& settle) {
     const PanelLevels levelsOf = [&](int, double from, double span, int columns, int rows, double pHi, int s) {
         StreamedMix mix(source);
         return levels(mix, static_cast<long long>(frames), from, span, columns, rows, pHi, s);
     };
-    drawPicture(path, 1, frames, levelsOf, {name}, options);
+    drawPicture(path, 1, frames, levelsOf, {name}, options, settle);
 }
 
 }  // namespace kelvo::analysis

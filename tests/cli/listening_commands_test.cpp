@@ -400,6 +400,26 @@ TEST_F(ListeningCommands, ALongFileIsDrawnAsItIsReadWithTheHeldPicturesPixelsAnd
     EXPECT_EQ(json::write(*bars.data().find("grid")), json::write(*grid.data().find("grid")));
     EXPECT_NEAR(bars.data().find("grid")->find("bpm")->number, 120, 1);
     EXPECT_NEAR(bars.data().find("span_s")->items[1].number, 96, 0.01);
+    // Bars 3 to 6: the span hangs on the grid, so the grid's pass comes first and keeps the mix
+    // the picture then reads.
+    const CommandRun barsSpan =
+        tarvel({"spectrogram", longFile, "--out", path("bars36.png"), "--force", "--from", "3", "--bars", "4"});
+    ASSERT_EQ(barsSpan.exitCode, 0) << barsSpan.message();
+    const json::Json& fitted = *barsSpan.data().find("grid");
+    analysis::SpectrogramOptions barOptions;
+    barOptions.fmax = 8000;
+    barOptions.bpm = fitted.find("bpm")->number;
+    barOptions.downbeat = fitted.find("downbeat_s")->number;
+    const double bar = 240.0 / barOptions.bpm;
+    barOptions.from = barOptions.downbeat + bar * 2;
+    barOptions.to = barOptions.from + bar * 4;
+    analysis::spectrogramImage(path("bars36-held.png"), {audio}, {"long.wav"}, barOptions);
+    {
+        std::ifstream a(path("bars36.png"), std::ios::binary), b(path("bars36-held.png"), std::ios::binary);
+        const std::string pa{std::istreambuf_iterator<char>(a), {}}, pb{std::istreambuf_iterator<char>(b), {}};
+        ASSERT_FALSE(pa.empty());
+        EXPECT_TRUE(pa == pb) << "bars 3 to 6: the streamed picture differs from the held one";
+    }
     const CommandRun tooLate = tarvel({"spectrogram", longFile, "--out", path("never.png"), "--time", "200..210"});
     EXPECT_EQ(tooLate.code(), "usage");
     EXPECT_FALSE(std::filesystem::exists(path("never.png")));

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <memory>
 #include <stdexcept>
 
@@ -192,6 +193,74 @@ private:
     std::ifstream in_;
 };
 
+// The options every picture takes from the command line, with the span's seconds.
+analysis::SpectrogramOptions pictureOptions(const Args& args, const AnalysisSpan& span) {
+    analysis::SpectrogramOptions options;
+    options.from = span.start;
+    options.to = span.end;
+    options.fmin = frequencyOption(args, "fmin", 30);
+    options.fmax = frequencyOption(args, "fmax", 8000);
+    options.width = std::int32_t(intOption(args, "width", 0, 100, 4000));
+    options.rowsPerSemitone = 0;
+    options.dbRange = numberOption(args, "db-range", 80, 20, 140);
+    return options;
+}
+
+json::Json spectrogramResult(const std::string& out, const AnalysisSpan& span, bool drewGrid) {
+    json::Json result = json::Json::object();
+    result.set("png", out);
+    json::Json spanSeconds = json::Json::array();
+    spanSeconds.append(analysis::roundedTo(span.start, 2));
+    spanSeconds.append(analysis::roundedTo(span.end, 2));
+    result.set("span_s", std::move(spanSeconds));
+    result.set("panels", 1);
+    if (drewGrid) result.set("grid", analysis::gridJson(span.grid));
+    result.set("read", kSpectrogramRead);
+    return result;
+}
+
+// Bars on a picture whose span does not hang on them (no --from or --bars): the grid is fitted
+// from `first` on a thread of its own while the picture's pass reads the file again, and the
+// bar lines join the picture once both are done.
+json::Json sideBySideSpectrogram(const Args& args, double bpm, InputSource& first) {
+    const std::string input = inputOf(args);
+    const std::size_t frames = first.frameHint();
+    const double length = double(frames) / analysis::kAnalysisRate;
+    // The seconds alone, with their refusals, before anything is read.
+    const AnalysisSpan seconds = analysisSpan(args, length, false, bpm, {});
+    const auto outOption = args.options.find("out");
+    if (outOption == args.options.end()) throw usageError("--out is required: the picture's path", "");
+    const std::string out = outOption->second;
+    refuseOverwrite(out, hasFlag(args, "force"));
+    requireOutputPath(out);
+    const analysis::SpectrogramOptions options = pictureOptions(args, seconds);
+    InputSource second(openAudioFile(input));
+
+    std::future<AnalysisSpan> fitted = std::async(std::launch::async, [&] {
+        return analysisSpan(args, length, true, bpm,
+                            [&] { return measuredFeatures(first, bpm, analysis::AnalysisScope::grid); });
+    });
+    AnalysisSpan span = seconds;
+    bool drewGrid = false;
+    try {
+        analysis::spectrogramImage(out, second, frames, std::filesystem::path(input).filename().string(), options,
+                                   [&](analysis::SpectrogramOptions& settled) {
+                                       span = fitted.get();
+                                       if (!span.hasGrid) return;
+                                       settled.bpm = span.grid.bpm;
+                                       settled.downbeat = span.grid.downbeat;
+                                       drewGrid = true;
+                                   });
+    } catch (const analysis::WriteFailure& error) {
+        throw fileError("write_failed", error.what(), "");
+    } catch (const Failure&) {
+        throw;
+    } catch (const std::runtime_error& error) {
+        throw Failure("invalid_option", error.what(), "", kExitInvalid);
+    }
+    return spectrogramResult(out, span, drewGrid);
+}
+
 // Up to this many frames (87 s) a file is held whole and read once; a longer one is read twice
 // (the grid, then the picture), a block at a time.
 constexpr std::size_t kHeldSpectrogramFrames = std::size_t{1} << 22;
@@ -203,6 +272,7 @@ json::Json streamedSpectrogram(const Args& args, double bpm, InputSource& first)
     const std::string input = inputOf(args);
     const std::size_t frames = first.frameHint();
     const bool noGrid = hasFlag(args, "no-grid");
+    if (!noGrid && !hasOption(args, "from") && !hasOption(args, "bars")) return sideBySideSpectrogram(args, bpm, first);
     const TempDir folder = makeTempDir();
     const std::string mixPath = folder.path() + "/mix.f32";
     bool mixKept = false;
