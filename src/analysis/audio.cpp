@@ -19,6 +19,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "analysis/vector_lanes.h"
 #include "platform/audio_codec.h"
 
 namespace kelvo::analysis {
@@ -31,6 +32,20 @@ std::vector<float> monoMix(const Audio& audio) {
     return mono;
 }
 namespace {
+
+// Four outputs' eight lanes in one 256-bit register each: the same products and sums, lane by
+// lane and in the same order, as the two 128-bit halves make them.
+[[gnu::target("avx")]] void groupLanesWide(const float* const* w, const float* const* x, std::size_t width,
+                                           __m128* low, __m128* high) {
+    __m256 lanes[4] = {_mm256_setzero_ps(), _mm256_setzero_ps(), _mm256_setzero_ps(), _mm256_setzero_ps()};
+    for (std::size_t t = 0; t < width; t += 8)
+        for (std::size_t g = 0; g < 4; ++g)
+            lanes[g] = _mm256_add_ps(lanes[g], _mm256_mul_ps(_mm256_loadu_ps(w[g] + t), _mm256_loadu_ps(x[g] + t)));
+    for (std::size_t g = 0; g < 4; ++g) {
+        low[g] = _mm256_castps256_ps128(lanes[g]);
+        high[g] = _mm256_extractf128_ps(lanes[g], 1);
+    }
+}
 
 // Windowed-sinc conversion of one channel fed in pieces. Output i is centred on input
 // i x from / to; with the rates reduced to up / down the phase repeats every `up` outputs, so a
@@ -149,12 +164,17 @@ private:
         // Lanes 0-3 and 4-7 of each output in two registers: products then sums, no fused steps,
         // so every bit matches the one-at-a-time loop.
         __m128 low[kGroup], high[kGroup];
-        for (std::size_t g = 0; g < kGroup; ++g) low[g] = high[g] = _mm_setzero_ps();
-        for (std::size_t t = 0; t < width_; t += kLanes)
-            for (std::size_t g = 0; g < kGroup; ++g) {
-                low[g] = _mm_add_ps(low[g], _mm_mul_ps(_mm_loadu_ps(w[g] + t), _mm_loadu_ps(x[g] + t)));
-                high[g] = _mm_add_ps(high[g], _mm_mul_ps(_mm_loadu_ps(w[g] + t + 4), _mm_loadu_ps(x[g] + t + 4)));
-            }
+        if (wide_) {
+            groupLanesWide(w, x, width_, low, high);
+        } else {
+            for (std::size_t g = 0; g < kGroup; ++g) low[g] = high[g] = _mm_setzero_ps();
+            for (std::size_t t = 0; t < width_; t += kLanes)
+                for (std::size_t g = 0; g < kGroup; ++g) {
+                    low[g] = _mm_add_ps(low[g], _mm_mul_ps(_mm_loadu_ps(w[g] + t), _mm_loadu_ps(x[g] + t)));
+                    high[g] =
+                        _mm_add_ps(high[g], _mm_mul_ps(_mm_loadu_ps(w[g] + t + 4), _mm_loadu_ps(x[g] + t + 4)));
+                }
+        }
         // The lanes summed in double in their order, four outputs side by side: lane l of every
         // output in one register after a transpose.
         _MM_TRANSPOSE4_PS(low[0], low[1], low[2], low[3]);
@@ -219,6 +239,7 @@ private:
         return weights > 0.0 ? static_cast<float>(sum / weights) : 0.0f;
     }
 
+    bool wide_ = vectorLanes() >= 4;  // 256-bit registers (AVX2 machines)
     std::size_t n_;
     std::size_t outputs_ = 0;
     long long up_ = 1, down_ = 1;
