@@ -11,8 +11,10 @@
 #ifdef TARVEL_APP
 #include <exception>
 #include <memory>
+#include <vector>
 
 #include "app/agent_bridge.h"
+#include "app/launch_options.h"
 #include "cli/agent/agent_client.h"
 #include "cli/agent/agent_socket.h"
 #include "ui/app_main.h"
@@ -40,6 +42,11 @@ int main(int argc, char** argv) {
         std::_Exit(code);
     }
 #ifdef TARVEL_APP
+    // Asked before Qt starts: no window, no display needed, nothing launched.
+    if (kelvo::app::readLaunchOptions(std::vector<std::string>(argv, argv + argc)).help) {
+        std::fputs(kelvo::app::launchHelp(), stdout);
+        return 0;
+    }
     // The app's agent server is the command line's own, handed over here: the two folders sit
     // side by side and neither includes the other.
     auto server = std::make_shared<kelvo::live::AgentServer>();

@@ -2,6 +2,7 @@
 #include "analysis/audio.h"
 
 #include <fcntl.h>
+#include <immintrin.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +19,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "analysis/vector_lanes.h"
 #include "platform/audio_codec.h"
 
 namespace kelvo::analysis {
@@ -30,6 +32,20 @@ std::vector<float> monoMix(const Audio& audio) {
     return mono;
 }
 namespace {
+
+// Four outputs' eight lanes in one 256-bit register each: the same products and sums, lane by
+// lane and in the same order, as the two 128-bit halves make them.
+[[gnu::target("avx")]] void groupLanesWide(const float* const* w, const float* const* x, std::size_t width,
+                                           __m128* low, __m128* high) {
+    __m256 lanes[4] = {_mm256_setzero_ps(), _mm256_setzero_ps(), _mm256_setzero_ps(), _mm256_setzero_ps()};
+    for (std::size_t t = 0; t < width; t += 8)
+        for (std::size_t g = 0; g < 4; ++g)
+            lanes[g] = _mm256_add_ps(lanes[g], _mm256_mul_ps(_mm256_loadu_ps(w[g] + t), _mm256_loadu_ps(x[g] + t)));
+    for (std::size_t g = 0; g < 4; ++g) {
+        low[g] = _mm256_castps256_ps128(lanes[g]);
+        high[g] = _mm256_extractf128_ps(lanes[g], 1);
+    }
+}
 
 // Windowed-sinc conversion of one channel fed in pieces. Output i is centred on input
 // i x from / to; with the rates reduced to up / down the phase repeats every `up` outputs, so a
@@ -75,15 +91,9 @@ public:
 
     // Outputs whose inputs are all in, at most `most`.
     std::size_t pull(float* out, std::size_t most) {
-        std::size_t made = 0;
-        while (made < most && next_ < outputs_) {
-            const long long q = centre(next_);
-            // The row's padding reads inputs past the last tap too.
-            const long long needed =
-                std::min(q + tMin_ + static_cast<long long>(width_) - 1, static_cast<long long>(n_) - 1);
-            if (needed >= static_cast<long long>(received_)) break;
-            out[made++] = at(next_++);
-        }
+        const std::size_t made = std::min(most, ready());
+        fill(next_, made, out);
+        next_ += made;
         // Inputs before the next output's first tap are no longer needed.
         const long long keep = next_ < outputs_ ? centre(next_) + tMin_ : static_cast<long long>(received_);
         if (keep - static_cast<long long>(base_) >= (1 << 15)) {
@@ -97,6 +107,91 @@ public:
 private:
     static constexpr long long kMaxPhases = 4096;
     static constexpr std::size_t kLanes = 8;
+    static constexpr std::size_t kGroup = 4;
+
+    // How many outputs from next_ on have all their inputs in.
+    std::size_t ready() const {
+        if (next_ >= outputs_) return 0;
+        if (received_ >= n_) return outputs_ - next_;
+        // Output i needs centre(i) + tMin_ + width_ - 1 < received_, that is i x down < (limit + 1) x up.
+        const long long limit = static_cast<long long>(received_) - tMin_ - static_cast<long long>(width_);
+        if (limit < 0) return 0;
+        const long long end = ((limit + 1) * up_ + down_ - 1) / down_;  // first output past it
+        const auto last = std::min<std::size_t>(outputs_, static_cast<std::size_t>(end));
+        return last > next_ ? last - next_ : 0;
+    }
+
+    // Outputs first .. first + count - 1 into `out`.
+    void fill(std::size_t first, std::size_t count, float* out) const {
+        std::size_t k = 0;
+        while (k < count) {
+            const std::size_t i = first + k;
+            // Inside the signal, a group of outputs at once: their sums are independent chains the
+            // processor overlaps, where one output's lanes alone wait on each other.
+            if (k + kGroup <= count && inside(i) && inside(i + kGroup - 1)) {
+                group(i, out + k);
+                k += kGroup;
+            } else {
+                out[k++] = at(i);
+            }
+        }
+    }
+
+    // The last input output i reads (its row's padding included), within the signal.
+    long long lastInput(std::size_t i) const {
+        return std::min(centre(i) + tMin_ + static_cast<long long>(width_) - 1, static_cast<long long>(n_) - 1);
+    }
+
+    // Whether output i takes the table's whole row: every input it reads is in the signal.
+    bool inside(std::size_t i) const {
+        const long long q = centre(i);
+        return !table_.empty() && q + tMin_ >= 0 && q + tMin_ + static_cast<long long>(width_) - 1 <= static_cast<long long>(n_) - 1;
+    }
+
+    // kGroup outputs from `first` on, each exactly as `at` makes it (the same lanes, the same order).
+    void group(std::size_t first, float* out) const {
+        const float* w[kGroup];
+        const float* x[kGroup];
+        double weights[kGroup];
+        for (std::size_t g = 0; g < kGroup; ++g) {
+            const long long product = static_cast<long long>(first + g) * down_;
+            const long long q = product / up_;
+            const long long phase = product % up_;
+            w[g] = table_.data() + static_cast<std::size_t>(phase) * width_;
+            x[g] = in_.data() + (static_cast<std::size_t>(q + tMin_) - base_);
+            weights[g] = sums_[static_cast<std::size_t>(phase)];
+        }
+        // Lanes 0-3 and 4-7 of each output in two registers: products then sums, no fused steps,
+        // so every bit matches the one-at-a-time loop.
+        __m128 low[kGroup], high[kGroup];
+        if (wide_) {
+            groupLanesWide(w, x, width_, low, high);
+        } else {
+            for (std::size_t g = 0; g < kGroup; ++g) low[g] = high[g] = _mm_setzero_ps();
+            for (std::size_t t = 0; t < width_; t += kLanes)
+                for (std::size_t g = 0; g < kGroup; ++g) {
+                    low[g] = _mm_add_ps(low[g], _mm_mul_ps(_mm_loadu_ps(w[g] + t), _mm_loadu_ps(x[g] + t)));
+                    high[g] =
+                        _mm_add_ps(high[g], _mm_mul_ps(_mm_loadu_ps(w[g] + t + 4), _mm_loadu_ps(x[g] + t + 4)));
+                }
+        }
+        // The lanes summed in double in their order, four outputs side by side: lane l of every
+        // output in one register after a transpose.
+        _MM_TRANSPOSE4_PS(low[0], low[1], low[2], low[3]);
+        _MM_TRANSPOSE4_PS(high[0], high[1], high[2], high[3]);
+        __m128d sumA = _mm_setzero_pd(), sumB = _mm_setzero_pd();  // outputs 0-1 and 2-3
+        for (const __m128 lane : {low[0], low[1], low[2], low[3], high[0], high[1], high[2], high[3]}) {
+            sumA = _mm_add_pd(sumA, _mm_cvtps_pd(lane));
+            sumB = _mm_add_pd(sumB, _mm_cvtps_pd(_mm_movehl_ps(lane, lane)));
+        }
+        alignas(16) double sums[kGroup];
+        _mm_store_pd(sums, sumA);
+        _mm_store_pd(sums + 2, sumB);
+        for (std::size_t g = 0; g < kGroup; ++g) {
+            const double sum = sums[g];
+            out[g] = weights[g] > 0.0 ? static_cast<float>(sum / weights[g]) : 0.0f;
+        }
+    }
 
     long long centre(std::size_t i) const { return static_cast<long long>(i) * down_ / up_; }
 
@@ -144,6 +239,7 @@ private:
         return weights > 0.0 ? static_cast<float>(sum / weights) : 0.0f;
     }
 
+    bool wide_ = vectorLanes() >= 4;  // 256-bit registers (AVX2 machines)
     std::size_t n_;
     std::size_t outputs_ = 0;
     long long up_ = 1, down_ = 1;
@@ -241,7 +337,7 @@ public:
     }
 
 private:
-    static constexpr std::size_t kBlock = 8192;
+    static constexpr std::size_t kBlock = std::size_t{1} << 16;
 
     void parse(std::uint64_t size) {
         if (size < 20) fail(path_, ": WAV without fmt or data");

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <stdexcept>
 
@@ -66,10 +67,66 @@ void tint(Picture& p, int x, int y, double weight, int r, int g, int b) {
     for (int i = 0; i < 3; ++i) px[i] = std::uint8_t(int(px[i] + weight * (target[i] - px[i])));
 }
 
-// One panel's level grid: rows (highest pitch first) by columns, in dB.
-std::vector<float> levels(const Audio& audio, double from, double span, int columns, int rows, double pHi, int s) {
+// The mono mix of a buffer held whole, sample by sample, as monoMix makes it.
+class HeldMix {
+public:
+    explicit HeldMix(const Audio& audio)
+        : left_(audio.left.data()), right_(audio.right.size() == audio.left.size() ? audio.right.data() : nullptr) {}
+    void reach(long long) {}
+    void release(long long) {}
+    float operator[](long long i) const {
+        const auto k = static_cast<std::size_t>(i);
+        return right_ != nullptr ? (left_[k] + right_[k]) * 0.5f : left_[k];
+    }
+
+private:
+    const float* left_;
+    const float* right_;
+};
+
+// The mono mix of a source, read a block at a time and kept only from the lowest sample a column
+// still needs: memory stays flat in the recording's length.
+class StreamedMix {
+public:
+    explicit StreamedMix(AudioSource& source) : source_(source) {}
+    // Samples up to `end` (exclusive) are read, or the source has ended.
+    void reach(long long end) {
+        while (!ended_ && base_ + static_cast<long long>(mix_.size()) < end) {
+            const std::size_t got = source_.read(left_.data(), right_.data(), left_.size());
+            if (got == 0) {
+                ended_ = true;
+                break;
+            }
+            for (std::size_t i = 0; i < got; ++i) mix_.push_back((left_[i] + right_[i]) * 0.5f);
+        }
+    }
+    // Samples before `start` are no longer needed.
+    void release(long long start) {
+        const long long drop = std::min<long long>(start - base_, static_cast<long long>(mix_.size()));
+        if (drop < (1 << 16)) return;
+        mix_.erase(mix_.begin(), mix_.begin() + static_cast<std::ptrdiff_t>(drop));
+        base_ += drop;
+    }
+    // A sample past what the source gave reads as silence.
+    float operator[](long long i) const {
+        const long long k = i - base_;
+        return k >= 0 && k < static_cast<long long>(mix_.size()) ? mix_[static_cast<std::size_t>(k)] : 0.0f;
+    }
+
+private:
+    AudioSource& source_;
+    std::vector<float> left_ = std::vector<float>(8192), right_ = std::vector<float>(8192);
+    std::vector<float> mix_;
+    long long base_ = 0;
+    bool ended_ = false;
+};
+
+// One panel's level grid: rows (highest pitch first) by columns, in dB; `length` samples of
+// `samples` in all.
+template <class Samples>
+std::vector<float> levels(Samples& samples, long long length, double from, double span, int columns, int rows,
+                          double pHi, int s) {
     std::vector<float> grid(std::size_t(columns) * std::size_t(rows), kSilent);
-    const std::vector<float> mix = monoMix(audio);
 
     std::array<std::vector<double>, 4> windows;
     std::array<std::vector<double>, 4> re, im;
@@ -110,7 +167,6 @@ std::vector<float> levels(const Audio& audio, double from, double span, int colu
         top[std::size_t(b.window)] = std::max(top[std::size_t(b.window)], b.hi);
     }
 
-    const long long length = static_cast<long long>(mix.size());
     auto startOf = [&](int c) { return static_cast<long long>((from + span * (c + 0.5) / columns) * 48000.0); };
     auto outside = [&](int c) { return c >= columns || std::max(startOf(c), 0LL) >= length + 8192; };
     std::array<std::vector<double>, 4> second;  // the pair's second column
@@ -121,11 +177,13 @@ std::vector<float> levels(const Audio& audio, double from, double span, int colu
         const bool skipFirst = outside(c), skipSecond = outside(c + 1);
         if (skipFirst && skipSecond) continue;
         const long long m0 = startOf(c), m1 = startOf(c + 1);
+        // The longest window reaches half of 16384 either side of a column's centre.
+        samples.release(m0 - 8192);
+        samples.reach(m1 + 8192);
         for (int w = 0; w < 4; ++w) {
             if (!used[std::size_t(w)]) continue;
             const int n = kWindowLengths[w];
             const double* window = windows[w].data();
-            const float* samples = mix.data();
             const long long a0 = m0 - n / 2, b0 = m1 - n / 2;
             auto input = [&](std::size_t i, double& x, double& y) {
                 const long long a = a0 + static_cast<long long>(i), b = b0 + static_cast<long long>(i);
@@ -189,11 +247,18 @@ void drawText(Picture& picture, int x, int y, const std::string& text, std::uint
     }
 }
 
-void spectrogramImage(const std::string& path, const std::vector<Audio>& panels, const std::vector<std::string>& names,
-                      const SpectrogramOptions& o) {
-    if (panels.empty()) throw std::runtime_error("Nothing to draw");
-    std::size_t longest = 0;
-    for (const Audio& a : panels) longest = std::max(longest, a.left.size());
+namespace {
+
+// A panel's level grid for the picture's span, columns and rows.
+using PanelLevels = std::function<std::vector<float>(int panel, double from, double span, int columns, int rows,
+                                                     double pHi, int s)>;
+
+// The picture of `count` panels, the longest `longest` frames.
+void drawPicture(const std::string& path, int count, std::size_t longest, const PanelLevels& levelsOf,
+                 const std::vector<std::string>& names, const SpectrogramOptions& given,
+                 const std::function<void(SpectrogramOptions&)>& settle) {
+    SpectrogramOptions o = given;
+    if (count < 1) throw std::runtime_error("Nothing to draw");
     const double duration = double(longest) / 48000.0;
     const double from = !(o.from >= 0) ? 0.0 : std::min(o.from, duration);
     const double to = o.to > from ? std::min(o.to, duration) : duration;
@@ -211,13 +276,24 @@ void spectrogramImage(const std::string& path, const std::vector<Audio>& panels,
 
     std::vector<std::vector<float>> grids;
     float peak = kSilent;
-    for (const Audio& a : panels) {
-        grids.push_back(levels(a, from, span, columns, rows, pHi, s));
+    for (int p = 0; p < count; ++p) {
+        grids.push_back(levelsOf(p, from, span, columns, rows, pHi, s));
         for (float v : grids.back()) peak = std::max(peak, v);
     }
 
+    if (settle) {
+        settle(o);
+        o.from = given.from;
+        o.to = given.to;
+        o.fmin = given.fmin;
+        o.fmax = given.fmax;
+        o.width = given.width;
+        o.rowsPerSemitone = given.rowsPerSemitone;
+        o.dbRange = given.dbRange;
+    }
+
     Picture pic;
-    const int P = int(panels.size());
+    const int P = count;
     pic.width = columns + 48;
     pic.height = P * (rows + 22) + 12;
     pic.pixels.assign(std::size_t(pic.width) * std::size_t(pic.height) * 3, 0);
@@ -284,6 +360,29 @@ void spectrogramImage(const std::string& path, const std::vector<Audio>& panels,
                                 (o.bpm > 0 ? "  BAR NUMBERS ON TOP" : "  SECONDS ON TOP");
     drawText(pic, 40, P * (rows + 22) - 2, caption, 170, 170, 170);
     writePng(path, pic.width, pic.height, pic.pixels);
+}
+
+}  // namespace
+
+void spectrogramImage(const std::string& path, const std::vector<Audio>& panels, const std::vector<std::string>& names,
+                      const SpectrogramOptions& options) {
+    std::size_t longest = 0;
+    for (const Audio& a : panels) longest = std::max(longest, a.left.size());
+    const PanelLevels levelsOf = [&](int p, double from, double span, int columns, int rows, double pHi, int s) {
+        const Audio& audio = panels[std::size_t(p)];
+        HeldMix mix(audio);
+        return levels(mix, static_cast<long long>(audio.left.size()), from, span, columns, rows, pHi, s);
+    };
+    drawPicture(path, int(panels.size()), longest, levelsOf, names, options, {});
+}
+
+void spectrogramImage(const std::string& path, AudioSource& source, std::size_t frames, const std::string& name,
+                      const SpectrogramOptions& options, const std::function<void(SpectrogramOptions&)>& settle) {
+    const PanelLevels levelsOf = [&](int, double from, double span, int columns, int rows, double pHi, int s) {
+        StreamedMix mix(source);
+        return levels(mix, static_cast<long long>(frames), from, span, columns, rows, pHi, s);
+    };
+    drawPicture(path, 1, frames, levelsOf, {name}, options, settle);
 }
 
 }  // namespace kelvo::analysis

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,15 @@ struct SpectrogramOptions {
 // PNG writer's own.
 void spectrogramImage(const std::string& path, const std::vector<Audio>& panels, const std::vector<std::string>& names,
                       const SpectrogramOptions& options);
+
+// The same picture of one panel from a source read once, a block at a time, so memory does not
+// grow with the recording; `frames` is its length in 48 kHz frames (a source that ends sooner
+// reads as silence after its end).
+// `settle`, when given, is called once the levels are measured and before anything is drawn, and
+// may set the options' `bpm` and `downbeat` (a grid fitted meanwhile); the rest stays as given.
+void spectrogramImage(const std::string& path, AudioSource& source, std::size_t frames, const std::string& name,
+                      const SpectrogramOptions& options,
+                      const std::function<void(SpectrogramOptions&)>& settle = {});
 
 // An RGB picture, three bytes a pixel, rows top to bottom.
 struct Picture {

@@ -22,6 +22,7 @@
 #include "app/controller_sound_panel.h"
 #include "app/menu_model.h"
 #include "app/perf_events.h"
+#include "app/perf_slices.h"
 #include "app/stored_settings.h"
 #include "engine/engine.h"
 #include "files/project_file.h"
@@ -417,25 +418,18 @@ void KelvoController::perfBegin() {
             engine->playFrom(int(std::clamp(options_.perfAt, 0.0, 1.0) * end));
         }
     }
-    // The main loop's busy stretches: from waking to waiting again.
-    if (QAbstractEventDispatcher* loop = QAbstractEventDispatcher::instance(QThread::currentThread())) {
-        perfAwake_ = connect(loop, &QAbstractEventDispatcher::awake, this, [this] {
-            perfSliceStart_ = std::uint64_t(perf::Clock::now().time_since_epoch().count());
-            perf::probe().totals.fill(0);
-        });
-        perfAsleep_ = connect(loop, &QAbstractEventDispatcher::aboutToBlock, this, [this] {
-            if (!perf_.measuring || perfSliceStart_ == 0) return;
-            const perf::Clock::time_point from{perf::Clock::duration(perfSliceStart_)};
-            const double ms = perf::msBetween(from, perf::Clock::now());
+    // The main loop's busy stretches: from waking, or the first event after a wait, to waiting again.
+    perfSlices_ = new app::PerfSlices(
+        this, [] { perf::probe().totals.fill(0); },
+        [this](double ms) {
+            if (!perf_.measuring) return;
             json::Json sections = json::Json::object();
             const perf::Probe& p = perf::probe();
             for (int i = 0; i < perf::kSectionCount; ++i)
                 if (p.totals[std::size_t(i)] > 0.05)
                     sections.set(perf::sectionName(i), std::round(p.totals[std::size_t(i)] * 100) / 100);
             perf_.busy(ms, uptime(), sections);
-            perfSliceStart_ = 0;
         });
-    }
     perfWatchdog_ = new QTimer(this);
     perfWatchdog_->setInterval(1000);
     connect(perfWatchdog_, &QTimer::timeout, this, [this] {
@@ -500,7 +494,8 @@ void KelvoController::perfBegin() {
 void KelvoController::perfFrame() {
     if (!perf_.enabled) return;
     const double now = uptime();
-    const app::PerfRun::Frame frame = perf_.frame(now, now, 0);
+    // The loop's own interval (60 Hz, 30 when it rests): a timer has no display rate to offer.
+    const app::PerfRun::Frame frame = perf_.frame(now, now, frameLoop_.interval());
     if (frame == app::PerfRun::Frame::BeginMeasuring) {
         perf::probe().clear();
         perf::probe().enabled = true;
@@ -564,6 +559,9 @@ void KelvoController::perfDrive(const app::PerfStep& step) {
 }
 
 void KelvoController::perfFinish(double seconds) {
+    // The callbacks since the last tick still belong to the measured time.
+    AudioHost::Timing timing;
+    while (audio_.popTiming(timing)) logTiming(timing);
     perf::probe().enabled = false;
     perf_.measuring = false;
     perf_.enabled = false;
@@ -596,8 +594,8 @@ void KelvoController::perfFinish(double seconds) {
         end.windowHeight = window_->height();
         end.backingScale = window_->devicePixelRatioF();
     }
-    disconnect(perfAwake_);
-    disconnect(perfAsleep_);
+    delete perfSlices_;
+    perfSlices_ = nullptr;
     const std::string folder = options_.qaOutput;
     if (!writeRunFile(folder + "/perf.json", app::prettyJson(app::perfReport(perf_, end), true))) return;
     layout();

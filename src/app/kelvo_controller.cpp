@@ -1077,6 +1077,7 @@ app::TickEngine* KelvoController::engine() { return engineLink_->get() ? engineL
 bool KelvoController::popTiming(AudioHost::Timing& timing) { return audio_.popTiming(timing); }
 
 void KelvoController::logTiming(const AudioHost::Timing& timing) {
+    if (perf_.enabled) perf_.audio(timing.renderNs, timing.frames);
     if (!qaTimings_.is_open()) return;
     qaTimings_ << timing.sequence << ',' << timing.hostNs << ',' << timing.sampleTime << ',' << timing.frames << ','
                << timing.renderNs << '\n';

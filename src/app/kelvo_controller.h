@@ -65,6 +65,7 @@ namespace app {
 class BoardCommands;
 class BoardPort;
 class TrackCommands;
+class PerfSlices;
 struct ScrollInput;
 class NoteFields;
 class NoteCells;
@@ -624,8 +625,7 @@ private:
     app::PerfRun perf_;
     app::PerfCounters perfCounters_;
     QTimer* perfWatchdog_ = nullptr;
-    std::uint64_t perfSliceStart_ = 0;
-    QMetaObject::Connection perfAwake_, perfAsleep_;
+    app::PerfSlices* perfSlices_ = nullptr;  // while a perf run measures the main loop
     std::int64_t perfListCycle_ = -1;  // the frame "open" began toggling at
     bool launched_ = false;
     bool quitting_ = false;

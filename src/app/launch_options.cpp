@@ -42,6 +42,35 @@ double leadingNumber(const std::string& text) {
     return std::isfinite(value) ? value : 0;
 }
 
+const char* launchHelp() {
+    return "Usage: Tarvel [options] [project.tarvel]\n"
+           "\n"
+           "Opens the groovebox; a project file given opens in it.\n"
+           "\n"
+           "Options:\n"
+           "  --help, -h                 print these options and exit\n"
+           "  --qa-seconds N             a QA run of N seconds (the fixture song, a report at the end)\n"
+           "  --qa-output DIR            where a QA or perf run writes (default output/native-qa)\n"
+           "  --background-qa            run without showing a window or needing a display\n"
+           "  --editor-qa-output DIR     run the editor QA one second after the launch\n"
+           "  --phrase-qa-output DIR     with --background-qa: run the phrase QA\n"
+           "  --still-output FILE        with --background-qa: write a still of the window\n"
+           "  --still-example N          the example song the still shows\n"
+           "  --session-dir DIR          keep the recovery copy in DIR\n"
+           "  --agent-socket PATH        serve agents on PATH instead of the default socket\n"
+           "  --promo TEXT               with --background-qa: capture a promo of TEXT\n"
+           "  --perf SCENARIO            a performance run: idle, knob, scroll, hover, all, room, find,\n"
+           "                             type, list, wheel or open; writes perf.json\n"
+           "  --perf-seconds S           its measured length (default 10)\n"
+           "  --perf-example N           play example song N (default 0: the fixture song)\n"
+           "  --perf-at F                start playing at this fraction of the song (default 0.5)\n"
+           "  --perf-track N             open Track N (1 to 16)\n"
+           "  --perf-no-lanes            turn the example song's automation lanes off\n"
+           "  --perf-window WxH          the window's size in points\n"
+           "\n"
+           "The command line is the program `tarvel`; `tarvel help` lists its commands.\n";
+}
+
 LaunchOptions readLaunchOptions(const std::vector<std::string>& args) {
     LaunchOptions options;
     for (std::size_t i = 1; i < args.size(); ++i)
@@ -83,6 +112,7 @@ LaunchOptions readLaunchOptions(const std::vector<std::string>& args) {
         else if (a == "--perf-at") consumed = take([&] { options.perfAt = leadingNumber(value); });
         else if (a == "--perf-track") consumed = take([&] { options.perfTrack = leadingInt(value); });
         else if (a == "--perf-no-lanes") options.perfNoLanes = true;
+        else if (a == "--help" || a == "-h") options.help = true;
         else if (a == "--perf-window")
             consumed = take([&] { readSize(value, options.perfWindowWidth, options.perfWindowHeight); });
         else if (a == "--phrase-qa-output" && hasValue) {

@@ -33,6 +33,9 @@ struct LaunchOptions {
     // The first bare argument: a project file handed over at start (a desktop entry's %f).
     std::string openFile;
 
+    // `--help` or `-h` where an option stands (not as another option's value): print and exit.
+    bool help = false;
+
     bool qaRun() const { return qaSeconds >= 1; }
     // The default agent server needs qaSeconds exactly 0: a negative value is a normal run without it.
     bool defaultAgentServer() const { return qaSeconds == 0 && !backgroundQA; }
@@ -45,6 +48,9 @@ inline constexpr const char* kDefaultQAOutput = "output/native-qa";
 
 // Reads the process arguments (args[0] is the program). A perf run gets its qaSeconds here too.
 LaunchOptions readLaunchOptions(const std::vector<std::string>& args);
+
+// What `Tarvel --help` prints: the launch options, one a line, and where the command line is.
+const char* launchHelp();
 
 // A leading decimal number, 0 when there is none; read without the process locale.
 int leadingInt(const std::string& text);

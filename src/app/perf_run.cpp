@@ -22,11 +22,15 @@ PerfRun::Frame PerfRun::frame(double now, double frameTime, double budget) {
         result = Frame::BeginMeasuring;
     }
     if (measuring) {
-        frameBudget = budget > 0 ? budget : kPerfDefaultBudget;
-        if (previousFrame > 0 && frameBudget > 0) {
+        const double now = budget > 0 ? budget : kPerfDefaultBudget;
+        // A gap that began at one rate and ended at the other (the loop resting or waking) is
+        // measured against the longer interval: the change of rate is not a missed frame.
+        const double against = std::max(now, frameBudget);
+        frameBudget = now;
+        if (previousFrame > 0 && against > 0) {
             const double gap = frameTime - previousFrame;
             frameGaps.push_back(float(gap * 1000));
-            const double slots = std::round(gap / frameBudget);
+            const double slots = std::round(gap / against);
             if (slots > 1) missedFrames += std::int64_t(slots) - 1;
         }
         previousFrame = frameTime;

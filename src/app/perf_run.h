@@ -43,8 +43,8 @@ struct PerfRun {
 
     // What a frame at `now` calls for.
     enum class Frame { Drive, BeginMeasuring, Finish };
-    // The frame's pacing; `frameTime` the frame's time, `budget` the display's interval (0 when
-    // the frame comes from a timer, which paces as a 120 Hz display would).
+    // The frame's pacing; `frameTime` the frame's time, `budget` the interval the frame was due
+    // at (the display's, or the frame timer's own rate; 0 reads as a 120 Hz display).
     Frame frame(double now, double frameTime, double budget);
     // The main loop was busy for `ms` (between waking and waiting); `sections` names the probe
     // sections that took time in it, with their totals.

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <iterator>
 #include <fstream>
 #include <numbers>
 #include <stdexcept>
@@ -164,6 +167,90 @@ TEST(Spectrogram, LouderPanelIsBrighterOnTheSharedScale) {
     EXPECT_EQ(loud, 252 + 255 + 164);  // the loudest cell takes the last colour
     EXPECT_LT(quiet, loud);
     EXPECT_GT(quiet, brightness(rows + 22 + 16 + 30));  // still above the empty rows of its panel
+}
+
+// Hands out a buffer in pieces of an odd size, as a file source would, whatever is asked.
+class PiecewiseSource final : public AudioSource {
+public:
+    PiecewiseSource(const Audio& audio, std::size_t piece) : audio_(audio), piece_(piece) {}
+    std::size_t read(float* left, float* right, std::size_t most) override {
+        const std::size_t count = std::min({most, piece_, audio_.left.size() - at_});
+        std::copy_n(audio_.left.begin() + std::ptrdiff_t(at_), count, left);
+        std::copy_n(audio_.right.begin() + std::ptrdiff_t(at_), count, right);
+        at_ += count;
+        return count;
+    }
+
+private:
+    const Audio& audio_;
+    std::size_t piece_;
+    std::size_t at_ = 0;
+};
+
+std::string fileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(Spectrogram, ASourceReadInBlocksDrawsThePictureOfTheBufferHeldWhole) {
+    test::TempDir dir;
+    // Eight seconds of unlike channels: a rising tone on the left, clicks and a low tone on the
+    // right, so the mono mix of both is what each column reads.
+    const std::size_t n = 8 * 48000;
+    Audio audio;
+    audio.left.resize(n);
+    audio.right.resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const double t = double(i) / 48000;
+        audio.left[i] = float(0.4 * std::sin(2 * std::numbers::pi * (200 * t + 150 * t * t)));
+        audio.right[i] = float(0.3 * std::sin(2 * std::numbers::pi * 55 * t) + (i % 12000 < 60 ? 0.8 : 0.0));
+    }
+    struct Case {
+        const char* what;
+        double from, to, fmin, fmax, bpm, downbeat;
+        int width;
+        std::size_t piece;
+    };
+    const Case cases[] = {
+        {"the whole file", 0, 0, 30, 8000, 0, 0, 0, 8192},
+        {"a span inside, bar lines, odd pieces", 2.3, 6.1, 30, 8000, 120, 0.25, 0, 777},
+        {"the bass only, wide", 0, 0, 30, 400, 0, 0, 1500, 100000},
+        {"the top only, the last second", 7, 0, 2000, 16000, 0, 0, 0, 4096},
+    };
+    for (const Case& c : cases) {
+        SpectrogramOptions o;
+        o.from = c.from;
+        o.to = c.to;
+        o.fmin = c.fmin;
+        o.fmax = c.fmax;
+        o.bpm = c.bpm;
+        o.downbeat = c.downbeat;
+        o.width = c.width;
+        const std::string held = dir.file("held.png"), streamed = dir.file("streamed.png");
+        spectrogramImage(held, {audio}, {"MIX.WAV"}, o);
+        PiecewiseSource source(audio, c.piece);
+        spectrogramImage(streamed, source, n, "MIX.WAV", o);
+        const std::string a = fileBytes(held), b = fileBytes(streamed);
+        ASSERT_FALSE(a.empty()) << c.what;
+        EXPECT_EQ(a == b, true) << c.what << ": the pictures differ";
+    }
+}
+
+TEST(Spectrogram, ASourceIsRefusedLikeABuffer) {
+    test::TempDir dir;
+    const Audio audio = sine(220, 0.04);
+    PiecewiseSource source(audio, 512);
+    EXPECT_THROW(
+        {
+            try {
+                spectrogramImage(dir.file("s.png"), source, audio.left.size(), "", SpectrogramOptions{});
+            } catch (const std::runtime_error& e) {
+                EXPECT_STREQ(e.what(), "The time span is shorter than 50 ms");
+                throw;
+            }
+        },
+        std::runtime_error);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("s.png")));
 }
 
 }  // namespace spectrogram_test

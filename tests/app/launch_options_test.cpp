@@ -102,6 +102,36 @@ TEST(LaunchOptions, PhraseOutputAndTheFileToOpen) {
     EXPECT_FALSE(read({"--phrase-qa-output"}).hasPhraseQAOutput);
 }
 
+TEST(LaunchOptions, HelpIsAskedWhereAnOptionStandsNotAsAValue) {
+    struct Case {
+        std::vector<std::string> args;
+        bool help;
+    };
+    const Case cases[] = {
+        {{"--help"}, true},
+        {{"-h"}, true},
+        {{"song.tarvel", "--help"}, true},
+        {{"--perf", "idle", "--help"}, true},
+        {{"--qa-output", "--help"}, false},
+        {{"--perf", "-h"}, false},
+        {{"help"}, false},
+        {{}, false},
+    };
+    for (const Case& c : cases) {
+        std::string shown;
+        for (const std::string& a : c.args) shown += a + " ";
+        EXPECT_EQ(read(c.args).help, c.help) << shown;
+    }
+    EXPECT_EQ(read({"song.tarvel", "--help"}).openFile, "song.tarvel");
+    // Every option the scan knows is listed.
+    const std::string text = launchHelp();
+    for (const char* option : {"--help", "--qa-seconds", "--qa-output", "--background-qa", "--editor-qa-output",
+                               "--phrase-qa-output", "--still-output", "--still-example", "--session-dir",
+                               "--agent-socket", "--promo", "--perf ", "--perf-seconds", "--perf-example",
+                               "--perf-at", "--perf-track", "--perf-no-lanes", "--perf-window", "tarvel help"})
+        EXPECT_NE(text.find(option), std::string::npos) << option;
+}
+
 TEST(LaunchOptions, NumbersIgnoreTheProcessLocale) {
     EXPECT_EQ(leadingNumber("2.5x"), 2.5);
     EXPECT_EQ(leadingNumber("x"), 0);

@@ -181,6 +181,44 @@ TEST(PerfRun, WithoutADisplayLinkTheBudgetIsA120HzFrame) {
     EXPECT_DOUBLE_EQ(r.find("frame_budget_ms")->number, 1000.0 / 120);
 }
 
+TEST(PerfRun, ALoopAtItsOwnRateMissesNoFramesAndALateOneCountsItsSlots) {
+    struct Case {
+        const char* what;
+        std::vector<double> gaps;     // s between frames
+        std::vector<double> budgets;  // the interval each frame was due at
+        std::int64_t missed;
+        double hz;
+    };
+    const std::vector<double> jitter60 = {0.0167, 0.0159, 0.0175, 0.0166, 0.0170, 0.0162};
+    const Case cases[] = {
+        {"60 Hz with timer jitter", jitter60, std::vector<double>(6, 1.0 / 60), 0, 60},
+        {"30 Hz at rest", std::vector<double>(6, 1.0 / 30), std::vector<double>(6, 1.0 / 30), 0, 30},
+        // The loop rests after the third frame and wakes after the fifth: each change of rate
+        // leaves one gap at the other interval.
+        {"resting and waking",
+         {1.0 / 60, 1.0 / 60, 1.0 / 30, 1.0 / 30, 1.0 / 60, 1.0 / 60},
+         {1.0 / 60, 1.0 / 60, 1.0 / 30, 1.0 / 30, 1.0 / 60, 1.0 / 60},
+         0,
+         60},
+        {"a stall of three intervals at 60 Hz", {1.0 / 60, 3.0 / 60, 1.0 / 60}, std::vector<double>(3, 1.0 / 60), 2, 60},
+    };
+    for (const Case& c : cases) {
+        PerfRun run;
+        run.frame(1.0, 1.0, c.budgets[0]);
+        double t = 1.0;
+        for (std::size_t i = 0; i < c.gaps.size(); ++i) {
+            t += c.gaps[i];
+            run.frame(t, t, c.budgets[i]);
+        }
+        EXPECT_EQ(run.missedFrames, c.missed) << c.what;
+        PerfEnd end;
+        end.seconds = t - 1.0;
+        const json::Json r = perfReport(run, end);
+        EXPECT_NEAR(r.find("display_hz")->number, c.hz, 1e-9) << c.what;
+        EXPECT_EQ(r.find("missed_frames")->number, double(c.missed)) << c.what;
+    }
+}
+
 TEST(PerfRun, TheTwoHundredFirstSpikeIsCountedButNotKept) {
     PerfRun run;
     run.measuring = true;

@@ -60,6 +60,20 @@ std::size_t distinctColours(const std::string& path) {
     return colours.size();
 }
 
+TEST(QARunsEndToEnd, HelpPrintsTheLaunchOptionsAndStartsNothing) {
+    for (const char* asked : {"--help", "-h"}) {
+        AppRun run;
+        const test::ProcessResult r = run.start({asked});
+        EXPECT_EQ(r.exitCode, 0) << asked << r.err;
+        EXPECT_EQ(r.out.rfind("Usage: Tarvel", 0), 0u) << asked << r.out;
+        for (const char* option : {"--qa-seconds", "--background-qa", "--perf-seconds", "tarvel help"})
+            EXPECT_NE(r.out.find(option), std::string::npos) << asked << " " << option;
+        // Nothing launched: no per-user folders, no recovery copy, no agent socket.
+        EXPECT_FALSE(std::filesystem::exists(run.home / "data")) << asked;
+        EXPECT_FALSE(std::filesystem::exists(run.home / "config")) << asked;
+    }
+}
+
 TEST(QARunsEndToEnd, AQARunWritesItsReportTimingsProjectAndPicture) {
     AppRun run;
     const std::string out = run.home / "qa";
@@ -154,8 +168,37 @@ TEST(QARunsEndToEnd, APerfRunWritesItsReportAndPictures) {
     EXPECT_EQ(report.find("scenario")->text, "idle");
     EXPECT_GE(report.find("seconds")->number, 2);
     EXPECT_GT(report.find("frames")->number, 10);
-    EXPECT_EQ(report.find("display_hz")->number, 120);
+    // The frame timer's own rate: 60 Hz, or 30 once the loop rests; an idle loop misses (almost) none.
+    const double hz = report.find("display_hz")->number;
+    EXPECT_TRUE(hz == 60 || hz == 30) << hz;
+    EXPECT_LT(report.find("missed_percent")->number, 25);
     EXPECT_NE(report.find("sections")->find("frame"), nullptr) << "the frame probe was timed";
+
+    // The audio figures come from the same callbacks the timing log lists.
+    std::istringstream log(readText(out + "/callback-timings.csv"));
+    std::string line;
+    std::getline(log, line);
+    std::size_t rows = 0;
+    double maxRenderNs = 0;
+    std::set<double> periods;
+    while (std::getline(log, line)) {
+        std::vector<std::string> cells;
+        std::istringstream fields(line);
+        for (std::string cell; std::getline(fields, cell, ',');) cells.push_back(cell);
+        ASSERT_EQ(cells.size(), 5u) << line;
+        ++rows;
+        maxRenderNs = std::max(maxRenderNs, std::stod(cells[4]));
+        periods.insert(std::stod(cells[3]) / 48000 * 1000);
+    }
+    const double callbacks = report.find("audio_callbacks")->number;
+    EXPECT_GT(callbacks, 0);
+    EXPECT_LE(callbacks, double(rows)) << "only the measured seconds of the logged callbacks";
+    // Two measured seconds of the three the log spans, give or take a timer's slack.
+    EXPECT_GE(callbacks, double(rows) * 0.3);
+    EXPECT_GT(report.find("audio_render_percent")->number, 0);
+    EXPECT_GT(report.find("audio_max_callback_ms")->number, 0);
+    EXPECT_LE(report.find("audio_max_callback_ms")->number, maxRenderNs / 1e6 + 1e-9);
+    EXPECT_EQ(periods.count(report.find("audio_max_callback_period_ms")->number), 1u);
     for (const char* picture : {"layers.png", "grid-drawn.png", "grid-layers.png", "snapshot.png"})
         EXPECT_TRUE(pngcheck(out + "/" + picture)) << picture;
 }

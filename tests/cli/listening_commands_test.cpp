@@ -5,9 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <tuple>
 
+#include "analysis/audio.h"
+#include "analysis/spectrogram.h"
 #include "cli/core/shared_routines.h"
 #include "files/json.h"
 #include "files/project_file.h"
@@ -351,6 +355,74 @@ TEST_F(ListeningCommands, SpectrogramPictures) {
     const CommandRun noOut = tarvel({"spectrogram", path("melody.wav")});
     EXPECT_EQ(noOut.exitCode, 2);
     EXPECT_EQ(noOut.code(), "usage");
+    EXPECT_EQ(leftovers(), 0);
+}
+
+TEST_F(ListeningCommands, ALongFileIsDrawnAsItIsReadWithTheHeldPicturesPixelsAndGrid) {
+    // 96 s of the beat: past what is held whole, so the file is read a block at a time.
+    const std::string longFile = path("long.wav");
+    if (!std::filesystem::exists(longFile)) sox({path("drums.wav"), longFile, "repeat", "11"});
+    const analysis::Audio audio = analysis::readAudio(longFile);
+    ASSERT_GT(audio.left.size(), std::size_t{1} << 22);
+    struct Case {
+        std::vector<std::string> args;
+        analysis::SpectrogramOptions options;
+    };
+    analysis::SpectrogramOptions whole;
+    whole.fmax = 8000;
+    analysis::SpectrogramOptions inside = whole;
+    inside.from = 10;
+    inside.to = 50.5;
+    inside.fmin = 40;
+    inside.fmax = 2000;
+    inside.width = 1200;
+    for (const Case& c : {Case{{"--no-grid"}, whole},
+                          Case{{"--no-grid", "--time", "10..50.5", "--fmin", "40", "--fmax", "2000", "--width", "1200"},
+                               inside}}) {
+        const std::string streamed = path("streamed.png"), held = path("held.png");
+        std::vector<std::string> args = {"spectrogram", longFile, "--out", streamed, "--force"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const CommandRun run = tarvel(args);
+        ASSERT_EQ(run.exitCode, 0) << run.message();
+        EXPECT_EQ(keys(run.data()), (std::vector<std::string>{"png", "span_s", "panels", "read"}));
+        analysis::spectrogramImage(held, {audio}, {"long.wav"}, c.options);
+        std::ifstream a(streamed, std::ios::binary), b(held, std::ios::binary);
+        const std::string pa{std::istreambuf_iterator<char>(a), {}}, pb{std::istreambuf_iterator<char>(b), {}};
+        ASSERT_FALSE(pa.empty());
+        EXPECT_TRUE(pa == pb) << c.args.size() << " options: the streamed picture differs from the held one";
+    }
+    // The grid fitted while streaming is the one the grid command fits on the file held whole.
+    const CommandRun bars = tarvel({"spectrogram", longFile, "--out", path("bars.png"), "--force"});
+    ASSERT_EQ(bars.exitCode, 0) << bars.message();
+    const CommandRun grid = tarvel({"grid", longFile});
+    ASSERT_EQ(grid.exitCode, 0) << grid.message();
+    ASSERT_NE(bars.data().find("grid"), nullptr);
+    EXPECT_EQ(json::write(*bars.data().find("grid")), json::write(*grid.data().find("grid")));
+    EXPECT_NEAR(bars.data().find("grid")->find("bpm")->number, 120, 1);
+    EXPECT_NEAR(bars.data().find("span_s")->items[1].number, 96, 0.01);
+    // Bars 3 to 6: the span hangs on the grid, so the grid's pass comes first and keeps the mix
+    // the picture then reads.
+    const CommandRun barsSpan =
+        tarvel({"spectrogram", longFile, "--out", path("bars36.png"), "--force", "--from", "3", "--bars", "4"});
+    ASSERT_EQ(barsSpan.exitCode, 0) << barsSpan.message();
+    const json::Json& fitted = *barsSpan.data().find("grid");
+    analysis::SpectrogramOptions barOptions;
+    barOptions.fmax = 8000;
+    barOptions.bpm = fitted.find("bpm")->number;
+    barOptions.downbeat = fitted.find("downbeat_s")->number;
+    const double bar = 240.0 / barOptions.bpm;
+    barOptions.from = barOptions.downbeat + bar * 2;
+    barOptions.to = barOptions.from + bar * 4;
+    analysis::spectrogramImage(path("bars36-held.png"), {audio}, {"long.wav"}, barOptions);
+    {
+        std::ifstream a(path("bars36.png"), std::ios::binary), b(path("bars36-held.png"), std::ios::binary);
+        const std::string pa{std::istreambuf_iterator<char>(a), {}}, pb{std::istreambuf_iterator<char>(b), {}};
+        ASSERT_FALSE(pa.empty());
+        EXPECT_TRUE(pa == pb) << "bars 3 to 6: the streamed picture differs from the held one";
+    }
+    const CommandRun tooLate = tarvel({"spectrogram", longFile, "--out", path("never.png"), "--time", "200..210"});
+    EXPECT_EQ(tooLate.code(), "usage");
+    EXPECT_FALSE(std::filesystem::exists(path("never.png")));
     EXPECT_EQ(leftovers(), 0);
 }
 

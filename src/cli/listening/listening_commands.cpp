@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <future>
 #include <memory>
 #include <stdexcept>
 
@@ -128,8 +130,217 @@ json::Json runGrid(const Args& args) {
     return result;
 }
 
+namespace {
+
+// A source whose read failure is the input's fault, as readAudioFile reports it.
+class InputSource final : public analysis::AudioSource {
+public:
+    explicit InputSource(std::unique_ptr<analysis::AudioSource> source) : source_(std::move(source)) {}
+    std::size_t read(float* left, float* right, std::size_t most) override {
+        try {
+            return source_->read(left, right, most);
+        } catch (const std::runtime_error& error) {
+            throw Failure("invalid_audio", error.what(), "WAV works everywhere; MP3, AAC, AIFF and FLAC here",
+                          kExitInvalid);
+        }
+    }
+    std::size_t frameHint() const override { return source_->frameHint(); }
+
+private:
+    std::unique_ptr<analysis::AudioSource> source_;
+};
+
+// Passes a source through and keeps its mono mix in a file, so the picture's pass reads that
+// instead of decoding (and resampling) the file a second time.
+class MixRecorder final : public analysis::AudioSource {
+public:
+    MixRecorder(analysis::AudioSource& source, const std::string& path)
+        : source_(source), out_(path, std::ios::binary | std::ios::trunc) {}
+    std::size_t read(float* left, float* right, std::size_t most) override {
+        const std::size_t got = source_.read(left, right, most);
+        mix_.resize(got);
+        for (std::size_t i = 0; i < got; ++i) mix_[i] = (left[i] + right[i]) * 0.5f;
+        out_.write(reinterpret_cast<const char*>(mix_.data()), std::streamsize(got * sizeof(float)));
+        frames_ += got;
+        return got;
+    }
+    std::size_t frameHint() const override { return source_.frameHint(); }
+    // Every frame the source gave is in the file.
+    bool kept(std::size_t frames) {
+        out_.flush();
+        return out_.good() && frames_ == frames;
+    }
+
+private:
+    analysis::AudioSource& source_;
+    std::ofstream out_;
+    std::vector<float> mix_;
+    std::size_t frames_ = 0;
+};
+
+// The kept mix as both channels: the picture's mix of the two, (m + m) x 0.5, is m again.
+class KeptMix final : public analysis::AudioSource {
+public:
+    explicit KeptMix(const std::string& path) : in_(path, std::ios::binary) {}
+    std::size_t read(float* left, float* right, std::size_t most) override {
+        in_.read(reinterpret_cast<char*>(left), std::streamsize(most * sizeof(float)));
+        const auto got = static_cast<std::size_t>(in_.gcount()) / sizeof(float);
+        std::copy_n(left, got, right);
+        return got;
+    }
+
+private:
+    std::ifstream in_;
+};
+
+// The options every picture takes from the command line, with the span's seconds.
+analysis::SpectrogramOptions pictureOptions(const Args& args, const AnalysisSpan& span) {
+    analysis::SpectrogramOptions options;
+    options.from = span.start;
+    options.to = span.end;
+    options.fmin = frequencyOption(args, "fmin", 30);
+    options.fmax = frequencyOption(args, "fmax", 8000);
+    options.width = std::int32_t(intOption(args, "width", 0, 100, 4000));
+    options.rowsPerSemitone = 0;
+    options.dbRange = numberOption(args, "db-range", 80, 20, 140);
+    return options;
+}
+
+json::Json spectrogramResult(const std::string& out, const AnalysisSpan& span, bool drewGrid) {
+    json::Json result = json::Json::object();
+    result.set("png", out);
+    json::Json spanSeconds = json::Json::array();
+    spanSeconds.append(analysis::roundedTo(span.start, 2));
+    spanSeconds.append(analysis::roundedTo(span.end, 2));
+    result.set("span_s", std::move(spanSeconds));
+    result.set("panels", 1);
+    if (drewGrid) result.set("grid", analysis::gridJson(span.grid));
+    result.set("read", kSpectrogramRead);
+    return result;
+}
+
+// Bars on a picture whose span does not hang on them (no --from or --bars): the grid is fitted
+// from `first` on a thread of its own while the picture's pass reads the file again, and the
+// bar lines join the picture once both are done.
+json::Json sideBySideSpectrogram(const Args& args, double bpm, InputSource& first) {
+    const std::string input = inputOf(args);
+    const std::size_t frames = first.frameHint();
+    const double length = double(frames) / analysis::kAnalysisRate;
+    // The seconds alone, with their refusals, before anything is read.
+    const AnalysisSpan seconds = analysisSpan(args, length, false, bpm, {});
+    const auto outOption = args.options.find("out");
+    if (outOption == args.options.end()) throw usageError("--out is required: the picture's path", "");
+    const std::string out = outOption->second;
+    refuseOverwrite(out, hasFlag(args, "force"));
+    requireOutputPath(out);
+    const analysis::SpectrogramOptions options = pictureOptions(args, seconds);
+    InputSource second(openAudioFile(input));
+
+    std::future<AnalysisSpan> fitted = std::async(std::launch::async, [&] {
+        return analysisSpan(args, length, true, bpm,
+                            [&] { return measuredFeatures(first, bpm, analysis::AnalysisScope::grid); });
+    });
+    AnalysisSpan span = seconds;
+    bool drewGrid = false;
+    try {
+        analysis::spectrogramImage(out, second, frames, std::filesystem::path(input).filename().string(), options,
+                                   [&](analysis::SpectrogramOptions& settled) {
+                                       span = fitted.get();
+                                       if (!span.hasGrid) return;
+                                       settled.bpm = span.grid.bpm;
+                                       settled.downbeat = span.grid.downbeat;
+                                       drewGrid = true;
+                                   });
+    } catch (const analysis::WriteFailure& error) {
+        throw fileError("write_failed", error.what(), "");
+    } catch (const Failure&) {
+        throw;
+    } catch (const std::runtime_error& error) {
+        throw Failure("invalid_option", error.what(), "", kExitInvalid);
+    }
+    return spectrogramResult(out, span, drewGrid);
+}
+
+// Up to this many frames (87 s) a file is held whole and read once; a longer one is read twice
+// (the grid, then the picture), a block at a time.
+constexpr std::size_t kHeldSpectrogramFrames = std::size_t{1} << 22;
+
+// The picture of a long audio file alone, read as it is drawn (and before that once for the
+// grid): memory stays flat in the recording's length. `first` is the file opened; its length is
+// the one its WAV header or its decoding gives, exact to the frame.
+json::Json streamedSpectrogram(const Args& args, double bpm, InputSource& first) {
+    const std::string input = inputOf(args);
+    const std::size_t frames = first.frameHint();
+    const bool noGrid = hasFlag(args, "no-grid");
+    if (!noGrid && !hasOption(args, "from") && !hasOption(args, "bars")) return sideBySideSpectrogram(args, bpm, first);
+    const TempDir folder = makeTempDir();
+    const std::string mixPath = folder.path() + "/mix.f32";
+    bool mixKept = false;
+    const AnalysisSpan span =
+        analysisSpan(args, double(frames) / analysis::kAnalysisRate, !noGrid, bpm, [&] {
+            MixRecorder recorder(first, mixPath);
+            analysis::Features features = measuredFeatures(recorder, bpm, analysis::AnalysisScope::grid);
+            mixKept = recorder.kept(frames);
+            return features;
+        });
+    const auto outOption = args.options.find("out");
+    if (outOption == args.options.end()) throw usageError("--out is required: the picture's path", "");
+    const std::string out = outOption->second;
+    refuseOverwrite(out, hasFlag(args, "force"));
+    requireOutputPath(out);
+
+    analysis::SpectrogramOptions options;
+    options.from = span.start;
+    options.to = span.end;
+    options.fmin = frequencyOption(args, "fmin", 30);
+    options.fmax = frequencyOption(args, "fmax", 8000);
+    options.width = std::int32_t(intOption(args, "width", 0, 100, 4000));
+    options.rowsPerSemitone = 0;
+    options.dbRange = numberOption(args, "db-range", 80, 20, 140);
+    if (span.hasGrid && !noGrid) {
+        options.bpm = span.grid.bpm;
+        options.downbeat = span.grid.downbeat;
+    }
+    try {
+        const std::string name = std::filesystem::path(input).filename().string();
+        if (mixKept) {
+            KeptMix kept(mixPath);
+            analysis::spectrogramImage(out, kept, frames, name, options);
+        } else {
+            // No grid was fitted (or its pass could not keep the mix): the file is read for the picture.
+            InputSource second(openAudioFile(input));
+            analysis::spectrogramImage(out, second, frames, name, options);
+        }
+    } catch (const analysis::WriteFailure& error) {
+        throw fileError("write_failed", error.what(), "");
+    } catch (const Failure&) {
+        throw;
+    } catch (const std::runtime_error& error) {
+        throw Failure("invalid_option", error.what(), "", kExitInvalid);
+    }
+
+    json::Json result = json::Json::object();
+    result.set("png", out);
+    json::Json spanSeconds = json::Json::array();
+    spanSeconds.append(analysis::roundedTo(span.start, 2));
+    spanSeconds.append(analysis::roundedTo(span.end, 2));
+    result.set("span_s", std::move(spanSeconds));
+    result.set("panels", 1);
+    if (options.bpm > 0) result.set("grid", analysis::gridJson(span.grid));
+    result.set("read", kSpectrogramRead);
+    return result;
+}
+
+}  // namespace
+
 json::Json runSpectrogram(const Args& args) {
     double bpm = numberOption(args, "bpm", 0, 0, 400);
+    if (!isProjectSource(inputOf(args)) && args.options.find("vs") == args.options.end()) {
+        if (hasSpanOption(args.options) || hasOption(args, "track") || hasOption(args, "pad"))
+            throw usageError("--range, --section, --track and --pad are for projects", "");
+        InputSource first(openAudioFile(inputOf(args)));
+        if (first.frameHint() > kHeldSpectrogramFrames) return streamedSpectrogram(args, bpm, first);
+    }
     const TempDir folder = makeTempDir();
     // Moved into the first panel below, not copied: a long recording is held once.
     analysis::Audio audio = listeningInput(args, bpm, folder.path());

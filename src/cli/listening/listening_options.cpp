@@ -30,6 +30,16 @@ int letterSemitones(char upper) {
 
 }  // namespace
 
+analysis::Features measuredFeatures(analysis::AudioSource& source, double bpm, analysis::AnalysisScope scope) {
+    try {
+        return analysis::analyze(source, bpm, analysis::Score{}, scope);
+    } catch (const Failure&) {
+        throw;
+    } catch (const std::runtime_error& error) {
+        throw Failure("invalid_audio", error.what(), "", kExitInvalid);
+    }
+}
+
 analysis::Features measuredFeatures(const analysis::Audio& audio, double bpm, analysis::AnalysisScope scope) {
     try {
         return analysis::analyze(audio, bpm, analysis::Score{}, scope);
@@ -70,12 +80,18 @@ analysis::Audio listeningInput(const Args& args, double& bpm, const std::string&
 
 AnalysisSpan analysisSpan(const Args& args, const analysis::Audio& audio, bool wantGrid, double bpm) {
     const double length = double(audio.left.size()) / analysis::kAnalysisRate;
+    // The grid is fitted from the onsets alone; the rest of the measures would go unused.
+    return analysisSpan(args, length, wantGrid, bpm,
+                        [&] { return measuredFeatures(audio, bpm, analysis::AnalysisScope::grid); });
+}
+
+AnalysisSpan analysisSpan(const Args& args, double length, bool wantGrid, double bpm,
+                          const std::function<analysis::Features()>& measure) {
     AnalysisSpan span;
     span.end = length;
     const bool bars = hasOption(args, "from") || hasOption(args, "bars");
     if (bars || wantGrid) {
-        // The grid is fitted from the onsets alone; the rest of the measures would go unused.
-        const analysis::Features features = measuredFeatures(audio, bpm, analysis::AnalysisScope::grid);
+        const analysis::Features features = measure();
         try {
             span.grid = fitBeatGrid(features, args, bpm);
             span.hasGrid = span.grid.bpm > 0;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <exception>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,10 @@ analysis::Audio listeningInput(const Args& args, double& bpm, const std::string&
 
 // --time A..B, or --from/--bars on the fitted grid; the grid is fitted for those or when wantGrid.
 AnalysisSpan analysisSpan(const Args& args, const analysis::Audio& audio, bool wantGrid, double bpm);
+// The same for audio known by its length, `measure` giving the grid's features only when a grid is
+// fitted.
+AnalysisSpan analysisSpan(const Args& args, double lengthSeconds, bool wantGrid, double bpm,
+                          const std::function<analysis::Features()>& measure);
 
 // A frequency option in Hz (10..20000) or as a note name like C#3; `fallback` when absent.
 double frequencyOption(const Args& args, const std::string& name, double fallback);
@@ -42,6 +47,8 @@ std::vector<std::string> splitList(const std::string& text, char separator);
 
 // analyze without a Score; its refusal becomes "invalid_audio" (3).
 analysis::Features measuredFeatures(const analysis::Audio& audio, double bpm,
+                                    analysis::AnalysisScope scope = analysis::AnalysisScope::all);
+analysis::Features measuredFeatures(analysis::AudioSource& source, double bpm,
                                     analysis::AnalysisScope scope = analysis::AnalysisScope::all);
 
 // fitGrid with --downbeat; every refusal becomes "invalid_audio" (3).
