@@ -87,6 +87,9 @@ TEST_F(LongAudio, AnHourIsRefusedWithTheLimit) {
         ASSERT_TRUE(error) << r.out;
         EXPECT_EQ(error->find("code")->text, "invalid_audio");
         EXPECT_EQ(error->find("message")->text, hour + ": 60:00 of audio; " + c.command + " reads at most 10 minutes");
+        EXPECT_NE(error->find("hint")->text.find(c.command == "sample import" ? "to keep" : "tarvel analyze"),
+                  std::string::npos)
+            << r.out;
         EXPECT_LT(r.out.size(), 1000u);
     }
     EXPECT_TRUE(!fs::exists(folder_ / "lib") || fs::is_empty(folder_ / "lib")) << "nothing reached the Library";

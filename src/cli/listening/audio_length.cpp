@@ -18,7 +18,9 @@ std::size_t limitFrames(int maxMinutes) { return std::size_t(maxMinutes) * 60 * 
 [[noreturn]] void refuse(const std::string& path, std::size_t frames, const std::string& command, int maxMinutes) {
     throw Failure("invalid_audio",
                   tooLongMessage(path, double(frames) / analysis::kAnalysisRate, command, maxMinutes),
-                  "Cut the file to the part to measure; tarvel analyze reads any length", kExitInvalid);
+                  command == "sample import" ? "Cut the file to the part to keep; a Sample holds at most 300 s"
+                                             : "Cut the file to the part to measure; tarvel analyze reads any length",
+                  kExitInvalid);
 }
 
 std::unique_ptr<analysis::AudioSource> openWithin(const std::string& path, const std::string& command,
