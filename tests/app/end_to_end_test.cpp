@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -737,6 +739,44 @@ TEST(AppAgent, RequestsRunInTheAppAsOneUndoStepEach) {
     ASSERT_TRUE(app.shouldTerminate());
     struct stat status {};
     EXPECT_NE(::lstat(socket.c_str(), &status), 0) << "the socket goes with the server";
+}
+
+// Clients that connect and send nothing, or a byte now and then, hold up no one: the app still
+// answers the next request at once, and the silent ones are let go after their wait.
+TEST(AppAgent, IdleClientsHoldUpNoRequest) {
+    Home home;
+    startQt(home.path);
+    ui::WidgetKit kit;
+    const std::string socket = home.path + "/agent.sock";
+    KelvoController app(kit, serverPort());
+    ASSERT_TRUE(app.launch({"Tarvel", "--agent-socket", socket}));
+    ASSERT_TRUE(app.agentServerRunning()) << app.agentServerError();
+    sockaddr_un address{};
+    ASSERT_TRUE(live::socketAddress(socket, address));
+    std::vector<int> idle;
+    for (int i = 0; i < 11; ++i) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        ASSERT_EQ(::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+        idle.push_back(fd);
+    }
+    (void)!::send(idle.back(), "{\"method\":", 10, MSG_NOSIGNAL);  // a request begun and never finished
+
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(ask(socket, "hello").find("app")->text, "Tarvel");
+    EXPECT_EQ(ask(socket, "project.get").find("spec")->isObject(), true);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3)) << "no client waited for another";
+
+    // Each idle client is closed without a reply once its own wait runs out.
+    EXPECT_TRUE(spin([&] {
+        for (const int fd : idle) {
+            char byte;
+            if (::recv(fd, &byte, 1, MSG_DONTWAIT) != 0) return false;
+        }
+        return true;
+    }, 20));
+    for (const int fd : idle) ::close(fd);
+    EXPECT_EQ(ask(socket, "hello").find("app")->text, "Tarvel");
+    ASSERT_TRUE(app.shouldTerminate());
 }
 
 // The agent methods' edge cases against the running controller, each case a fresh app.

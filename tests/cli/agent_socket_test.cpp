@@ -2,6 +2,7 @@
 // peer check, limits and lifecycle against an injected executor.
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -15,6 +16,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "cli/agent/agent_client.h"
 #include "cli/agent/agent_socket.h"
@@ -484,6 +486,104 @@ TEST(AgentReadLine, TricklingPeerMeetsTheDeadline) {
     EXPECT_LT(took, std::chrono::milliseconds(900));
     ::close(pair[0]);
     ::close(pair[1]);
+}
+
+}  // namespace agent_socket_test
+}  // namespace kelvo
+
+namespace kelvo {
+namespace agent_socket_test {
+
+// Peers that send nothing, or a byte now and then, hold up no other client; each still meets its
+// own wait and deadline.
+TEST(AgentServer, SilentAndTricklingPeersHoldUpNoOne) {
+    FakeApp app;
+    std::vector<int> silent;
+    for (int i = 0; i < 12; ++i) {
+        const int fd = connectTo(app.path);
+        ASSERT_GE(fd, 0);
+        silent.push_back(fd);
+    }
+    const int trickler = connectTo(app.path);
+    ASSERT_GE(trickler, 0);
+    std::atomic<bool> done{false};
+    std::thread trickle([&] {
+        while (!done) {
+            (void)!::send(trickler, " ", 1, MSG_NOSIGNAL);
+            for (int i = 0; i < 20 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    });
+
+    // A request made now is answered while every other peer is still connected.
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_NE(talk(app.path, "{\"method\":\"hello\"}\n").find("\"result\""), std::string::npos);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(3000));
+    {
+        const test::ScopedEnv socket("TARVEL_AGENT_SOCKET", app.path);
+        const test::ProcessResult r = test::runTarvel({"app", "status", "--compact"});
+        EXPECT_EQ(r.exitCode, 0) << r.out;
+        EXPECT_NE(r.out.find("Tarvel"), std::string::npos) << r.out;
+    }
+
+    // The silent peers are cut off without a reply after their wait; the trickler is not.
+    for (const int fd : silent) {
+        std::string line;
+        EXPECT_FALSE(live::readLine(fd, line, 10000, 1024));
+        EXPECT_EQ(line, "");
+        ::close(fd);
+    }
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(4000));
+    pollfd watch{trickler, POLLIN, 0};
+    EXPECT_EQ(::poll(&watch, 1, 0), 0) << "the trickling peer is still being read";
+
+    // A peer that half-sends its line and finishes later gets its reply.
+    const int slow = connectTo(app.path);
+    ASSERT_GE(slow, 0);
+    ASSERT_TRUE(live::writeAll(slow, "{\"method\":"));
+    EXPECT_NE(talk(app.path, "{\"method\":\"undo\"}\n").find("\"result\""), std::string::npos);
+    EXPECT_EQ(app.lastMethod, "undo");
+    ASSERT_TRUE(live::writeAll(slow, "\"save\"}\n"));
+    std::string reply;
+    EXPECT_TRUE(live::readLine(slow, reply, 5000, 1 << 20));
+    EXPECT_NE(reply.find("\"result\""), std::string::npos);
+    EXPECT_EQ(app.lastMethod, "save");
+    ::close(slow);
+
+    done = true;
+    trickle.join();
+    ::close(trickler);
+    // Stopping with peers still open ends the loop.
+    app.server.stop();
+    EXPECT_FALSE(app.server.running());
+}
+
+}  // namespace agent_socket_test
+}  // namespace kelvo
+
+namespace kelvo {
+namespace agent_socket_test {
+
+// A peer that keeps every wait short is still cut off at the connection's deadline.
+TEST(AgentServer, TricklingPeerMeetsTheServersDeadline) {
+    FakeApp app;
+    const int trickler = connectTo(app.path);
+    ASSERT_GE(trickler, 0);
+    const auto start = std::chrono::steady_clock::now();
+    bool closed = false;
+    while (!closed && std::chrono::steady_clock::now() - start < std::chrono::seconds(40)) {
+        (void)!::send(trickler, " ", 1, MSG_NOSIGNAL);
+        pollfd watch{trickler, POLLIN, 0};
+        if (::poll(&watch, 1, 2000) > 0) {
+            char byte;
+            closed = ::read(trickler, &byte, 1) == 0;
+        }
+    }
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_TRUE(closed);
+    EXPECT_GE(took, std::chrono::milliseconds(live::kServerConnectionDeadlineMs - 500));
+    EXPECT_LT(took, std::chrono::milliseconds(live::kServerConnectionDeadlineMs + 5000));
+    ::close(trickler);
+    EXPECT_NE(talk(app.path, "{\"method\":\"hello\"}\n").find("\"result\""), std::string::npos);
 }
 
 }  // namespace agent_socket_test

@@ -6,7 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -152,53 +154,203 @@ json::Json invokeAgentMethod(const AgentExecutor& executor, const std::string& m
     return reply;
 }
 
+namespace {
+
+bool peerIsThisUser(int fd) {
+    ucred peer{};
+    socklen_t peerSize = sizeof peer;
+    return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &peerSize) == 0 && peerSize == sizeof peer &&
+           peer.uid == ::geteuid();
+}
+
+json::Json forbiddenReply() {
+    json::Json reply = json::Json::object();
+    errorReply(reply, "forbidden", "Only the user running Tarvel may connect", "");
+    return reply;
+}
+
+// The reply to one request line: a parse or shape failure, or the method's outcome.
+json::Json replyTo(const std::string& line, const AgentExecutor& executor) {
+    json::Json reply = json::Json::object();
+    json::Json request;
+    try {
+        request = json::parse(line);
+    } catch (const std::exception& e) {
+        errorReply(reply, "bad_request", e.what(), "");
+        return reply;
+    }
+    const json::Json* method = request.isObject() ? request.find("method") : nullptr;
+    if (!method || !method->isString()) {
+        errorReply(reply, "bad_request", "A request needs a \"method\"", "");
+        return reply;
+    }
+    const json::Json* params = request.find("params");
+    return invokeAgentMethod(executor, method->text, params ? *params : json::Json::object());
+}
+
+// One connection in the accept loop: reading its request, then writing its reply.
+struct Connection {
+    int fd = -1;
+    bool writing = false;
+    std::string in;
+    std::string out;
+    std::size_t sent = 0;
+    Clock::time_point lastArrival;  // the per-arrival wait counts from here
+    Clock::time_point deadline;     // reading, then writing, each end by this
+};
+
+// So many peers are read at once; further ones wait in the listen backlog.
+constexpr std::size_t kMaxOpenConnections = 64;
+
+void startReply(Connection& c, const json::Json& reply) {
+    c.writing = true;
+    c.out = json::write(reply) + "\n";
+    c.sent = 0;
+    c.in.clear();
+    c.in.shrink_to_fit();
+    // The method's own time does not count against the peer.
+    c.deadline = Clock::now() + std::chrono::milliseconds(kServerConnectionDeadlineMs);
+}
+
+// Reads what has arrived; false when the connection is done without a reply.
+bool readSome(Connection& c, const AgentExecutor& executor) {
+    std::vector<char> buffer(kReadChunkBytes);
+    for (;;) {
+        const ssize_t n = ::recv(c.fd, buffer.data(), buffer.size(), 0);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return errno == EAGAIN || errno == EWOULDBLOCK;
+        }
+        if (n == 0) {
+            if (c.in.empty()) return false;
+            startReply(c, replyTo(c.in, executor));
+            return true;
+        }
+        c.lastArrival = Clock::now();
+        const char* end = static_cast<const char*>(std::memchr(buffer.data(), '\n', static_cast<std::size_t>(n)));
+        if (end) {
+            c.in.append(buffer.data(), static_cast<std::size_t>(end - buffer.data()));
+            if (c.in.size() > kMaxLineBytes) return false;
+            startReply(c, replyTo(c.in, executor));
+            return true;
+        }
+        c.in.append(buffer.data(), static_cast<std::size_t>(n));
+        if (c.in.size() > kMaxLineBytes) return false;
+    }
+}
+
+// Writes what the peer takes now; false when the connection is done (all written or failed).
+bool writeSome(Connection& c) {
+    while (c.sent < c.out.size()) {
+        const ssize_t n = ::send(c.fd, c.out.data() + c.sent, c.out.size() - c.sent, MSG_NOSIGNAL);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return errno == EAGAIN || errno == EWOULDBLOCK;
+        }
+        c.sent += static_cast<std::size_t>(n);
+    }
+    return false;
+}
+
+bool expired(const Connection& c, Clock::time_point now) {
+    if (now >= c.deadline) return true;
+    return !c.writing && now - c.lastArrival >= std::chrono::milliseconds(kServerReadTimeoutMs);
+}
+
+}  // namespace
+
 void serveAgent(int fd, const AgentExecutor& executor) {
     // A client that stops reading must not hold the server forever.
     const timeval sendLimit{kServerReadTimeoutMs / 1000, 0};
     ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &sendLimit, sizeof sendLimit);
 
-    json::Json reply = json::Json::object();
-    ucred peer{};
-    socklen_t peerSize = sizeof peer;
-    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &peerSize) != 0 || peerSize != sizeof peer ||
-        peer.uid != ::geteuid()) {
-        errorReply(reply, "forbidden", "Only the user running Tarvel may connect", "");
+    json::Json reply;
+    if (!peerIsThisUser(fd)) {
+        reply = forbiddenReply();
     } else {
         std::string line;
         const auto deadline = Clock::now() + std::chrono::milliseconds(kServerConnectionDeadlineMs);
         if (!readLine(fd, line, kServerReadTimeoutMs, kMaxLineBytes, deadline)) return;
-        json::Json request;
-        bool parsed = true;
-        try {
-            request = json::parse(line);
-        } catch (const std::exception& e) {
-            errorReply(reply, "bad_request", e.what(), "");
-            parsed = false;
-        }
-        if (parsed) {
-            const json::Json* method = request.isObject() ? request.find("method") : nullptr;
-            if (!method || !method->isString()) {
-                errorReply(reply, "bad_request", "A request needs a \"method\"", "");
-            } else {
-                const json::Json* params = request.find("params");
-                reply = invokeAgentMethod(executor, method->text, params ? *params : json::Json::object());
-            }
-        }
+        reply = replyTo(line, executor);
     }
     // The method's own time does not count against the peer.
     writeAll(fd, json::write(reply) + "\n", Clock::now() + std::chrono::milliseconds(kServerConnectionDeadlineMs));
 }
 
 void acceptConnections(int listener, const AgentExecutor& executor) {
+    // Every peer is read and written without blocking, so a silent or slow one holds up no other;
+    // the methods themselves still run one at a time, in the order their lines complete.
+    std::vector<Connection> open;
+    std::vector<pollfd> watch;
     for (;;) {
-        const int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd < 0) {
-            if (errno == EINTR || errno == ECONNABORTED) continue;
-            return;
+        const auto now = Clock::now();
+        int waitMs = -1;
+        for (const Connection& c : open) {
+            auto until = c.deadline;
+            if (!c.writing) until = std::min(until, c.lastArrival + std::chrono::milliseconds(kServerReadTimeoutMs));
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - now).count() + 1;
+            const int ms = left < 0 ? 0 : static_cast<int>(std::min<long long>(left, INT_MAX));
+            if (waitMs < 0 || ms < waitMs) waitMs = ms;
         }
-        serveAgent(fd, executor);
-        ::close(fd);
+        watch.clear();
+        const bool accepting = open.size() < kMaxOpenConnections;
+        watch.push_back({listener, static_cast<short>(accepting ? POLLIN : 0), 0});
+        for (const Connection& c : open) watch.push_back({c.fd, static_cast<short>(c.writing ? POLLOUT : POLLIN), 0});
+        const int ready = ::poll(watch.data(), watch.size(), waitMs);
+        if (ready < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        // A stopped server's listener reports a hang-up.
+        if (watch[0].revents & (POLLHUP | POLLERR | POLLNVAL)) break;
+
+        std::vector<bool> done(open.size(), false);
+        for (std::size_t i = 0; i < open.size(); ++i) {
+            Connection& c = open[i];
+            const short events = watch[i + 1].revents;
+            if (!events) continue;
+            if (c.writing) {
+                done[i] = !writeSome(c);
+            } else {
+                done[i] = !readSome(c, executor);
+                // A short reply usually fits the socket's buffer at once.
+                if (!done[i] && c.writing) done[i] = !writeSome(c);
+            }
+        }
+        const auto after = Clock::now();
+        std::vector<Connection> kept;
+        kept.reserve(open.size() + 1);
+        for (std::size_t i = 0; i < open.size(); ++i) {
+            if (done[i] || expired(open[i], after)) {
+                ::close(open[i].fd);
+            } else {
+                kept.push_back(std::move(open[i]));
+            }
+        }
+        open = std::move(kept);
+
+        if (watch[0].revents & POLLIN) {
+            const int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+            if (fd < 0) {
+                if (errno == EINTR || errno == ECONNABORTED || errno == EAGAIN || errno == EWOULDBLOCK) continue;
+                break;
+            }
+            Connection c;
+            c.fd = fd;
+            c.lastArrival = Clock::now();
+            c.deadline = c.lastArrival + std::chrono::milliseconds(kServerConnectionDeadlineMs);
+            // Another user's peer gets its refusal and is never read.
+            if (!peerIsThisUser(fd)) {
+                startReply(c, forbiddenReply());
+                if (!writeSome(c)) {
+                    ::close(fd);
+                    continue;
+                }
+            }
+            open.push_back(std::move(c));
+        }
     }
+    for (const Connection& c : open) ::close(c.fd);
 }
 
 int listenOn(const std::string& path, std::string& error) {

@@ -60,7 +60,8 @@ json::Json invokeAgentMethod(const AgentExecutor& executor, const std::string& m
 // The caller closes the descriptor.
 void serveAgent(int fd, const AgentExecutor& executor);
 
-// Accepts connections one after another until accept fails for another reason than EINTR.
+// Serves every connected peer without blocking on any one (methods still run one at a time) until
+// the listener is shut down or accept fails for another reason than EINTR.
 void acceptConnections(int listener, const AgentExecutor& executor);
 
 // Makes the listening socket at `path`, or -1 with the reason in `error`. Refuses when another

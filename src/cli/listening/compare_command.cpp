@@ -11,6 +11,7 @@
 #include "cli/core/command_inputs.h"
 #include "cli/core/failure.h"
 #include "cli/core/shared_routines.h"
+#include "cli/listening/audio_length.h"
 #include "cli/listening/listening_options.h"
 #include "cli/listening/listening_sources.h"
 #include "cli/project/sample_commands.h"
@@ -69,7 +70,7 @@ json::Json compareStem(const Args& args, const std::string& spec, const RenderPl
     for (const std::string& item : splitList(pieces[2], '+')) {
         std::error_code ec;
         if (fs::exists(fs::symlink_status(item, ec))) {
-            audios.push_back(readAudioFile(item));
+            audios.push_back(readAudioWithin(item, "compare"));
         } else if (!plan.project) {
             throw usageError("Track numbers or names in --stem need a project to render; " + item + " is not a file",
                              "");
@@ -80,7 +81,7 @@ json::Json compareStem(const Args& args, const std::string& spec, const RenderPl
     if (!tracks.empty())
         audios.push_back(renderToTempWav(*plan.project, tracks, plan.span, tempDir, openLibrary(args), plan.passes, -1,
                                          kTailSeconds));
-    const analysis::Audio reference = readAudioFile(pieces[1]);
+    const analysis::Audio reference = readAudioWithin(pieces[1], "compare");
     const analysis::Audio mix = analysis::mixed(audios);
     return stemResult(pieces[0], runComparison(reference, mix, stemOptions).json);
 }
@@ -107,7 +108,7 @@ analysis::Comparison runComparison(const analysis::Audio& reference, const analy
 }
 
 json::Json compareAudio(const Args& args) {
-    const analysis::Audio reference = readAudioFile(args.positionals.at(0));
+    const analysis::Audio reference = readAudioWithin(args.positionals.at(0), "compare");
 
     analysis::CompareOptions options;
     options.bpm = numberOption(args, "bpm", 0, 0, 400);
@@ -147,7 +148,7 @@ json::Json compareAudio(const Args& args) {
             renderToTempWav(*project, {}, plan.span, temp.path(), openLibrary(args), plan.passes, -1, kTailSeconds);
     } else {
         if (hasSpanOption(args.options)) throw usageError("--range and --section are for projects", "");
-        rendered = readAudioFile(render);
+        rendered = readAudioWithin(render, "compare");
     }
 
     const analysis::Comparison whole = runComparison(reference, rendered, options);

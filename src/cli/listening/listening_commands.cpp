@@ -423,7 +423,7 @@ json::Json runSpectrogram(const Args& args) {
 json::Json runPartials(const Args& args) {
     double bpm = numberOption(args, "bpm", 0, 0, 400);
     const TempDir folder = makeTempDir();
-    const analysis::Audio audio = listeningInput(args, bpm, folder.path());
+    const analysis::Audio audio = listeningInput(args, bpm, folder.path(), "partials");
     const AnalysisSpan span = analysisSpan(args, audio, false, bpm);
     const double f0 = frequencyOption(args, "f0", 0);
     json::Json result;
@@ -460,7 +460,7 @@ json::Json runPartials(const Args& args) {
 json::Json runCharacter(const Args& args) {
     double bpm = numberOption(args, "bpm", 0, 0, 400);
     const TempDir folder = makeTempDir();
-    const analysis::Audio audio = listeningInput(args, bpm, folder.path());
+    const analysis::Audio audio = listeningInput(args, bpm, folder.path(), "character");
     const AnalysisSpan span = analysisSpan(args, audio, false, bpm);
     try {
         return analysis::character(audio, span.start, span.end);
@@ -472,7 +472,7 @@ json::Json runCharacter(const Args& args) {
 json::Json runPitch(const Args& args) {
     double bpm = numberOption(args, "bpm", 0, 0, 400);
     const TempDir folder = makeTempDir();
-    const analysis::Audio audio = listeningInput(args, bpm, folder.path());
+    const analysis::Audio audio = listeningInput(args, bpm, folder.path(), "pitch");
     const AnalysisSpan span = analysisSpan(args, audio, false, bpm);
     try {
         const double fmin = frequencyOption(args, "fmin", 30);

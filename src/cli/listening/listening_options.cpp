@@ -13,6 +13,7 @@
 
 #include "cli/core/command_inputs.h"
 #include "cli/core/failure.h"
+#include "cli/listening/audio_length.h"
 #include "cli/listening/listening_sources.h"
 #include "cli/project/sample_commands.h"
 #include "files/json.h"
@@ -64,12 +65,13 @@ TrackChoice trackChoice(const Args& args, const Project& project) {
     return choice;
 }
 
-analysis::Audio listeningInput(const Args& args, double& bpm, const std::string& tempDir) {
+analysis::Audio listeningInput(const Args& args, double& bpm, const std::string& tempDir,
+                               const std::string& heldBy) {
     const std::string input = args.positionals.empty() ? "" : args.positionals[0];
     if (!isProjectSource(input)) {
         if (hasSpanOption(args.options) || hasOption(args, "track") || hasOption(args, "pad"))
             throw usageError("--range, --section, --track and --pad are for projects", "");
-        return readAudioFile(input);
+        return heldBy.empty() ? readAudioFile(input) : readAudioWithin(input, heldBy);
     }
     const std::unique_ptr<Project> project = loadInput(input);
     if (bpm <= 0) bpm = project->bpm;

@@ -26,8 +26,10 @@ struct AnalysisSpan {
 
 // The input audio: an audio file, or a project rendered into tempDir with --range, --section,
 // --track, --pad and --library. `bpm` comes in as --bpm (0 when absent) and leaves as the tempo to
-// use: a project's own when none was given.
-analysis::Audio listeningInput(const Args& args, double& bpm, const std::string& tempDir);
+// use: a project's own when none was given. With `heldBy` (the command's name) a file is held only
+// up to the length limit of audio_length.h.
+analysis::Audio listeningInput(const Args& args, double& bpm, const std::string& tempDir,
+                               const std::string& heldBy = "");
 
 // --time A..B, or --from/--bars on the fitted grid; the grid is fitted for those or when wantGrid.
 AnalysisSpan analysisSpan(const Args& args, const analysis::Audio& audio, bool wantGrid, double bpm);

@@ -8,6 +8,7 @@
 
 #include "cli/core/command_inputs.h"
 #include "cli/core/failure.h"
+#include "cli/listening/audio_length.h"
 #include "model/names.h"
 #include "model/project.h"
 #include "model/registry.h"
@@ -120,10 +121,7 @@ json::Json librarySampleJson(const LibraryEntry& entry, const Library& library) 
 
 json::Json runSampleImport(const Args& args) {
     const std::string& file = args.positionals.at(0);
-    const analysis::Audio audio = readAudioFile(file);
-    std::vector<float> mono(audio.left.size());
-    for (std::size_t i = 0; i < mono.size(); ++i)
-        mono[i] = (audio.left[i] + (i < audio.right.size() ? audio.right[i] : audio.left[i])) * 0.5f;
+    const std::vector<float> mono = readMonoWithin(file, "sample import");
     sample::ProcessOptions options;
     options.trim = args.flags.count("keep-silence") == 0;
     options.thresholdDb = -50;
