@@ -1,4 +1,6 @@
-// Whole-song renders on one core: the six example songs and a stress song, as times real time.
+// Whole-song renders on one core: the six example songs and a stress song, as times real time, and
+// a second set the render was not tuned on: each example with other factory sounds of the same
+// Roles at another tempo, and factory Preset demos chained into a song.
 // The counter x_realtime is seconds of audio per second of CPU (the render runs on one thread).
 // With RENDER_DUMP_DIR set, each render's samples go to DIR/NAME.raw (left and right float blocks
 // in turn), so two builds' outputs can be compared byte for byte, and the dense song's block times
@@ -8,13 +10,16 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cmath>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <memory>
 #include <numeric>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -26,6 +31,11 @@
 #include "model/sendfx_names.h"
 #include "sound/example_songs.h"
 #include "../tests/engine/bench_songs.h"
+#include "drafts/preset_demo.h"
+#include "model/registry.h"
+#include "sound/factory_presets.h"
+#include "sound/new_song.h"
+#include "sound/preset_apply.h"
 
 namespace {
 
@@ -60,6 +70,67 @@ private:
 using test::denseSong;
 using test::stressSong;
 
+// The tempo `bpm` moved by `factor`, rounded, within the tempo row's range.
+float movedTempo(float bpm, float factor) {
+    const param::Info* row = param::find("bpm");
+    return std::clamp(std::round(bpm * factor), row->min, row->max);
+}
+
+// Example `index` with each Track whose sound is a factory Preset given the next factory Preset
+// of the same kind and Role, and its tempo moved a tenth up (even examples) or down (odd ones).
+std::unique_ptr<Project> untunedExample(int index, int& swapped) {
+    auto p = makeExample(index);
+    const std::span<const preset::Preset> all = preset::factory();
+    swapped = 0;
+    for (int t = 0; t < p->trackCount; ++t) {
+        const Name24& name = p->tracks[std::size_t(t)].presetName;
+        const preset::Preset* now = preset::findFactory(std::string(name.data(), strnlen(name.data(), name.size())));
+        if (now == nullptr) continue;
+        const std::size_t at = std::size_t(now - all.data());
+        for (std::size_t k = 1; k < all.size(); ++k) {
+            const preset::Preset& other = all[(at + k) % all.size()];
+            if (other.kind != now->kind || other.role != now->role) continue;
+            swapped += preset::apply(*p, t, other) ? 1 : 0;
+            break;
+        }
+    }
+    p->bpm = movedTempo(p->bpm, index % 2 == 0 ? 1.1f : 0.9f);
+    return p;
+}
+
+// Sixteen factory Presets' demos (every fifteenth of the list), one a Track, each entering as the
+// one before it plays its second pass: two or three sound at a time, at 112 BPM.
+std::unique_ptr<Project> chainedDemos() {
+    auto p = makeProject();
+    clearArrangement(*p);
+    p->trackCount = kMaxTracks;
+    p->bpm = 112;
+    const std::span<const preset::Preset> all = preset::factory();
+    std::uint32_t start = 0;
+    for (int t = 0; t < kMaxTracks; ++t) {
+        const preset::Preset& sound = all[std::size_t(t) * 15 % all.size()];
+        preset::apply(*p, t, sound);
+        const preset::Demo record = preset::demo(sound, 0, compose::Scale::MINOR, p->bpm);
+        const int length = std::clamp(int(record.steps), 1, 256);
+        std::vector<Step> steps(static_cast<std::size_t>(length));
+        for (int n = 0; n < std::clamp(int(record.count), 0, preset::kDemoNotes); ++n) {
+            const preset::DemoNote& note = record.notes[std::size_t(n)];
+            if (note.step >= length) continue;
+            for (Note& slot : steps[note.step].notes) {
+                if (slot.velocity != 0) continue;
+                slot = Note{.pitch = note.pitch, .velocity = note.velocity, .length = note.length};
+                break;
+            }
+        }
+        const int id = addPattern(*p, t, length);
+        setSteps(*p, t, id, steps.data(), length);
+        addClip(*p, Clip{.track = std::uint8_t(t), .repeats = 1, .pattern = std::uint16_t(id), .start = start,
+                         .length = std::uint32_t(2 * length)});
+        start += std::uint32_t(length);
+    }
+    return p;
+}
+
 void renderAndCount(benchmark::State& state, const Project& project, const std::string& name) {
     NullSink sink;
     if (const char* dir = std::getenv("RENDER_DUMP_DIR"))
@@ -85,6 +156,25 @@ void BM_RenderExample(benchmark::State& state) {
     renderAndCount(state, *project, "example" + std::to_string(state.range(0)));
 }
 BENCHMARK(BM_RenderExample)->Name("render_song/example")->DenseRange(0, 5)->Unit(benchmark::kSecond)->Iterations(1);
+
+// The second set: what the render was not tuned on.
+void BM_RenderUntunedExample(benchmark::State& state) {
+    int swapped = 0;
+    const auto project = untunedExample(int(state.range(0)), swapped);
+    renderAndCount(state, *project, "untuned" + std::to_string(state.range(0)));
+    state.counters["swapped"] = swapped;
+}
+BENCHMARK(BM_RenderUntunedExample)
+    ->Name("render_song/untuned")
+    ->DenseRange(0, 5)
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1);
+
+void BM_RenderChainedDemos(benchmark::State& state) {
+    const auto project = chainedDemos();
+    renderAndCount(state, *project, "demos");
+}
+BENCHMARK(BM_RenderChainedDemos)->Name("render_song/demos")->Unit(benchmark::kSecond)->Iterations(1);
 
 void BM_RenderStress(benchmark::State& state) {
     const auto project = stressSong();
