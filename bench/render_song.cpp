@@ -1,4 +1,6 @@
-// Whole-song renders on one core: the six example songs and a stress song, as times real time.
+// Whole-song renders on one core: the six example songs and a stress song, as times real time, and
+// a second set the render was not tuned on: each example with other factory sounds of the same
+// Roles at another tempo, and factory Preset demos chained into a song.
 // The counter x_realtime is seconds of audio per second of CPU (the render runs on one thread).
 // With RENDER_DUMP_DIR set, each render's samples go to DIR/NAME.raw (left and right float blocks
 // in turn), so two builds' outputs can be compared byte for byte, and the dense song's block times
@@ -8,13 +10,16 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cmath>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <memory>
 #include <numeric>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -25,6 +30,12 @@
 #include "model/project.h"
 #include "model/sendfx_names.h"
 #include "sound/example_songs.h"
+#include "../tests/engine/bench_songs.h"
+#include "drafts/preset_demo.h"
+#include "model/registry.h"
+#include "sound/factory_presets.h"
+#include "sound/new_song.h"
+#include "sound/preset_apply.h"
 
 namespace {
 
@@ -56,75 +67,66 @@ private:
     std::uint64_t written_ = 0;
 };
 
-// Sixteen Tracks: drums and every synth kind, each melodic Track holding four-note chords so the
-// 64 voices stay busy; strips with drive, EQ, MOD FX and ROOM; both sends fed; the master chain on.
-std::unique_ptr<Project> stressSong() {
-    auto p = std::make_unique<Project>();
-    p->trackCount = kMaxTracks;
-    p->bpm = 120;
-    p->sends[0].type = std::uint8_t(FxType::DELAY);
-    p->sends[1].type = std::uint8_t(FxType::HALL);
-    for (int band = 0; band < 10; ++band) p->eq[std::size_t(band)] = band % 2 == 0 ? 2.0f : -1.5f;
-    p->compAmount = 0.5f;
-    p->saturation = 0.3f;
-    constexpr int kSteps = 128;  // 16 s at 120 BPM
-    for (int k = 0; k < kMaxTracks; ++k) {
-        Track& tr = p->tracks[std::size_t(k)];
-        if (k == 0) {
-            tr = defaultTrack(TrackKind::DRUMS);
-        } else {
-            tr = defaultTrack(TrackKind::MELODIC);
-            setSynthKind(tr, SynthKind((k - 1) % kSynthKindCount));
+using test::denseSong;
+using test::stressSong;
+
+// The tempo `bpm` moved by `factor`, rounded, within the tempo row's range.
+float movedTempo(float bpm, float factor) {
+    const param::Info* row = param::find("bpm");
+    return std::clamp(std::round(bpm * factor), row->min, row->max);
+}
+
+// Example `index` with each Track whose sound is a factory Preset given the next factory Preset
+// of the same kind and Role, and its tempo moved a tenth up (even examples) or down (odd ones).
+std::unique_ptr<Project> untunedExample(int index, int& swapped) {
+    auto p = makeExample(index);
+    const std::span<const preset::Preset> all = preset::factory();
+    swapped = 0;
+    for (int t = 0; t < p->trackCount; ++t) {
+        const Name24& name = p->tracks[std::size_t(t)].presetName;
+        const preset::Preset* now = preset::findFactory(std::string(name.data(), strnlen(name.data(), name.size())));
+        if (now == nullptr) continue;
+        const std::size_t at = std::size_t(now - all.data());
+        for (std::size_t k = 1; k < all.size(); ++k) {
+            const preset::Preset& other = all[(at + k) % all.size()];
+            if (other.kind != now->kind || other.role != now->role) continue;
+            swapped += preset::apply(*p, t, other) ? 1 : 0;
+            break;
         }
-        tr.send1 = 0.25f;
-        tr.send2 = 0.3f;
-        tr.drive = k % 3 == 0 ? 0.3f : 0;
-        tr.eqLow = k % 2 == 0 ? 3.0f : 0;
-        tr.eqHigh = k % 4 == 1 ? -2.0f : 0;
-        tr.modType = std::uint8_t(k % 6);
-        tr.modMix = 0.4f;
-        tr.roomMix = k % 4 == 2 ? 0.25f : 0;
-        tr.highpass = k % 5 == 1 ? 80.0f : 20.0f;
-        const int id = addPattern(*p, k, 16);
-        for (int step = 0; step < 16; ++step) {
-            Step s{};
-            if (k == 0) {
-                s.notes[0] = Note{.pitch = std::uint8_t(step % 8), .velocity = 100, .length = 128};
-            } else if (step % 8 == 0) {
-                const std::uint8_t root = std::uint8_t(36 + 2 * k + (step == 8 ? 5 : 0));
-                for (int n = 0; n < 4; ++n)
-                    s.notes[std::size_t(n)] =
-                        Note{.pitch = std::uint8_t(root + 3 * n + (n > 1 ? 1 : 0)), .velocity = 96, .length = 8 * 256};
-            }
-            setStep(*p, k, id, step, s);
-        }
-        addClip(*p, Clip{.track = std::uint8_t(k), .repeats = 1, .pattern = std::uint16_t(id), .length = kSteps});
     }
+    p->bpm = movedTempo(p->bpm, index % 2 == 0 ? 1.1f : 0.9f);
     return p;
 }
 
-// The stress song with every insert of every strip on, SHIMMER on send I and HALL on send II.
-std::unique_ptr<Project> denseSong() {
-    auto p = stressSong();
-    p->sends[0].type = std::uint8_t(FxType::SHIMMER);
-    p->sends[1].type = std::uint8_t(FxType::HALL);
-    for (int k = 0; k < kMaxTracks; ++k) {
-        Track& tr = p->tracks[std::size_t(k)];
-        tr.highpass = 60;
-        tr.lowpass = 12000;
-        tr.drive = 0.25f;
-        tr.driveType = std::uint8_t(k % 4);
-        tr.crushBits = 0.15f;
-        tr.crushRate = 0.05f;
-        tr.eqLow = 2.0f;
-        tr.eqMid = -1.5f;
-        tr.eqHigh = 1.0f;
-        tr.modType = std::uint8_t(1 + k % 5);  // CHORUS .. VINYL
-        tr.modMix = 0.4f;
-        tr.roomMix = 0.25f;
-        tr.width = 1.3f;
-        tr.monoBelow = 120;
-        tr.duckAmount = k == 0 ? 0 : 0.3f;
+// Sixteen factory Presets' demos (every fifteenth of the list), one a Track, each entering as the
+// one before it plays its second pass: two or three sound at a time, at 112 BPM.
+std::unique_ptr<Project> chainedDemos() {
+    auto p = makeProject();
+    clearArrangement(*p);
+    p->trackCount = kMaxTracks;
+    p->bpm = 112;
+    const std::span<const preset::Preset> all = preset::factory();
+    std::uint32_t start = 0;
+    for (int t = 0; t < kMaxTracks; ++t) {
+        const preset::Preset& sound = all[std::size_t(t) * 15 % all.size()];
+        preset::apply(*p, t, sound);
+        const preset::Demo record = preset::demo(sound, 0, compose::Scale::MINOR, p->bpm);
+        const int length = std::clamp(int(record.steps), 1, 256);
+        std::vector<Step> steps(static_cast<std::size_t>(length));
+        for (int n = 0; n < std::clamp(int(record.count), 0, preset::kDemoNotes); ++n) {
+            const preset::DemoNote& note = record.notes[std::size_t(n)];
+            if (note.step >= length) continue;
+            for (Note& slot : steps[note.step].notes) {
+                if (slot.velocity != 0) continue;
+                slot = Note{.pitch = note.pitch, .velocity = note.velocity, .length = note.length};
+                break;
+            }
+        }
+        const int id = addPattern(*p, t, length);
+        setSteps(*p, t, id, steps.data(), length);
+        addClip(*p, Clip{.track = std::uint8_t(t), .repeats = 1, .pattern = std::uint16_t(id), .start = start,
+                         .length = std::uint32_t(2 * length)});
+        start += std::uint32_t(length);
     }
     return p;
 }
@@ -154,6 +156,25 @@ void BM_RenderExample(benchmark::State& state) {
     renderAndCount(state, *project, "example" + std::to_string(state.range(0)));
 }
 BENCHMARK(BM_RenderExample)->Name("render_song/example")->DenseRange(0, 5)->Unit(benchmark::kSecond)->Iterations(1);
+
+// The second set: what the render was not tuned on.
+void BM_RenderUntunedExample(benchmark::State& state) {
+    int swapped = 0;
+    const auto project = untunedExample(int(state.range(0)), swapped);
+    renderAndCount(state, *project, "untuned" + std::to_string(state.range(0)));
+    state.counters["swapped"] = swapped;
+}
+BENCHMARK(BM_RenderUntunedExample)
+    ->Name("render_song/untuned")
+    ->DenseRange(0, 5)
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1);
+
+void BM_RenderChainedDemos(benchmark::State& state) {
+    const auto project = chainedDemos();
+    renderAndCount(state, *project, "demos");
+}
+BENCHMARK(BM_RenderChainedDemos)->Name("render_song/demos")->Unit(benchmark::kSecond)->Iterations(1);
 
 void BM_RenderStress(benchmark::State& state) {
     const auto project = stressSong();

@@ -216,9 +216,7 @@ inline dsp::Four exp2Within4(dsp::Four x) {
 
 // dsp::softClip lane by lane.
 inline dsp::Four softClip4(dsp::Four x) {
-    x = clampLanes4(x, -3.0f, 3.0f);
-    const dsp::Four x2 = x * x;
-    return x * (x2 + 27.0f) / (9.0f * x2 + 27.0f);
+    return dsp::saturationCurve(clampLanes4(x, -3.0f, 3.0f));
 }
 
 // A square wave at phase t with the two-sample correction at both edges.

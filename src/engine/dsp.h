@@ -171,12 +171,18 @@ inline Four wrap01x4(Four p) {
     return select4(p >= 1.0f, p - whole, p);
 }
 
-// Soft saturator; reaches ±1 at ±3 and stays there.
-inline float softClip(float x) {
-    x = std::clamp(x, -3.0f, 3.0f);
-    const float x2 = x * x;
+// The saturation curve x (x² + 27) / (9 x² + 27), written once for a float or four lanes: each
+// lane takes the float's steps, so it gets the float's bits. (Eight lanes pass by value only
+// inside the AVX2 regions, which keep their own copy.) It reaches ±1
+// at ±3 and turns back past them; softClip bounds its input there.
+template <typename L>
+[[gnu::always_inline]] inline L saturationCurve(L x) {
+    const L x2 = x * x;
     return x * (x2 + 27.0f) / (9.0f * x2 + 27.0f);
 }
+
+// Soft saturator; reaches ±1 at ±3 and stays there.
+inline float softClip(float x) { return saturationCurve(std::clamp(x, -3.0f, 3.0f)); }
 
 // std::round (halves away from zero) without the library call the baseline instruction set needs
 // for it. Floats from 2^23 up are whole already; the difference a - t is exact.

@@ -320,9 +320,8 @@ namespace rows = osc::eight;
         pairs += part8;
         pairs += __builtin_shufflevector(part8, part8, 2, 3, 2, 3);
         // dsp::softClip of both sides.
-        dsp::Four out = dsp::clamp4(bodyLevel * low * strikeTerm + scale * pairs, -3.0f, 3.0f);
-        const dsp::Four out2 = out * out;
-        out = out * (out2 + 27.0f) / (9.0f * out2 + 27.0f);
+        const dsp::Four out =
+            dsp::saturationCurve(dsp::clamp4(bodyLevel * low * strikeTerm + scale * pairs, -3.0f, 3.0f));
         st.aheadSide[j] = (out[0] - out[1]) * 0.5f;
         st.aheadMid[j] = (out[0] + out[1]) * 0.5f;
     }

@@ -16,10 +16,7 @@ namespace kelvo {
 namespace {
 
 // The shared saturation curve, without the softClip limit: the callers bound its input to ±4.5.
-float curve(float y) {
-    const float y2 = y * y;
-    return y * (y2 + 27.0f) / (9.0f * y2 + 27.0f);
-}
+float curve(float y) { return dsp::saturationCurve(y); }
 
 // The drive of an amount, and the curve at it.
 struct Drive {
@@ -55,10 +52,7 @@ namespace {
 // negative half, as there).
 [[gnu::always_inline]] inline void saturateFours(float* x, int k, int n, const Drive& drive) {
     using dsp::Four;
-    const auto curve4 = [](Four y) __attribute__((always_inline)) {
-        const Four y2 = y * y;
-        return y * (y2 + 27.0f) / (9.0f * y2 + 27.0f);
-    };
+    const auto curve4 = [](Four y) __attribute__((always_inline)) { return dsp::saturationCurve(y); };
     const Four g = Four{} + drive.g, root = Four{} + drive.root, top = Four{} + 4.5f, bottom = Four{} - 4.5f;
     for (; k + 4 <= n; k += 4) {
         const Four y = g * dsp::load4(x + k);

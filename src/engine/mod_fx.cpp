@@ -862,9 +862,7 @@ void writeBlock(DelayLine& line, const float* in, int n) {
 }
 
 Four softClipFour(Four x) {
-    x = clamp4(x, -3.0f, 3.0f);
-    const Four x2 = x * x;
-    return x * (x2 + 27.0f) / (9.0f * x2 + 27.0f);
+    return dsp::saturationCurve(clamp4(x, -3.0f, 3.0f));
 }
 
 void blockAudio(ModHot& h, ModFxType mode, const BlockControls& c, float* left, float* right, int m) {

@@ -47,12 +47,6 @@ constexpr float kShortestSeconds = 1e-4f;  // envelope times below this count as
 constexpr std::uint16_t kPadPitchId = 300;  // pad_pitch
 constexpr std::uint16_t kPadDecayId = 301;  // pad_decay
 
-// `x` as the compiler cannot know it: a value it would otherwise keep a second register for.
-[[gnu::always_inline]] inline int opaque(int x) {
-    asm("" : "+r"(x));
-    return x;
-}
-
 // |x| < bound (a finite bound above 0), by the bits: the magnitudes' bits order as the magnitudes
 // do, a NaN's above them all (one compare of integers, where the float one took the mask too).
 [[gnu::always_inline]] inline bool below(float x, float bound) {
@@ -1585,170 +1579,6 @@ bool quietFrames(const Voice& v, const FrameCache& cache) {
            (Clean || (!(v.crossFade > 0) && !(v.clickLevel > 1e-4f)));
 }
 
-// A member's frame as its run made it, for a sibling whose run takes it (MemberTape): what the
-// member's frames make alike of the siblings' inputs (the following, the control update, the
-// envelopes, the engine values and the smoothings), which its own parts (its detune and place,
-// its phases, noise and filter memory) never reach.
-struct TapedFrame {
-    dsp::Four engine;              // the oscillator's engine values; where `kept`, unset: they hold
-    float frequency, pitchFactor;  // the frequency's inputs but the member's ratio; unset where `frequencyKept`
-    float velocity;                // after its smoothing; in a run plainer than that, unset: it holds
-    float noiseMix;                // at a frame with a control update
-};
-
-// A member's run of ANALOG without cross-fade or click as it made its frames, for a later sibling
-// in the pass: the siblings of one parent follow one trace, and one that starts the run with the
-// same bits as this one did in all but its own parts makes the same frames of them all.
-struct MemberTape {
-    const Voice* voice = nullptr;         // the member that made it
-    const FollowedFrame* seen = nullptr;  // the trace it followed
-    int first = -1, end = 0;              // its frames first .. end - 1; first -1: none taped
-    bool ended = false;                   // frame end - 1 ended the voice
-    bool last = false;                    // the member's frames ended with the run: it stands as the run left it
-    int sets = 0;                         // the run's coefficient sets, as its filter takes them
-    std::uint32_t changes = 0;
-    std::array<FilterCoefs, kFilterRunFrames / 16 + 2> coefs;
-    alignas(16) std::array<std::uint8_t, kFilterRunFrames> set;  // each frame's set, as fillSets made them
-    int sawAll = -1, sawEngines = -1;                // the last frames it saw whole and saw the engine values of
-    int plain = 0;                                   // how plain the run was (plainRun)
-    alignas(16) std::byte start[sizeof(VoiceCore)];  // the member as the run started, in the spans alike
-    std::array<TapedFrame, kRunFrames> frames;
-    // Frame by frame, by field, where a sibling takes a stretch four frames at a time: the feed's
-    // envelope gain and LFO gain, the pan but the place, and whether the engine values hold the
-    // bits of the frame before (`kept`) and the frame made no frequency (its inputs held).
-    alignas(16) std::array<float, kRunFrames> amp, gain, pan;
-    alignas(16) std::array<bool, kRunFrames> kept, frequencyKept;
-};
-static_assert(std::is_trivially_copyable_v<VoiceCore>, "a member's state compares and copies as its bytes");
-
-// The bytes of a member that its siblings hold alike: all but its own parts (its serial, its
-// phases and noise, its filter memory, its place in the unison, its lead and outputs), and but
-// its control updates' records, which hold what any update from their inputs makes. Each span
-// ends where an own part starts.
-struct ByteSpan {
-    std::size_t from, to;
-};
-constexpr std::array<ByteSpan, 6> kAlike = {{
-    {0, offsetof(VoiceCore, serial)},
-    {offsetof(VoiceCore, parentSerial), offsetof(VoiceCore, phases)},
-    {offsetof(VoiceCore, cutoff), offsetof(VoiceCore, svfMid)},
-    {offsetof(VoiceCore, padFilters), offsetof(VoiceCore, controlMade)},
-    {offsetof(VoiceCore, clickLevel), offsetof(VoiceCore, unisonRatio)},
-    {offsetof(VoiceCore, crossFade), sizeof(VoiceCore)},
-}};
-static_assert(offsetof(VoiceCore, serial) + sizeof(VoiceCore::serial) == offsetof(VoiceCore, parentSerial) &&
-                  offsetof(VoiceCore, noise) + sizeof(VoiceCore::noise) == offsetof(VoiceCore, cutoff) &&
-                  offsetof(VoiceCore, ladderSideOut) + sizeof(float) == offsetof(VoiceCore, padFilters) &&
-                  offsetof(VoiceCore, controlSlot) + sizeof(VoiceCore::controlSlot) ==
-                      offsetof(VoiceCore, clickLevel) &&
-                  offsetof(VoiceCore, sideResidual) + sizeof(float) == offsetof(VoiceCore, crossFade),
-              "only the own parts and the records lie between the spans");
-
-const std::byte* bytesOf(const Voice& v) {
-    return reinterpret_cast<const std::byte*>(static_cast<const VoiceCore*>(&v));
-}
-
-// The spans one by one, each size a constant, so the compiler compares the small ones in place.
-template <std::size_t... I>
-bool spansAlike(const std::byte* at, const std::byte* start, std::index_sequence<I...>) {
-    return ((std::memcmp(at + kAlike[I].from, start + kAlike[I].from, kAlike[I].to - kAlike[I].from) == 0) && ...);
-}
-
-// The wider registers' forms of the compares and copies below, where the processor has them: 32
-// bytes a move, where the plain compare calls the library and the plain copy is a string move of a
-// word at a time. A span no multiple of 32 takes its last 32 bytes again; one shorter than 32 goes
-// as the plain form does.
-[[gnu::target("avx2"), gnu::always_inline]] inline __m256i bytesWideDiffer(const std::byte* a, const std::byte* b) {
-    return _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(a)),
-                            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b)));
-}
-
-template <std::size_t From, std::size_t To>
-[[gnu::target("avx2"), gnu::always_inline]] inline void differWide(__m256i& d, bool& same, const std::byte* a,
-                                                                 const std::byte* b) {
-    if constexpr (To - From < 32) {
-        same = same && std::memcmp(a + From, b + From, To - From) == 0;
-    } else {
-#pragma GCC unroll 32
-        for (std::size_t i = From; i + 32 <= To; i += 32) d = _mm256_or_si256(d, bytesWideDiffer(a + i, b + i));
-        if constexpr ((To - From) % 32 != 0) d = _mm256_or_si256(d, bytesWideDiffer(a + To - 32, b + To - 32));
-    }
-}
-
-template <std::size_t From, std::size_t To>
-[[gnu::target("avx2"), gnu::always_inline]] inline void copyWide(std::byte* to, const std::byte* at) {
-    if constexpr (To - From < 32) {
-        std::memcpy(to + From, at + From, To - From);
-    } else {
-#pragma GCC unroll 32
-        for (std::size_t i = From; i + 32 <= To; i += 32)
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + i),
-                                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + i)));
-        if constexpr ((To - From) % 32 != 0)
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + To - 32),
-                                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + To - 32)));
-    }
-}
-
-template <std::size_t... I>
-[[gnu::target("avx2")]] bool spansAlikeWide(const std::byte* at, const std::byte* start, std::index_sequence<I...>) {
-    __m256i d = _mm256_setzero_si256();
-    bool same = true;
-    (differWide<kAlike[I].from, kAlike[I].to>(d, same, at, start), ...);
-    return same && _mm256_testz_si256(d, d) != 0;
-}
-
-// Whether the member holds the bits `start` held in all the spans its siblings hold alike.
-bool startsAlike(const Voice& v, const std::byte* start, bool wide = dsp::kAvx2) {
-    return wide ? spansAlikeWide(bytesOf(v), start, std::make_index_sequence<kAlike.size()>{})
-                : spansAlike(bytesOf(v), start, std::make_index_sequence<kAlike.size()>{});
-}
-
-// Copies `Spans` of `at` into `to`: each size a constant, so the compiler copies the small ones in
-// place.
-template <const auto& Spans, std::size_t... I>
-void copySpans(std::byte* to, const std::byte* at, std::index_sequence<I...>) {
-    (std::memcpy(to + Spans[I].from, at + Spans[I].from, Spans[I].to - Spans[I].from), ...);
-}
-
-template <const auto& Spans, std::size_t... I>
-[[gnu::target("avx2")]] void copySpansWide(std::byte* to, const std::byte* at, std::index_sequence<I...>) {
-    (copyWide<Spans[I].from, Spans[I].to>(to, at), ...);
-}
-
-// The member into `start` in the spans alike, all startsAlike reads.
-void keepAlike(std::byte* start, const Voice& v, bool wide = dsp::kAvx2) {
-    if (wide) copySpansWide<kAlike>(start, bytesOf(v), std::make_index_sequence<kAlike.size()>{});
-    else copySpans<kAlike>(start, bytesOf(v), std::make_index_sequence<kAlike.size()>{});
-}
-
-// The blocks a sibling's copy takes: the spans alike, where the records join the two round them
-// into one, but the Pad's filters and the Locks. The sibling held those alike as its run started,
-// and no clean run of ANALOG writes them: a Pad's alone moves its filters, and a member's run ends
-// before a frame that brings the parent's Locks.
-constexpr std::array<ByteSpan, 5> kTaken = {{
-    kAlike[0],
-    kAlike[1],
-    kAlike[2],
-    {offsetof(VoiceCore, controlCount), kAlike[4].to},
-    {kAlike[5].from, offsetof(VoiceCore, noteLocks)},
-}};
-static_assert(kAlike[3].to == offsetof(VoiceCore, controlMade) && offsetof(VoiceCore, clickLevel) == kAlike[4].from,
-              "the records join the spans round them");
-static_assert(kAlike[3].from == offsetof(VoiceCore, padFilters) &&
-                  offsetof(VoiceCore, padPan) + sizeof(float) == offsetof(VoiceCore, controlCount) &&
-                  offsetof(VoiceCore, drumFadeSeconds) + sizeof(float) == offsetof(VoiceCore, noteLocks) &&
-                  kAlike[5].to == sizeof(VoiceCore),
-              "the Pad's filters lead the span of the records, and the Locks end the last span");
-
-// The sibling's state where the member's matches it, its records with it: all but the member's own
-// parts, and but what kTaken leaves.
-void takeAlike(Voice& v, const Voice& from, bool wide = dsp::kAvx2) {
-    std::byte* const to = reinterpret_cast<std::byte*>(static_cast<VoiceCore*>(&v));
-    if (wide) copySpansWide<kTaken>(to, bytesOf(from), std::make_index_sequence<kTaken.size()>{});
-    else copySpans<kTaken>(to, bytesOf(from), std::make_index_sequence<kTaken.size()>{});
-}
-
 // The kind's oscillator at a melodic frame, with the blend, the gain, OSC LEVEL, SUB and the noise
 // after it, into out.mid and out.side: false where the kind ends the voice. `Q` is the frame's
 // velocity weight; `hint`: the input holds the bits of the run's frame before, where the kind
@@ -1828,10 +1658,8 @@ template <int Kind, bool Steady, int Plain>
 template <int Kind, bool Steady = false, bool Member = false, int Plain = 0, bool Clean = false>
 [[gnu::always_inline]] inline bool feedFrame(EngineState& s, Voice& v, const FrameConsts& c, FrameCache& cache,
                                              FrameFeed& out, bool& updated, std::int32_t& count, bool traceHeld = false,
-                                             bool after = false, int due = -1, MemberTape* tape = nullptr,
-                                             int at = 0) {
+                                             bool after = false, int due = -1) {
     const Track& t = c.t;
-    TapedFrame* const row = tape != nullptr ? &tape->frames[std::size_t(at)] : nullptr;
 
     if (!Steady && !(Member && after) && (due < 0 ? releaseDue(s, v) : due != 0)) {
         if (c.oneShot) v.oneShotReleased = true;
@@ -1846,7 +1674,6 @@ template <int Kind, bool Steady = false, bool Member = false, int Plain = 0, boo
         if (cache.run) updateRests<Kind>(s, v, cache);
         // The frames drawn ahead were the last update's: this frame draws what it reads now.
         if constexpr (Kind == 0) cache.noiseReady = false;
-        if (row != nullptr) row->noiseMix = v.noiseMix;
     } else {
         --count;
     }
@@ -1876,7 +1703,6 @@ template <int Kind, bool Steady = false, bool Member = false, int Plain = 0, boo
         v.velocity += (v.targetVelocity - v.velocity) * s.paramSmoothing;
 
     // A member's run starts with no glide, and its following leaves none.
-    [[maybe_unused]] const bool glided = !Steady && !Member && v.glideSamples > 0;
     if (!Steady && !Member && v.glideSamples > 0) {
         v.glideFrequency *= v.glideRatio;
         --v.glideSamples;
@@ -1963,32 +1789,13 @@ template <int Kind, bool Steady = false, bool Member = false, int Plain = 0, boo
             const dsp::Four e = drum::clampLanes4(dsp::finiteOr4(w, 0.5f), 0.0f, 1.0f);
             std::memcpy(in.engine.data(), &e, sizeof e);
             std::memcpy(v.workingValues.data(), &e, sizeof e);
-            if (row != nullptr) row->engine = e;
         }
     }
-    if (row != nullptr) {
-        tape->kept[std::size_t(at)] = held;
-        tape->frequencyKept[std::size_t(at)] = traceHeld && cache.pitchRests;
-        if constexpr (Plain < kHeld) row->velocity = v.velocity;
-        // A followed voice's frames make their frequency without the member's ratio, or hold it:
-        // each row holds the inputs, kept where neither the glide nor the pitch factor moved them
-        // since the run's first frame, which a member makes with its own ratio.
-        if constexpr (!Member) {
-            row->frequency = v.frequency;
-            row->pitchFactor = v.pitchFactor;
-            tape->frequencyKept[std::size_t(at)] = at > tape->first && cache.pitchRests && !glided;
-        }
-    }
-
     // A member's following that moved nothing left its frequency, and a pitch factor at rest
     // leaves the frame's f the bits of the last frame's, whose inputs that frame made or found
     // made (a NaN f makes the same inputs again: they hold the bits the frame before held). A
     // member's frequency never holds for the run: it follows its parent's.
     if ((Member || !cache.frequencyHolds) && !(traceHeld && cache.pitchRests)) {
-        if (row != nullptr) {
-            row->frequency = v.frequency;
-            row->pitchFactor = v.pitchFactor;
-        }
         const float f = v.unisonRatio * v.frequency * v.pitchFactor;
         if (!osc::same(f, cache.f)) {
             frequencyInputs<Kind>(cache, f, s.rate);
@@ -2022,11 +1829,6 @@ template <int Kind, bool Steady = false, bool Member = false, int Plain = 0, boo
     }
     out.gain = v.gainSmooth[1];
     out.pan = v.panSmooth[1] + v.unisonPosition;
-    if (row != nullptr) {
-        tape->amp[std::size_t(at)] = out.amp;
-        tape->gain[std::size_t(at)] = out.gain;
-        tape->pan[std::size_t(at)] = v.panSmooth[1];
-    }
 
     out.fade = 0;
     if (!Clean && !Steady && v.crossFade > 0) {
@@ -2119,14 +1921,12 @@ struct SteadyEnvelopes {
     float timbreEnv, timbreDecayFactor, timbreReleaseFactor;
 };
 
-// What a unison member's frames handed out meet of its following and its tape (handedOutFrames):
-// the trace it follows, held where each frame's bits are `took` (or any bits, where `any`), and
-// the tape, where it keeps one.
+// What a unison member's frames handed out meet of its following (handedOutFrames): the trace it
+// follows, held where each frame's bits are `took` (or any bits, where `any`).
 struct HandOutFollow {
     const FollowedFrame* seen = nullptr;
     std::uint64_t took = 0;
     bool any = false;
-    MemberTape* tape = nullptr;
 };
 
 // The steady frames of a bare, clean ANALOG run from frame k, whose frequency holds (as the caller
@@ -2141,7 +1941,7 @@ struct HandOutFollow {
 // frame made ahead, or that would make its engine values: the caller makes those. Returns the
 // frame it stopped before. `Member`: a unison member's run, whose frames follow its parent (as
 // `follow` tells) and test no release (its following brings that); it stops before a frame
-// whose following moves it, and keeps each frame's row where it tapes.
+// whose following moves it.
 template <bool Member = false>
 [[gnu::always_inline]] inline int handedOutFrames(const EngineState& s, Voice& v, const FrameConsts& c,
                                                   const FrameCache& cache, FilterRun& run, FollowedFrame* trace, int k,
@@ -2156,7 +1956,6 @@ template <bool Member = false>
     const float transientFactor = v.transientFactor, attackStep = v.attackStep, step = cache.transientStep;
     const double endTime = v.endTime;
     const float velocity = v.velocity, gain = v.gainSmooth[1], pan = v.panSmooth[1] + v.unisonPosition;
-    const float place = v.panSmooth[1];
     const bool noise = cache.noise;
     SteadyEnvelopes e{.track = v.track,
                       .filterStage = v.filterStage,
@@ -2207,21 +2006,6 @@ template <bool Member = false>
         transient = moves >= 0 ? std::min(moves + step, 0.9999f) : std::min(moves * transientFactor, -1e-6f);
         const float amp = now * velocity * 0.43f;
         amps[std::size_t(j - k)] = amp;
-        // A taped frame's engine values kept and its frequency's inputs held: the rest of its
-        // row unset.
-        if (follow.tape != nullptr) {
-            const auto at = std::size_t(j);
-            follow.tape->kept[at] = follow.tape->frequencyKept[at] = true;
-            follow.tape->amp[at] = amp;
-            follow.tape->gain[at] = gain;
-            follow.tape->pan[at] = place;
-            // A followed voice's frequency holds: a member makes its own at the run's first frame.
-            if constexpr (!Member) {
-                follow.tape->frequencyKept[at] = j > follow.tape->first;
-                follow.tape->frames[at].frequency = v.frequency;
-                follow.tape->frames[at].pitchFactor = v.pitchFactor;
-            }
-        }
     }
     const int m = j - k;
     if (m == 0) return k;
@@ -2346,15 +2130,6 @@ struct RunFollow {
     const FollowedFrame* seen = nullptr;
     ParkedFilters* park = nullptr;
     bool after;
-    // A member's: `tape` takes its run where a later sibling may take it; `taken` holds an earlier
-    // sibling's run, which the member's takes where it starts alike.
-    MemberTape* tape = nullptr;
-    const MemberTape* taken = nullptr;
-    int* took = nullptr;  // counts the runs that take `taken`
-    // The member started the pass as `taken`'s member did, in the spans alike (renderMemberRuns
-    // compared the two before either ran): a tape from the pass's first frame keeps no start.
-    // Set where `taken` is, and read there alone.
-    bool startedAlike = false;
 };
 
 // A run's FrameConsts from its track's, as frameConsts makes them: all but its parent, its Locks
@@ -2408,27 +2183,9 @@ constexpr bool kSeesAlone = Kind >= 0 && Kind != int(SynthKind::PERC) && Kind !=
 // Frames k .. n - 1 of one kind. A member stops before a frame that brings its parent's Locks:
 // they change what FrameConsts hold, so that frame goes on its own. `Plain`: plainRun found the
 // run so plain, and its frames test none of what that tells. `Clean`: cleanRun found it clean.
-// `Tapes`: a member's clean run of ANALOG keeps its frames in with.tape. `Gone`: a member released
-// whose parent has gone (parentGone), whose following moves nothing at any frame.
-template <int Kind, bool Member, int Plain = 0, bool Clean = false, bool Tapes = false, bool Gone = false>
+template <int Kind, bool Member, int Plain = 0, bool Clean = false>
 int melodicRun(EngineState& s, Voice& v, const RunFrameView& view, int k, int n, float* mid, float* side,
                const RunFollow& with) {
-    static_assert(!Tapes || (Kind == 0 && Clean && (Member || Plain == kBare)),
-                  "a tape holds a member's clean run of ANALOG, or a followed voice's bare one");
-    static_assert(!Gone || Member, "a member's run follows a parent gone");
-    MemberTape* const tape = Tapes ? with.tape : nullptr;
-    if constexpr (Tapes) {
-        // A run from the pass's first frame starts as the pass found the member: its siblings
-        // were compared with it then (RunFollow::startedAlike).
-        // A followed voice's members were not compared with it: they are, with its start.
-        if (k > 0 || !Member) keepAlike(tape->start, v);
-        tape->voice = &v;
-        // Its members after it in the pool follow it after each frame.
-        tape->seen = Member ? with.seen : with.trace + 1;
-        tape->first = k;
-        tape->plain = Plain;
-    }
-    [[maybe_unused]] int sawAll = -1, sawEngines = -1;
     FrameConsts c = sharedFrameConsts(v, *with.share, Member ? with.parent : nullptr);
     FrameCache cache;
     startRests<Kind>(s, v, Member ? with.parent : nullptr, cache);
@@ -2488,8 +2245,7 @@ int melodicRun(EngineState& s, Voice& v, const RunFrameView& view, int k, int n,
                 // A voice quiet but for its attack hands out what its oscillator made ahead too.
                 if (!quiet && cache.frequencyHolds && cache.velocityHolds && cache.smoothingRests &&
                     v.glideSamples == 0) {
-                    k = handedOutFrames(s, v, c, cache, run, trace, k, n, count, releasable, stepCount, stepPhases,
-                                        HandOutFollow{.tape = tape});
+                    k = handedOutFrames(s, v, c, cache, run, trace, k, n, count, releasable, stepCount, stepPhases);
                     if (k >= n) break;
                 }
             }
@@ -2500,8 +2256,8 @@ int melodicRun(EngineState& s, Voice& v, const RunFrameView& view, int k, int n,
                 // frame that finds none made ahead comes once in many.
                 if constexpr (Kind == 0 && Plain == kBare && Clean)
                     if (cache.frequencyHolds)
-                        k = handedOutFrames(s, v, c, cache, run, trace, k, n, count, releasable, stepCount, stepPhases,
-                                            HandOutFollow{.tape = tape});
+                        k = handedOutFrames(s, v, c, cache, run, trace, k, n, count, releasable, stepCount,
+                                            stepPhases);
                 for (; k < n && count >= 1 && !(releasable && stepCount + stepPhases[k] >= v.endTime); ++k) {
                     if constexpr (!kSeesAlone<Kind>) {
                         view.see(s, k);
@@ -2511,14 +2267,13 @@ int melodicRun(EngineState& s, Voice& v, const RunFrameView& view, int k, int n,
                             s.transport.frames = frames[k];
                             s.transport.stepPhase = stepPhases[k];
                         }
-                        if (Plain < kBare && engineValues) view.seeEngineValues(opaque(k));
+                        if (Plain < kBare && engineValues) view.seeEngineValues(k);
                     } else {
                         view.see(s, k);
                     }
                     bool updated = false;
                     FrameFeed feed;
-                    sounds = feedFrame<Kind, true, false, Plain, Clean>(s, v, c, cache, feed, updated, count, false,
-                                                                        false, -1, tape, k);
+                    sounds = feedFrame<Kind, true, false, Plain, Clean>(s, v, c, cache, feed, updated, count);
                     if (!sounds) break;
                     putFeed<Plain, Clean>(run, k, feed);
                     // A steady frame that sounds moves nothing the trace holds.
@@ -2536,11 +2291,8 @@ int melodicRun(EngineState& s, Voice& v, const RunFrameView& view, int k, int n,
         // A member's frames whose following moves nothing, with its smoothings at rest, hand out what its oscillator made ahead: tried after each frame that is not
         // steady (the first takes its following afresh).
         if constexpr (Member && Kind == 0 && Plain == kBare && Clean) {
-            if (k > first && cache.pitchRests && cache.smoothingRests && (Gone || v.released == follower.released)) {
-                const HandOutFollow follows{.seen = seen,
-                                            .took = follower.took,
-                                            .any = Gone || follower.gone,
-                                            .tape = Tapes ? tape : nullptr};
+            if (k > first && cache.pitchRests && cache.smoothingRests && v.released == follower.released) {
+                const HandOutFollow follows{.seen = seen, .took = follower.took, .any = follower.gone};
                 k = handedOutFrames<true>(s, v, c, cache, run, nullptr, k, end, count, false, 0, nullptr, follows);
                 if (k >= end) break;
             }
@@ -2550,12 +2302,7 @@ int melodicRun(EngineState& s, Voice& v, const RunFrameView& view, int k, int n,
         if constexpr (!kSeesAlone<Kind>) view.see(s, k);
         // A run whose following moves nothing takes its first frame as one that followed (which
         // would have moved nothing): that frame makes the frequency's inputs afresh, as any run's first does.
-        if constexpr (Gone) traceHeld = k > first;
-        else if constexpr (Member) traceHeld = follower.holds<kOneShots>(v, seen[k]);
-        // Nor does a frame of it take the member out of its release: the frame's steps need not test it.
-        if constexpr (Gone) {
-            if (!v.released) __builtin_unreachable();
-        }
+        if constexpr (Member) traceHeld = follower.holds<kOneShots>(v, seen[k]);
         // releaseDue, where the frame takes the song position from the run's rows.
         int due = -1;
         if constexpr (kSeesAlone<Kind>) {
@@ -2569,22 +2316,17 @@ int melodicRun(EngineState& s, Voice& v, const RunFrameView& view, int k, int n,
                     s.transport.stepPhase = stepPhases[k];
                 }
                 // The row found from k afresh: else the loop keeps a pointer of its own that steps with k.
-                if (Plain < kBare && engineValues) {
-                    view.seeEngineValues(opaque(k));
-                    if constexpr (Tapes) sawEngines = k;
-                }
+                if (Plain < kBare && engineValues) view.seeEngineValues(k);
             } else {
                 view.see(s, k);
-                if constexpr (Tapes) sawAll = k;
             }
         }
-        if constexpr (Member && !Gone)
+        if constexpr (Member)
             if (!traceHeld) follower.take(s, v, seen[k]);
         bool updated = false;
         FrameFeed feed;
         const bool sounds = feedFrame<Kind, false, Member, Plain, Clean>(
-            s, v, c, cache, feed, updated, count, traceHeld, Plain >= kHeld ? Member : after, due,
-            tape, k);
+            s, v, c, cache, feed, updated, count, traceHeld, Plain >= kHeld ? Member : after, due);
         if constexpr (!Member) {
             quiet = quietFrames<Clean>(v, cache);
             releasable = playing && !v.keyHeld && !v.released;
@@ -2622,18 +2364,6 @@ int melodicRun(EngineState& s, Voice& v, const RunFrameView& view, int k, int n,
     run.setChanges = changes;
     fillSets(run, changes);
     if constexpr (Clean) cleanFill(run);
-    if constexpr (Tapes) {
-        tape->end = k;
-        // A followed voice's run ends its pass's frames of it.
-        if constexpr (!Member) tape->last = true;
-        tape->ended = !v.active;
-        tape->sets = sets;
-        tape->changes = changes;
-        for (int i = 0; i <= sets; ++i) tape->coefs[std::size_t(i)] = run.coefs[std::size_t(i)];
-        tape->set = run.set;
-        tape->sawAll = sawAll;
-        tape->sawEngines = sawEngines;
-    }
     // A run that more frames of the voice follow filters now: they start from its filter memory.
     if (&run == &alone || (k < n && v.active)) {
         FilterRun* one = &run;
@@ -2643,393 +2373,13 @@ int melodicRun(EngineState& s, Voice& v, const RunFrameView& view, int k, int n,
     return k;
 }
 
-// cleanFill for all the run's frames, four lanes a store: for a run as short as most are, fewer
-// steps than finding the lanes of its fed frames. Stores, not a loop, which would go as a call.
-template <std::size_t... I>
-void cleanFillWhole(FilterRun& run, std::index_sequence<I...>) {
-    // +0 and 0 have the same bits.
-    const dsp::FourInts none{};
-    ((std::memcpy(&run.fade[4 * I], &none, sizeof none), std::memcpy(&run.clicks[4 * I], &none, sizeof none)), ...);
-}
-
-void cleanFillWhole(FilterRun& run) { cleanFillWhole(run, std::make_index_sequence<kFilterRunFrames / 4>{}); }
-
-// The tape's frames that keep both the engine values and the frequency's inputs: bit k for frame k.
-std::uint32_t bothKept(const MemberTape& tape) {
-    static_assert(kRunFrames == 32 && sizeof(bool) == 1);
-    const auto half = [&](std::size_t from) {
-        const __m128i both = _mm_and_si128(_mm_load_si128(reinterpret_cast<const __m128i*>(&tape.kept[from])),
-                                           _mm_load_si128(reinterpret_cast<const __m128i*>(&tape.frequencyKept[from])));
-        // A bool is 0 or 1: the shift puts it in each byte's top bit.
-        return std::uint32_t(_mm_movemask_epi8(_mm_slli_epi16(both, 7)));
-    };
-    return half(0) | half(16) << 16;
-}
-
-// A followed voice's run taped for its members (PassShares holds the tapes): one of ANALOG on a
-// Track with unison, while the pass has a tape left. Null where none is kept; a run of another
-// kind keeps none in it. Not in line: the runs of the voices no member follows pay for none of it.
-[[gnu::noinline]] MemberTape* followedTape(PassShares& pass, EngineState& s, const Voice& v) {
-    static_assert(sizeof(MemberTape) <= PassShares::kTapeBytes && alignof(MemberTape) <= 16);
-    static_assert(kVoiceCount <= 64 && std::tuple_size_v<decltype(PassShares::tapeOf)> == kVoiceCount);
-    if (v.engineKind != 0 || v.padVoice || v.parent >= 0 || pass.tapes >= PassShares::kTapes ||
-        s.playingTrack(v.track & (kMaxTracks - 1)).unison <= 1)
-        return nullptr;
-    const auto i = std::size_t(&v - s.voices.data());
-    pass.taped |= std::uint64_t(1) << i;
-    pass.tapeOf[i] = std::int8_t(pass.tapes);
-    return ::new (static_cast<void*>(pass.tape[pass.tapes++])) MemberTape;  // first -1: none taped yet
-}
-
-// The tape of the followed voice `parent` (pool index i), where its run kept one.
-const MemberTape* tapeOfFollowed(PassShares& pass, std::size_t i) {
-    if (((pass.taped >> i) & 1) == 0) return nullptr;
-    return std::launder(reinterpret_cast<const MemberTape*>(pass.tape[std::size_t(pass.tapeOf[i])]));
-}
-
-// The spans alike but the two fields by which a member names its parent: a member holds those
-// where its parent holds none.
-constexpr std::array<ByteSpan, 8> kFollowedAlike = {{
-    {0, offsetof(VoiceCore, parent)},
-    {offsetof(VoiceCore, sampleSlot), kAlike[0].to},
-    {offsetof(VoiceCore, startFrame), kAlike[1].to},
-    kAlike[2],
-    kAlike[3],
-    kAlike[4],
-    kAlike[5],
-}};
-// What a member takes of its parent's state after the parent's run, as kTaken but those two fields
-// and the records, which the member's own updates write as takesParents does (takeFollowed).
-constexpr std::array<ByteSpan, 7> kFollowedTaken = {{
-    kFollowedAlike[0],
-    kFollowedAlike[1],
-    kFollowedAlike[2],
-    kAlike[2],
-    {offsetof(VoiceCore, controlCount), offsetof(VoiceCore, controlMade)},
-    kAlike[4],
-    {kAlike[5].from, offsetof(VoiceCore, noteLocks)},
-}};
-static_assert(offsetof(VoiceCore, parent) + sizeof(std::int32_t) == offsetof(VoiceCore, sampleSlot) &&
-                  offsetof(VoiceCore, parentSerial) + sizeof(std::uint64_t) == offsetof(VoiceCore, startFrame) &&
-                  kAlike[1].from == offsetof(VoiceCore, parentSerial),
-              "the parent's names lie alone between the spans");
-
-template <std::size_t... I>
-[[gnu::target("avx2")]] bool followedAlikeWide(const std::byte* at, const std::byte* start, std::index_sequence<I...>) {
-    __m256i d = _mm256_setzero_si256();
-    bool same = true;
-    (differWide<kFollowedAlike[I].from, kFollowedAlike[I].to>(d, same, at, start), ...);
-    return same && _mm256_testz_si256(d, d) != 0;
-}
-
-template <std::size_t... I>
-bool followedAlike(const std::byte* at, const std::byte* start, std::index_sequence<I...>) {
-    return ((std::memcmp(at + kFollowedAlike[I].from, start + kFollowedAlike[I].from,
-                         kFollowedAlike[I].to - kFollowedAlike[I].from) == 0) &&
-            ...);
-}
-
-// Whether the member, following `parent`, holds the bits the parent held as its run started
-// (`start`) in all its siblings hold alike but its parent's names: its run then makes what the
-// parent's made of those.
-bool followedSpansAlikeOf(const Voice& v, const std::byte* start, bool wide = dsp::kAvx2) {
-    constexpr auto spans = std::make_index_sequence<kFollowedAlike.size()>{};
-    return wide ? followedAlikeWide(bytesOf(v), start, spans) : followedAlike(bytesOf(v), start, spans);
-}
-
-bool startsAsFollowed(const Voice& v, const Voice& parent, const std::byte* start) {
-    return parent.serial == v.parentSerial && parent.parent < 0 && followedSpansAlikeOf(v, start);
-}
-
-void takeFollowedSpansOf(Voice& v, const Voice& parent, bool wide = dsp::kAvx2) {
-    std::byte* const to = reinterpret_cast<std::byte*>(static_cast<VoiceCore*>(&v));
-    constexpr auto spans = std::make_index_sequence<kFollowedTaken.size()>{};
-    if (wide) copySpansWide<kFollowedTaken>(to, bytesOf(parent), spans);
-    else copySpans<kFollowedTaken>(to, bytesOf(parent), spans);
-}
-
-// The member's end of a run taken from its parent's tape over frames first .. end - 1: the
-// parent's state in kFollowedTaken, and the records the member's updates would have written in
-// them, each taking the parent's update at its frame whole (takesParents): the parent keeps its
-// last two, which a run's updates are at most.
-void takeFollowed(Voice& v, const Voice& parent, const RunFrameView& view, int first, int end) {
-    const std::int32_t before = v.controlCount;
-    takeFollowedSpansOf(v, parent);
-    for (int u = first + std::max(before, 0); u < end; u += 16) {
-        const std::uint64_t frame = view.run.frames[std::size_t(u)];
-        const ControlMade* now = nullptr;
-        for (const ControlMade& m : parent.controlMade)
-            if (m.frame == frame) now = &m;
-        if (now == nullptr) continue;
-        v.controlSlot ^= 1;
-        ControlMade& mine = v.controlMade[v.controlSlot];
-        mine.frame = frame;
-        mine.lfoRan = {0, 0};
-        for (std::size_t which = 0; which < 2; ++which) {
-            if (now->lfoRan[which] == 0) continue;
-            mine.lfoRan[which] = 1;
-            mine.lfoPhase[which] = now->lfoPhase[which];
-            mine.lfoValue[which] = now->lfoValue[which];
-        }
-        constexpr std::size_t kFirst = offsetof(ControlMade, octaves), kEnd = offsetof(ControlMade, read);
-        std::memcpy(reinterpret_cast<unsigned char*>(&mine) + kFirst,
-                    reinterpret_cast<const unsigned char*>(now) + kFirst, kEnd - kFirst);
-        mine.read.kept = 0;
-    }
-}
-
-// A member's clean run of ANALOG from frame k taken from a sibling's `tape`, which starts there
-// from the same bits in all but the member's own parts: the member makes only what those reach,
-// its oscillators from the engine values and the frequency's inputs taped, its noise, and its
-// feed's pan; the rest of each frame's feed and the filter's sets are the sibling's, and the
-// member ends the run as the sibling stands after it, in all but its own parts. The sibling's run
-// saw the pass's frames as the member's would: its last sees are made again.
-template <int Plain>
-int takenRun(EngineState& s, Voice& v, const RunFrameView& view, int k, int n, float* mid, float* side,
-             const RunFollow& with, const MemberTape& tape) {
-    constexpr int Kind = 0;
-    // melodicRun's set-up, from the same bits.
-    FrameConsts c = sharedFrameConsts(v, *with.share, with.parent);
-    FrameCache cache;
-    startRests<Kind>(s, v, with.parent, cache);
-    startVelocity(c, v, cache);
-    if (cache.velocityHolds && !(cache.Q < 1)) c.analog.firstSines = false;
-    if (cache.velocityHolds) c.analog.finish = {1, cache.Q, cache.blend, kEngineGain[0]};
-    // Made only where no pass parks the run (most take a parked one): left unset till then, as a
-    // pass's tapes are.
-    union Alone {
-        Alone() {}
-        FilterRun run;
-    } alone;
-    FilterRun& into = with.park != nullptr ? with.park->take() : *::new (static_cast<void*>(&alone.run)) FilterRun;
-    FilterRun& run = openFilterRun(into, v, c, mid, side, k);
-    // A run takes its first set whatever: the loop's test is for the later ones.
-    run.coefs[0] = tape.coefs[0];
-    for (int i = 1; i <= tape.sets; ++i) run.coefs[std::size_t(i)] = tape.coefs[std::size_t(i)];
-    const int first = k;
-    std::int32_t count = v.controlCount;
-    bool updates = false;
-    // The frames, `Blends` where the velocity brightness may blend a sine in. A run plainer than
-    // that holds its velocity, so its weights hold as the set-up made them and its input's velocity
-    // fields as it set them: its frames are steady in that, and without a blend they read no
-    // phase before the oscillator's.
-    // The control update's count at each frame, as the sibling's frame took it.
-    const auto counted = [&](const TapedFrame& row) {
-        if (count < 1) {
-            updates = true;
-            count = 15;
-            v.noiseMix = row.noiseMix;
-            cache.noise = v.noiseMix > 0;
-            cache.noiseReady = false;
-        } else {
-            --count;
-        }
-    };
-    // The frames that sound, held in a local: the frames' stores would have it read again. The
-    // member's ratio and place are its own parts, which no frame moves.
-    const int sounding = tape.ended ? tape.end - 1 : tape.end;
-    const float ratio = v.unisonRatio, place = v.unisonPosition;
-    // The frames from k that the oscillator hands out finished, made ahead: no control update, the
-    // engine values and the frequency's inputs kept, the noise drawn ahead, in a run that takes no
-    // level, sub or scale after the oscillator. Each takes the frame's steps with what holds over
-    // them tested once, and the hand-out's place and the phases stored after the last. Returns the
-    // frame it stopped before.
-    const bool handsOut = Plain >= kHeld && (Plain == kBare || !c.shaped) && c.analog.finish.on != 0;
-    // The frames that keep both the engine values and the frequency's inputs, a bit each, found
-    // once: a sibling's frames outside its run are never read. A frame that handOut finds made
-    // ahead for the inputs it makes is marked among them.
-    std::uint32_t keepsBoth = handsOut ? bothKept(tape) : 0;
-    const auto handedOut = [&]<bool Noise>(int j, int stop) __attribute__((always_inline)) {
-        AnalogState& st = scratchOf<AnalogState>(v.engine);
-        const auto next = std::size_t(st.next);
-        const float *const mids = &st.mids[next], *const sides = &st.sides[next];
-        // The frames' noise, read from the count down.
-        const float* const noise = cache.noiseAhead.data() + count - 1;
-        const auto at = std::size_t(j);
-        const float *const amps = &tape.amp[at], *const gains = &tape.gain[at], *const pans = &tape.pan[at];
-        float *const feedMid = &run.feedMid[at], *const feedSide = &run.feedSide[at];
-        float *const amp = &run.amp[at], *const gain = &run.gain[at], *const pan = &run.pan[at];
-        // The rows that keep both, from j (which does): one at least.
-        const int m = std::min(stop - j, std::countr_one(keepsBoth >> j));
-        // A last four that would run past the frames taken overlaps the four before: it puts the
-        // same values again.
-        const auto four = [&](int i) __attribute__((always_inline)) {
-            dsp::Four x = dsp::load4(mids + i);
-            if constexpr (Noise) {
-                const dsp::Four drawn = dsp::load4(noise - i - 3);
-                x += __builtin_shufflevector(drawn, drawn, 3, 2, 1, 0);
-            }
-            dsp::store4(feedMid + i, x);
-            dsp::store4(feedSide + i, dsp::load4(sides + i));
-            dsp::store4(amp + i, dsp::load4(amps + i));
-            dsp::store4(gain + i, dsp::load4(gains + i));
-            dsp::store4(pan + i, dsp::load4(pans + i) + place);
-        };
-        if (m >= 4) {
-            for (int i = 0; i < m - 4; i += 4) four(i);
-            four(m - 4);
-        } else {
-            for (int i = 0; i < m; ++i) {
-                float x = mids[i];
-                if constexpr (Noise) x += noise[-i];
-                feedMid[i] = x;
-                feedSide[i] = sides[i];
-                amp[i] = amps[i];
-                gain[i] = gains[i];
-                pan[i] = pans[i] + place;
-            }
-        }
-        st.next = std::int64_t(next) + m;
-        std::memcpy(v.phases.data(), st.at[next + std::size_t(m)].data(), 8);
-        count -= m;
-        return j + m;
-    };
-    // Frame k, its inputs made as the frame makes them, where it is the next frame made ahead (the
-    // oscillator's test, where the inputs do not hold): it goes as the first of a hand-out, its noise
-    // drawn as the frame would, from its count as it stood before the frame (the hand-out steps it).
-    // A hand-out ends before a frame that does not keep both, an update, or the frames made ahead
-    // or the run running out: the frame after it goes through here again. False where frame k goes
-    // on its own.
-    const auto handOut = [&](bool held) __attribute__((always_inline)) {
-        AnalogState& st = scratchOf<AnalogState>(v.engine);
-        const auto next = std::uint64_t(st.next);
-        if (!(handsOut && v.scratchReady && next < std::uint64_t(AnalogState::kAhead))) return false;
-        if (!held) {
-            if (!analogMadeFor(st, c.analog, cache.in)) return false;
-            std::uint64_t now, then;
-            std::memcpy(&now, v.phases.data(), 8);
-            std::memcpy(&then, st.at[next].data(), 8);
-            if (now != then) return false;
-        }
-        if (cache.noise && !cache.noiseReady) drawNoiseAhead(v, cache, count);
-        ++count;
-        keepsBoth |= std::uint32_t(1) << k;
-        // Each frame takes one of the count and one frame made ahead: the frames those leave, found once.
-        const auto stop = int(std::min(
-            {std::int64_t(sounding), std::int64_t(k) + count, k + AnalogState::kAhead - std::int64_t(next)}));
-        k = cache.noise ? handedOut.template operator()<true>(k, stop) : handedOut.template operator()<false>(k, stop);
-        return true;
-    };
-    const auto frames = [&]<bool Blends>() {
-        while (k < sounding) {
-            const TapedFrame& row = tape.frames[std::size_t(k)];
-            counted(row);
-            if constexpr (Plain < kHeld) {
-                v.velocity = row.velocity;
-                if (!cache.velocityHolds && !osc::same(v.velocity, cache.brightVelocity))
-                    brightnessWeights(cache, c.t, v.velocity);
-            }
-            // Kept engine values are the input's from the frame before (a run's first frame makes them).
-            const auto at = std::size_t(k);
-            if (!tape.kept[at]) std::memcpy(cache.in.engine.data(), &row.engine, sizeof row.engine);
-            bool held = tape.kept[at];
-            // The frequency's inputs go no further than the frame's: the sibling's state after the
-            // run holds them.
-            if (!tape.frequencyKept[at]) {
-                const float f = ratio * row.frequency * row.pitchFactor;
-                if (!osc::same(f, cache.f)) {
-                    frequencyInputs<Kind>(cache, f, s.rate);
-                    held = false;
-                }
-            }
-            if (handOut(held)) continue;
-            FrameFeed feed;
-            oscillatorFrame<Kind, Plain >= kHeld, Plain>(s, v, c, cache, feed, count, Blends ? cache.Q : 1.0f, held);
-            feed.amp = tape.amp[at];
-            feed.scale = 1;
-            if (Plain < kHeld && c.scaled) {
-                if (!cache.velocityHolds && !osc::same(v.velocity, cache.velocity)) ampScale(cache, c.t, v.velocity);
-                feed.scale = cache.scale;
-            }
-            feed.gain = tape.gain[at];
-            feed.pan = tape.pan[at] + place;
-            putFeed<Plain, true>(run, k, feed);
-            ++k;
-        }
-    };
-    if (Plain < kHeld || cache.Q < 1) frames.template operator()<true>();
-    else frames.template operator()<false>();
-    // The frame the sibling ended at.
-    if (k < tape.end) {
-        counted(tape.frames[std::size_t(k)]);
-        endVoice(v);
-        mid[k] = side[k] = 0;
-        ++k;
-    }
-    if (tape.voice == with.parent) takeFollowed(v, *with.parent, view, first, k);
-    else takeAlike(v, *tape.voice);
-    // The lead the member's updates look up where it follows no parent (the sibling's run looked
-    // up the sibling's): nothing in the run moves the voices it reads.
-    if (updates && with.parent->serial != v.parentSerial) leadOf(s, v);
-    if (tape.sawAll >= 0) view.see(s, tape.sawAll);
-    if (tape.sawEngines > tape.sawAll) view.seeEngineValues(tape.sawEngines);
-    if (k > first) {
-        s.transport.frames = view.run.frames[std::size_t(k - 1)];
-        s.transport.stepPhase = view.run.stepPhase[std::size_t(k - 1)];
-    }
-    settleNoise(v, cache, count);
-    run.fed = k > first && !v.active ? k - 1 : k;
-    run.setChanges = tape.changes;
-    run.set = tape.set;
-    cleanFillWhole(run);
-    if (&run == &alone.run || (k < n && v.active)) {
-        FilterRun* one = &run;
-        filterRuns(&one, 1);
-        if (&run != &alone.run) with.park->count--;
-    }
-    return k;
-}
-
-// Whether no following over the member's run moves it: its parent has gone and it is released, as
-// the following that found the parent gone left it (follow), and no frame of a released member
-// takes it out of its release.
-bool parentGone(const Voice& v, const RunFollow& with) { return with.parent->serial != v.parentSerial && v.released; }
-
-// Whether the member's run from frame k takes the sibling's run `tape` holds: one its frames
-// ended with, from that frame, following the same trace, from the same bits (from the pass's
-// first frame, the bits both started the pass with).
-// A Track without unison takes the member's updates through chordNote, which the member's own
-// frames alone look up: those make their own.
-bool takesTape(const Voice& v, int k, const RunFollow& with, const MemberTape& tape) {
-    return tape.last && tape.first == k && tape.voice != &v && tape.seen == with.seen &&
-           with.share->consts.t.unison > 1 && (k == 0 ? with.startedAlike : startsAlike(v, tape.start));
-}
-
-// A member's clean run of ANALOG, `Plain` as plainRun found it: taken from a sibling's tape where
-// it may be, else made, onto with.tape where that is set.
-template <int Plain>
-int cleanMemberRun(EngineState& s, Voice& v, const RunFrameView& view, int k, int n, float* mid, float* side,
-                   const RunFollow& with) {
-    if (with.taken != nullptr && with.taken->plain == Plain && takesTape(v, k, with, *with.taken)) {
-        ++*with.took;
-        return takenRun<Plain>(s, v, view, k, n, mid, side, with, *with.taken);
-    }
-    if (with.tape != nullptr)
-        return parentGone(v, with) ? melodicRun<0, true, Plain, true, true, true>(s, v, view, k, n, mid, side, with)
-                                   : melodicRun<0, true, Plain, true, true>(s, v, view, k, n, mid, side, with);
-    return melodicRun<0, true, Plain, true>(s, v, view, k, n, mid, side, with);
-}
-
 // A kind's run, plain or not. Not in line: the switch's cases are calls it jumps to.
 template <int Kind, bool Member>
 [[gnu::noinline]] int plainOrNot(EngineState& s, Voice& v, const RunFrameView& view, int k, int n, float* mid,
                                  float* side, const RunFollow& with) {
     const bool clean = cleanRun(v);
-    if constexpr (Member && Kind == 0) {
-        if (clean && (with.tape != nullptr || with.taken != nullptr)) {
-            switch (plainRun<Member>(s, v, view, with)) {
-                case kBare: return cleanMemberRun<kBare>(s, v, view, k, n, mid, side, with);
-                case kHeld: return cleanMemberRun<kHeld>(s, v, view, k, n, mid, side, with);
-                default: return cleanMemberRun<0>(s, v, view, k, n, mid, side, with);
-            }
-        }
-    }
     switch (plainRun<Member>(s, v, view, with)) {
         case kBare:
-            // A followed voice's clean run of ANALOG tapes its frames where its members may take them.
-            if constexpr (!Member && Kind == 0)
-                if (clean && with.tape != nullptr)
-                    return melodicRun<0, false, kBare, true, true>(s, v, view, k, n, mid, side, with);
             return clean ? melodicRun<Kind, Member, kBare, true>(s, v, view, k, n, mid, side, with)
                          : melodicRun<Kind, Member, kBare>(s, v, view, k, n, mid, side, with);
         case kHeld:
@@ -3185,7 +2535,6 @@ int renderVoiceRun(EngineState& s, Voice& v, int n, float* mid, float* side, Fol
     if (trace != nullptr) {
         (*trace)[0] = followedOf(v);
         with.trace = trace->data();
-        with.tape = followedTape(pass, s, v);
     }
     int k = 0;
     // A Pad's run makes its own view: most passes hold one Pad voice of a track, and the share's
@@ -3255,14 +2604,8 @@ int renderVoiceRun(EngineState& s, Voice& v, int n, float* mid, float* side) {
 
 namespace {
 
-// `tape`, `taken`, `took`, `startedAlike`: as RunFollow holds them (`took` set where `taken` is).
-// The tape holds the member's last run of its frames, if that run made it. In line: a call of it
-// cost the member runs more than the copy startedAlike saves.
-[[gnu::always_inline]] inline int memberRun(EngineState& s, Voice& v, int n, const Voice& parent,
-                                            const FollowedFrame* seen, float* mid, float* side, ParkedFilters* park,
-                                            PassShares& pass, bool after, MemberTape* tape = nullptr,
-                                            const MemberTape* taken = nullptr, int* took = nullptr,
-                                            bool startedAlike = false) {
+int memberRun(EngineState& s, Voice& v, int n, const Voice& parent, const FollowedFrame* seen, float* mid,
+              float* side, ParkedFilters* park, PassShares& pass, bool after) {
     RunFollow with;
     with.share = &sharedOf(s, pass, v.track & (kMaxTracks - 1));
     const RunFrameView& view = with.share->view;
@@ -3270,11 +2613,6 @@ namespace {
     with.seen = seen;
     with.park = park;
     with.after = after;
-    with.tape = tape;
-    with.taken = taken;
-    with.took = took;
-    with.startedAlike = startedAlike;
-    if (tape != nullptr) tape->first = -1;
     int k = 0;
     while (k < n && v.active) {
         // A kind change or the parent's Locks arriving changes what the run's frames hold; a
@@ -3285,13 +2623,10 @@ namespace {
             view.see(s, k);
             memberFrame(s, v, parent, seen[k], mid[k], side[k]);
             ++k;
-            if (tape != nullptr) tape->first = -1;
             continue;
         }
-        if (tape != nullptr) tape->first = -1;
         k = kindRun(s, v, view, k, n, mid, side, with);
     }
-    if (tape != nullptr) tape->last = tape->first >= 0 && tape->end == k;
     return k;
 }
 
@@ -3303,99 +2638,17 @@ int renderMemberRun(EngineState& s, Voice& v, int n, const Voice& parent, const 
     return memberRun(s, v, n, parent, seen, mid, side, park, own, after);
 }
 
-bool siblingSpansAlike(const Voice& v, const std::byte* start, bool wide) { return startsAlike(v, start, wide); }
-
-void takeSiblingSpans(Voice& v, const Voice& from, bool wide) { takeAlike(v, from, wide); }
-
-bool followedSpansAlike(const Voice& v, const std::byte* start, bool wide) { return followedSpansAlikeOf(v, start, wide); }
-
-void takeFollowedSpans(Voice& v, const Voice& parent, bool wide) { takeFollowedSpansOf(v, parent, wide); }
-
-void keepSiblingStart(std::byte* start, const Voice& v, bool wide) { keepAlike(start, v, wide); }
-
-int renderMemberRuns(EngineState& s, int n, MemberRun* runs, int count, ParkedFilters* park, PassShares* shares) {
+void renderMemberRuns(EngineState& s, int n, MemberRun* runs, int count, ParkedFilters* park, PassShares* shares) {
     // A track's shares are made at its first run, the others' left unset: a pass holds runs of few tracks.
     PassShares own;
     PassShares& pass = shares != nullptr ? *shares : own;
-    // The first run of a parent's members that follow one trace (those before the parent in the
-    // pool see it before its frames, those after it after them) tapes its frames where a later one
-    // of them may take them, up to kTapes such runs a pass. Left unset as the traces are: a run
-    // writes its tape before a later one reads it.
-    constexpr int kTapes = 16;
-    union Tapes {
-        Tapes() {}
-        std::array<MemberTape, kTapes> at;
-    } store;
-    // A group's members: one parent's serial, seen on one side of it.
-    std::array<std::uint64_t, kVoiceCount> groupOf;
-    std::array<std::int8_t, kVoiceCount> firstOf;         // by group: its first run
-    std::array<std::int8_t, kVoiceCount> tapeOf, takeOf;  // by run: the tape it makes, and takes
-    // By run that takes: it starts the pass as its group's first run does (RunFollow::startedAlike).
-    // Compared now, before any run moves either: the first's run then keeps no start of its own.
-    std::array<bool, kVoiceCount> alikeOf;
-    // By group: the tape of its parent's run, where the group's first run started as the parent
-    // did (startsAsFollowed): it and the siblings that start as it does take that. By run: the
-    // tape it takes so.
-    std::array<const MemberTape*, kVoiceCount> followedOf, fromOf;
-    int groups = 0, tapes = 0;
-    // A lone run has no sibling to take from, nor a parent where none taped its run.
-    const int listed = count < 2 && pass.taped == 0 ? 0 : std::min(count, kVoiceCount);
-    // The group of the run before, tried first: a parent's members mostly lie side by side in the pool.
-    int last = -1;
-    for (int i = 0; i < listed; ++i) {
-        const MemberRun& r = runs[i];
-        tapeOf[std::size_t(i)] = takeOf[std::size_t(i)] = -1;
-        fromOf[std::size_t(i)] = nullptr;
-        const std::uint64_t key = r.voice->parentSerial * 2 + (r.after ? 1 : 0);
-        int g = last;
-        if (g < 0 || groupOf[std::size_t(g)] != key)
-            for (g = 0; g < groups && groupOf[std::size_t(g)] != key;) ++g;
-        last = g;
-        if (g == groups) {
-            groupOf[std::size_t(g)] = key;
-            firstOf[std::size_t(g)] = std::int8_t(i);
-            const MemberTape* const from =
-                r.after ? tapeOfFollowed(pass, std::size_t(r.parent - s.voices.data())) : nullptr;
-            followedOf[std::size_t(g)] =
-                from != nullptr && from->last && from->first == 0 && startsAsFollowed(*r.voice, *r.parent, from->start)
-                    ? from
-                    : nullptr;
-            fromOf[std::size_t(i)] = followedOf[std::size_t(g)];
-            alikeOf[std::size_t(i)] = true;
-            ++groups;
-            continue;
-        }
-        const std::int8_t at = firstOf[std::size_t(g)];
-        if (followedOf[std::size_t(g)] != nullptr) {
-            fromOf[std::size_t(i)] = followedOf[std::size_t(g)];
-            alikeOf[std::size_t(i)] = startsAlike(*r.voice, bytesOf(*runs[at].voice));
-            continue;
-        }
-        if (tapeOf[std::size_t(at)] < 0 && tapes < kTapes) tapeOf[std::size_t(at)] = std::int8_t(tapes++);
-        takeOf[std::size_t(i)] = tapeOf[std::size_t(at)];
-        if (takeOf[std::size_t(i)] >= 0) alikeOf[std::size_t(i)] = startsAlike(*r.voice, bytesOf(*runs[at].voice));
-    }
-    int takes = 0;
-    const auto tapeAt = [&](int i, const std::array<std::int8_t, kVoiceCount>& of) {
-        return i < listed && of[std::size_t(i)] >= 0 ? &store.at[std::size_t(of[std::size_t(i)])] : nullptr;
-    };
     for (int i = 0; i < count; ++i) {
         const MemberRun& r = runs[i];
         Voice& v = *r.voice;
-        MemberTape* const tape = tapeAt(i, tapeOf);
-        if (tape != nullptr) tape->last = false;
-        if (v.track < 0 || v.track >= kMaxTracks) {
-            *r.end = renderMemberRun(s, v, n, *r.parent, r.seen, r.mid, r.side, park, r.after);
-            continue;
-        }
-        const MemberTape* const taken = i < listed && fromOf[std::size_t(i)] != nullptr ? fromOf[std::size_t(i)]
-                                                                                        : tapeAt(i, takeOf);
-        int took = 0;
-        *r.end = memberRun(s, v, n, *r.parent, r.seen, r.mid, r.side, park, pass, r.after, tape, taken,
-                           taken != nullptr ? &took : nullptr, taken != nullptr && alikeOf[std::size_t(i)]);
-        takes += took;
+        *r.end = v.track < 0 || v.track >= kMaxTracks
+                     ? renderMemberRun(s, v, n, *r.parent, r.seen, r.mid, r.side, park, r.after)
+                     : memberRun(s, v, n, *r.parent, r.seen, r.mid, r.side, park, pass, r.after);
     }
-    return takes;
 }
 
 }  // namespace kelvo

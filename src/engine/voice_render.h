@@ -56,14 +56,6 @@ struct PassShares {
     PassShares() {}
     std::uint32_t made = 0;  // bit t: track t's made
     alignas(16) std::byte track[kMaxTracks][kBytes];
-    // The runs of followed voices whose members may take them, one tape each (voice_render.cpp
-    // makes and reads them): bit i of `taped`, voice i's, at tapeOf[i].
-    static constexpr int kTapes = 4;
-    static constexpr std::size_t kTapeBytes = 4096;
-    std::uint64_t taped = 0;
-    int tapes = 0;
-    std::array<std::int8_t, 64> tapeOf;
-    alignas(16) std::byte tape[kTapes][kTapeBytes];
 };
 // renderVoiceRun of a voice that is not a unison member, keeping its trace when `trace` is set.
 // With `park` set, the voice's filter may wait in it for park->filterAll(); with `ahead` set, the
@@ -98,24 +90,8 @@ struct MemberRun {
 };
 // renderMemberRun of each in turn, the same frames: the members of one track take what their runs
 // read alike of it (the track's view of the frames, what its Track holds) made once for them all.
-// With `shares` set, those of the pass's other runs. A member whose run starts with the same bits
-// as an earlier sibling's did (the members of one parent seen on one side of it), in all but its
-// own parts, takes that run's frames of them; with `shares` set, one after its parent in the pool
-// whose run starts as the parent's did, in all but those and the names of its parent, takes the
-// parent's. Returns how many runs took a sibling's or a parent's.
-int renderMemberRuns(EngineState& s, int n, MemberRun* runs, int count, ParkedFilters* park = nullptr,
-                     PassShares* shares = nullptr);
-// The member runs' byte work on siblings, `wide` in the wider registers' moves (where the processor
-// has them), else the plain ones: a member's start kept in `start` (a VoiceCore's bytes) but its
-// records; whether a member holds the bits `start` holds in every span siblings hold alike; and
-// the copy of those spans, the records with them, from a sibling.
-void keepSiblingStart(std::byte* start, const Voice& v, bool wide);
-bool siblingSpansAlike(const Voice& v, const std::byte* start, bool wide);
-void takeSiblingSpans(Voice& v, const Voice& from, bool wide);
-// The same for a member and its parent: whether the member holds the bits of the parent's start
-// in those spans but the names of its parent (its index and serial), and the copy of them from the
-// parent, which leaves those names and the member's records.
-bool followedSpansAlike(const Voice& v, const std::byte* start, bool wide);
-void takeFollowedSpans(Voice& v, const Voice& parent, bool wide);
+// With `shares` set, those of the pass's other runs.
+void renderMemberRuns(EngineState& s, int n, MemberRun* runs, int count, ParkedFilters* park = nullptr,
+                      PassShares* shares = nullptr);
 
 }  // namespace kelvo

@@ -1782,10 +1782,8 @@ void expectEndsAlikeButRecords(const VoiceCore& a, const VoiceCore& b, std::size
 }
 
 // A pass with more parents than a few: the chords of two tracks, eight notes and four, each note
-// with two members after it in the pool. The first four parents tape their runs (a pass keeps four
-// such tapes), whose members both take them; every other parent's second member takes its first's
-// run, the twelfth's as the first's; and all frame for frame as renderVoice makes them.
-TEST(MemberRuns, EveryParentsSecondMemberTakesAsFrameByFrame) {
+// with two members after it in the pool, all frame for frame as renderVoice makes them.
+TEST(MemberRuns, ManyParentsMembersAsFrameByFrame) {
     auto song = test::songOf(64);
     for (int t = 0; t < 2; ++t) {
         Track& track = song->tracks[std::size_t(t)];
@@ -1825,7 +1823,7 @@ TEST(MemberRuns, EveryParentsSecondMemberTakesAsFrameByFrame) {
     run.firstValue.fill(0);
     run.lfoDrift = false;
     std::uint64_t frame = 1000;
-    int rendered = 0, mostTakes = 0;
+    int rendered = 0;
     const std::size_t voices = voicesA.size();
     std::vector<std::array<float, kRunFrames>> midA(voices), sideA(voices), midB(voices), sideB(voices);
     for (int r = 0; r < 64 && parentsA[0]->active; ++r) {
@@ -1857,7 +1855,7 @@ TEST(MemberRuns, EveryParentsSecondMemberTakesAsFrameByFrame) {
             list.push_back(kelvo::MemberRun{b[m], parentsB[p], traces[p].data() + 1, midB[parentsB.size() + m].data(),
                                             sideB[parentsB.size() + m].data(), &ends[m], true});
         }
-        mostTakes = std::max(mostTakes, renderMemberRuns(sb, n, list.data(), int(list.size()), nullptr, &shares));
+        renderMemberRuns(sb, n, list.data(), int(list.size()), nullptr, &shares);
         for (std::size_t i = 0; i < voices; ++i) {
             for (int k = 0; k < n; ++k) {
                 ASSERT_TRUE(sameBits(midA[i][k], midB[i][k]) && sameBits(sideA[i][k], sideB[i][k]))
@@ -1868,18 +1866,15 @@ TEST(MemberRuns, EveryParentsSecondMemberTakesAsFrameByFrame) {
         frame += std::uint64_t(n);
     }
     EXPECT_GT(rendered, 300);
-    EXPECT_EQ(mostTakes, 4 * 2 + 8) << "a pass's first four parents' members and eight second members take";
     // As each member ends but its records (see SiblingsTake).
     for (std::size_t m = 0; m < a.size(); ++m) expectEndsAlikeButRecords(*a[m], *b[m], m);
 }
 
 // The siblings of one parent follow one trace and are copies but for their own parts (their
-// detune and place, phases, noise and filter memory): a member whose run starts with the same bits
-// as its first sibling's did, in all but those, takes that run's frames of them (renderMemberRuns)
-// and makes only its own parts. The runs render the parent with its trace, then the members in pool
-// order as the render loop lists them; the reference renders every voice frame by frame. `moved`
-// acts before run 10 on both engines, on the parent and the members; `apart`: it sets a later
-// member apart from the first (its run there takes nothing), where the case's others take on.
+// detune and place, phases, noise and filter memory). The runs render the parent with its trace,
+// then the members in pool order as the render loop lists them (renderMemberRuns); the reference
+// renders every voice frame by frame. `moved` acts before run 10 on both engines, on the parent
+// and the members; `apart`: it sets a later member apart from the first.
 // `seenBefore`: member m sees the parent before its frames (it lies before the parent in the pool:
 // the reference renders it first), by bit m.
 struct SiblingCase {
@@ -1920,11 +1915,9 @@ void expectRecordsAlike(const std::vector<Voice*>& a, const std::vector<Voice*>&
 }
 
 // `fromParent`: the parent's run and the members' share one pass (PassShares), as the render
-// loop's do, so a member that starts as its parent did takes the parent's run; returns how many
-// passes every member that sounded took.
-int expectSiblingsTake(const SiblingCase& c, bool fromParent = false) {
+// loop's do.
+void expectSiblingsAsFrameByFrame(const SiblingCase& c, bool fromParent = false) {
     SCOPED_TRACE(c.name);
-    int allTook = 0;
     auto song = test::songOf(64);
     song->tracks[0].unison = std::uint8_t(c.unison);
     song->tracks[0].release = 0.01f;
@@ -1939,7 +1932,7 @@ int expectSiblingsTake(const SiblingCase& c, bool fromParent = false) {
     const std::vector<Voice*> a = activeVoices(sa, true), b = activeVoices(sb, true);
     EXPECT_EQ(a.size(), std::size_t(c.unison - 1));
     EXPECT_EQ(b.size(), a.size());
-    if (a.size() != std::size_t(c.unison - 1) || b.size() != a.size()) return 0;
+    if (a.size() != std::size_t(c.unison - 1) || b.size() != a.size()) return;
     Voice& parentA = sa.voices[std::size_t(a[0]->parent)];
     Voice& parentB = sb.voices[std::size_t(b[0]->parent)];
 
@@ -1952,7 +1945,7 @@ int expectSiblingsTake(const SiblingCase& c, bool fromParent = false) {
     }
     const auto seesBefore = [&](std::size_t m) { return ((c.seenBefore >> m) & 1) != 0; };
     std::uint64_t frame = 1000;
-    int rendered = 0, takesBefore = 0, takesAfter = 0, takesAt = -1;
+    int rendered = 0;
     const auto sounding = [](const std::vector<Voice*>& all) {
         for (const Voice* v : all)
             if (v->active) return true;
@@ -1998,16 +1991,12 @@ int expectSiblingsTake(const SiblingCase& c, bool fromParent = false) {
                 b[m],     &parentB, trace.data() + (after ? 1 : 0), midB[m + 1].data(), sideB[m + 1].data(),
                 &ends[m], after};
         }
-        const int takes = renderMemberRuns(sb, n, list.data(), count, nullptr, fromParent ? &shares : nullptr);
-        allTook += count > 0 && takes == count ? 1 : 0;
-        if (r < 10) takesBefore += takes;
-        else if (r == 10) takesAt = takes;
-        else takesAfter += takes;
+        renderMemberRuns(sb, n, list.data(), count, nullptr, fromParent ? &shares : nullptr);
         for (std::size_t m = 0; m <= b.size(); ++m) {
             for (int k = 0; k < n; ++k) {
                 EXPECT_TRUE(sameBits(midA[m][k], midB[m][k]) && sameBits(sideA[m][k], sideB[m][k]))
                     << "voice " << m << " run " << r << " frame " << k << ": " << midA[m][k] << " " << midB[m][k];
-                if (!(sameBits(midA[m][k], midB[m][k]) && sameBits(sideA[m][k], sideB[m][k]))) return allTook;
+                if (!(sameBits(midA[m][k], midB[m][k]) && sameBits(sideA[m][k], sideB[m][k]))) return;
             }
         }
         rendered += n;
@@ -2015,31 +2004,10 @@ int expectSiblingsTake(const SiblingCase& c, bool fromParent = false) {
     }
     EXPECT_GT(rendered, 300);
     EXPECT_FALSE(sounding(a)) << "the members end within the runs";
-    // A member that takes its parent's run where its siblings took each other's: the counts
-    // below are the siblings' alone.
-    if (fromParent) {
-        for (std::size_t m = 0; m < a.size(); ++m) expectEndsAlikeButRecords(*a[m], *b[m], m);
-        expectRecordsAlike(a, b);
-        return allTook;
-    }
-    // The runs between the cross-fade's end and the move: the later members take there.
-    const bool together = c.unison > 2 && (c.seenBefore == 0 || c.seenBefore == (1u << (c.unison - 1)) - 1);
-    if (together) {
-        EXPECT_GT(takesBefore, 0);
-    } else {
-        EXPECT_EQ(takesBefore, 0) << "members seen on both sides of the parent take nothing of each other";
-    }
-    if (c.apart) {
-        EXPECT_EQ(takesAt, 0) << "the member set apart makes its own";
-    } else if (together) {
-        EXPECT_GT(takesAt + takesAfter, 0);
-    }
-    // Each member ends in the state frame by frame leaves, but its records: a member that took them
-    // from its sibling holds what the sibling made, which is what any update made at those frames
-    // from those inputs.
+    // Each member ends in the state frame by frame leaves, but its records, which hold what any
+    // update made at those frames from those inputs.
     for (std::size_t m = 0; m < a.size(); ++m) expectEndsAlikeButRecords(*a[m], *b[m], m);
     expectRecordsAlike(a, b);
-    return allTook;
 }
 
 // A Note of the same pitch and velocity whose Lock moves the cutoff, on the parent: its Locks reach
@@ -2168,132 +2136,19 @@ const std::vector<SiblingCase>& siblingCases() {
 
 struct SiblingsTake : ::testing::TestWithParam<int> {};
 
-TEST_P(SiblingsTake, TheirFirstsFramesAsFrameByFrame) { expectSiblingsTake(siblingCases()[std::size_t(GetParam())]); }
+TEST_P(SiblingsTake, TheirFirstsFramesAsFrameByFrame) {
+    expectSiblingsAsFrameByFrame(siblingCases()[std::size_t(GetParam())]);
+}
 
-// The same cases with the parent's run and the members' in one pass: a group's first member, and
-// the siblings that start as it does, take the parent's run where they start as the parent did
-// but for the names of their parent, and make only their own parts.
-// A parent tapes only a bare run (no VELOCITY AMP, OSC LEVEL nor SUB, no moving engine value),
-// and only the members after it in the pool follow it after its frames: where all do, every
-// member takes in some pass (before the case's move, at least), else not all in any.
+// The same cases with the parent's run and the members' in one pass.
 TEST_P(SiblingsTake, TheirParentsFramesAsFrameByFrame) {
-    const SiblingCase& c = siblingCases()[std::size_t(GetParam())];
-    const int allTook = expectSiblingsTake(c, true);
-    const bool bare = c.name != "velocity_amp" && c.name != "osc_level_and_sub" && !c.movingEngine;
-    if (bare && c.seenBefore == 0) EXPECT_GT(allTook, 0) << "every member takes its parent's run";
-    else EXPECT_EQ(allTook, 0) << "no pass where every member takes its parent's run";
+    expectSiblingsAsFrameByFrame(siblingCases()[std::size_t(GetParam())], true);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SiblingsTake, ::testing::Range(0, int(siblingCases().size())),
                          [](const ::testing::TestParamInfo<int>& info) {
                              return siblingCases()[std::size_t(info.param)].name;
                          });
-
-// The member runs' byte work on siblings in the wider registers' moves (the runs take it where the
-// processor has them) gives what the plain moves give, byte for byte: the compare at every byte
-// changed in turn (the spans' edges and the 32-byte moves' tails among them), and the copies from
-// patterns that tell every byte apart.
-std::unique_ptr<Voice> patterned(unsigned seed) {
-    auto v = std::make_unique<Voice>();
-    auto* bytes = reinterpret_cast<unsigned char*>(static_cast<VoiceCore*>(v.get()));
-    for (std::size_t i = 0; i < sizeof(VoiceCore); ++i) bytes[i] = static_cast<unsigned char>(i * 7 + seed);
-    return v;
-}
-
-TEST(SiblingSpans, WideMovesGiveWhatThePlainGive) {
-    if (!dsp::kAvx2) GTEST_SKIP() << "the processor has no wider registers";
-    const auto member = patterned(3);
-    std::array<std::byte, sizeof(VoiceCore)> start{};
-    keepSiblingStart(start.data(), *member, false);
-    ASSERT_TRUE(siblingSpansAlike(*member, start.data(), false));
-    ASSERT_TRUE(siblingSpansAlike(*member, start.data(), true));
-    int alike = 0, apart = 0;
-    for (std::size_t at = 0; at < sizeof(VoiceCore); ++at) {
-        std::array<std::byte, sizeof(VoiceCore)> moved = start;
-        moved[at] ^= std::byte{0x10};
-        const bool plain = siblingSpansAlike(*member, moved.data(), false);
-        EXPECT_EQ(siblingSpansAlike(*member, moved.data(), true), plain) << "byte " << at;
-        (plain ? alike : apart) += 1;
-    }
-    // Some bytes are the member's own parts or records, which the compare never reads.
-    EXPECT_GT(alike, 0);
-    EXPECT_GT(apart, 0);
-
-    std::array<std::byte, sizeof(VoiceCore)> plainStart, wideStart;
-    plainStart.fill(std::byte{0xa5});
-    wideStart.fill(std::byte{0xa5});
-    keepSiblingStart(plainStart.data(), *member, false);
-    keepSiblingStart(wideStart.data(), *member, true);
-    EXPECT_EQ(std::memcmp(plainStart.data(), wideStart.data(), sizeof(VoiceCore)), 0) << "the start kept";
-
-    const auto from = patterned(101);
-    const auto plainTaken = patterned(3), wideTaken = patterned(3);
-    takeSiblingSpans(*plainTaken, *from, false);
-    takeSiblingSpans(*wideTaken, *from, true);
-    EXPECT_EQ(std::memcmp(static_cast<const VoiceCore*>(plainTaken.get()), static_cast<const VoiceCore*>(wideTaken.get()),
-                          sizeof(VoiceCore)),
-              0)
-        << "the spans taken";
-    // A take leaves the Pad's filters and the Locks, which the member held alike as its run started.
-    const auto alikeTaken = patterned(3);
-    const auto fromBytes = reinterpret_cast<const std::byte*>(static_cast<const VoiceCore*>(from.get()));
-    auto* const alikeBytes = reinterpret_cast<std::byte*>(static_cast<VoiceCore*>(alikeTaken.get()));
-    for (const auto& [at, end] : {std::pair{offsetof(VoiceCore, padFilters), offsetof(VoiceCore, controlCount)},
-                                  std::pair{offsetof(VoiceCore, noteLocks), sizeof(VoiceCore)}})
-        std::memcpy(alikeBytes + at, fromBytes + at, end - at);
-    takeSiblingSpans(*alikeTaken, *from, true);
-    EXPECT_TRUE(siblingSpansAlike(*alikeTaken, fromBytes, true)) << "a member that took the spans holds them alike";
-    EXPECT_FALSE(siblingSpansAlike(*wideTaken, fromBytes, true)) << "a member apart in the Locks stays apart";
-}
-
-// As above for a member and its parent: the compare reads neither the member's parent index nor
-// its parent's serial, and the copy leaves them and the records as the member holds them.
-TEST(SiblingSpans, WideMovesFromTheParentGiveWhatThePlainGive) {
-    if (!dsp::kAvx2) GTEST_SKIP() << "the processor has no wider registers";
-    const auto member = patterned(3);
-    std::array<std::byte, sizeof(VoiceCore)> start{};
-    keepSiblingStart(start.data(), *member, false);
-    ASSERT_TRUE(followedSpansAlike(*member, start.data(), false));
-    ASSERT_TRUE(followedSpansAlike(*member, start.data(), true));
-    int alike = 0, apart = 0;
-    for (std::size_t at = 0; at < sizeof(VoiceCore); ++at) {
-        std::array<std::byte, sizeof(VoiceCore)> moved = start;
-        moved[at] ^= std::byte{0x10};
-        const bool plain = followedSpansAlike(*member, moved.data(), false);
-        EXPECT_EQ(followedSpansAlike(*member, moved.data(), true), plain) << "byte " << at;
-        // Apart wherever siblings are, but in the names of the parent.
-        const bool names = (at >= offsetof(VoiceCore, parent) && at < offsetof(VoiceCore, sampleSlot)) ||
-                           (at >= offsetof(VoiceCore, parentSerial) && at < offsetof(VoiceCore, startFrame));
-        EXPECT_EQ(plain, names || siblingSpansAlike(*member, moved.data(), false)) << "byte " << at;
-        (plain ? alike : apart) += 1;
-    }
-    EXPECT_GT(alike, 0);
-    EXPECT_GT(apart, 0);
-
-    const auto parent = patterned(101);
-    const auto plainTaken = patterned(3), wideTaken = patterned(3), before = patterned(3);
-    takeFollowedSpans(*plainTaken, *parent, false);
-    takeFollowedSpans(*wideTaken, *parent, true);
-    EXPECT_EQ(std::memcmp(static_cast<const VoiceCore*>(plainTaken.get()), static_cast<const VoiceCore*>(wideTaken.get()),
-                          sizeof(VoiceCore)),
-              0)
-        << "the spans taken";
-    EXPECT_EQ(wideTaken->parent, before->parent);
-    EXPECT_EQ(wideTaken->parentSerial, before->parentSerial);
-    EXPECT_EQ(std::memcmp(&wideTaken->controlMade, &before->controlMade, sizeof before->controlMade), 0);
-    EXPECT_EQ(wideTaken->controlSlot, before->controlSlot);
-    // The rest of what a sibling's take copies comes from the parent.
-    const auto sibling = patterned(3);
-    takeSiblingSpans(*sibling, *parent, true);
-    sibling->parent = before->parent;
-    sibling->parentSerial = before->parentSerial;
-    sibling->controlMade = before->controlMade;
-    sibling->controlSlot = before->controlSlot;
-    EXPECT_EQ(std::memcmp(static_cast<const VoiceCore*>(sibling.get()), static_cast<const VoiceCore*>(wideTaken.get()),
-                          sizeof(VoiceCore)),
-              0)
-        << "all else a sibling's take copies";
-}
 
 }  // namespace voice_run_test
 }  // namespace kelvo
