@@ -193,6 +193,16 @@ private:
     std::ifstream in_;
 };
 
+// The picture's path from --out, refused when taken (without --force) or not writable.
+std::string pictureOut(const Args& args) {
+    const auto outOption = args.options.find("out");
+    if (outOption == args.options.end()) throw usageError("--out is required: the picture's path", "");
+    const std::string out = outOption->second;
+    refuseOverwrite(out, hasFlag(args, "force"));
+    requireOutputPath(out);
+    return out;
+}
+
 // The options every picture takes from the command line, with the span's seconds.
 analysis::SpectrogramOptions pictureOptions(const Args& args, const AnalysisSpan& span) {
     analysis::SpectrogramOptions options;
@@ -228,11 +238,7 @@ json::Json sideBySideSpectrogram(const Args& args, double bpm, InputSource& firs
     const double length = double(frames) / analysis::kAnalysisRate;
     // The seconds alone, with their refusals, before anything is read.
     const AnalysisSpan seconds = analysisSpan(args, length, false, bpm, {});
-    const auto outOption = args.options.find("out");
-    if (outOption == args.options.end()) throw usageError("--out is required: the picture's path", "");
-    const std::string out = outOption->second;
-    refuseOverwrite(out, hasFlag(args, "force"));
-    requireOutputPath(out);
+    const std::string out = pictureOut(args);
     const analysis::SpectrogramOptions options = pictureOptions(args, seconds);
     InputSource second(openAudioFile(input));
 
@@ -283,20 +289,9 @@ json::Json streamedSpectrogram(const Args& args, double bpm, InputSource& first)
             mixKept = recorder.kept(frames);
             return features;
         });
-    const auto outOption = args.options.find("out");
-    if (outOption == args.options.end()) throw usageError("--out is required: the picture's path", "");
-    const std::string out = outOption->second;
-    refuseOverwrite(out, hasFlag(args, "force"));
-    requireOutputPath(out);
+    const std::string out = pictureOut(args);
 
-    analysis::SpectrogramOptions options;
-    options.from = span.start;
-    options.to = span.end;
-    options.fmin = frequencyOption(args, "fmin", 30);
-    options.fmax = frequencyOption(args, "fmax", 8000);
-    options.width = std::int32_t(intOption(args, "width", 0, 100, 4000));
-    options.rowsPerSemitone = 0;
-    options.dbRange = numberOption(args, "db-range", 80, 20, 140);
+    analysis::SpectrogramOptions options = pictureOptions(args, span);
     if (span.hasGrid && !noGrid) {
         options.bpm = span.grid.bpm;
         options.downbeat = span.grid.downbeat;
@@ -346,20 +341,9 @@ json::Json runSpectrogram(const Args& args) {
     analysis::Audio audio = listeningInput(args, bpm, folder.path());
     const bool noGrid = hasFlag(args, "no-grid");
     const AnalysisSpan span = analysisSpan(args, audio, !noGrid, bpm);
-    const auto outOption = args.options.find("out");
-    if (outOption == args.options.end()) throw usageError("--out is required: the picture's path", "");
-    const std::string out = outOption->second;
-    refuseOverwrite(out, hasFlag(args, "force"));
-    requireOutputPath(out);
+    const std::string out = pictureOut(args);
 
-    analysis::SpectrogramOptions options;
-    options.from = span.start;
-    options.to = span.end;
-    options.fmin = frequencyOption(args, "fmin", 30);
-    options.fmax = frequencyOption(args, "fmax", 8000);
-    options.width = std::int32_t(intOption(args, "width", 0, 100, 4000));
-    options.rowsPerSemitone = 0;
-    options.dbRange = numberOption(args, "db-range", 80, 20, 140);
+    analysis::SpectrogramOptions options = pictureOptions(args, span);
     if (span.hasGrid && !noGrid) {
         options.bpm = span.grid.bpm;
         options.downbeat = span.grid.downbeat;
