@@ -155,6 +155,7 @@ void KelvoController::windowResized() {
 }
 
 void KelvoController::layout() {
+    if (going_) return;
     if (face_) layoutInstrument();
     else placeScreen();
 }
