@@ -15,6 +15,7 @@
 #include "app/panel_pins.h"
 #include "app/kelvo_controller.h"
 #include "app_window.h"
+#include "draft_window.h"
 #include "files/project_file.h"
 #include "model/defaults.h"
 #include "model/registry.h"
@@ -26,6 +27,18 @@
 namespace kelvo::app {
 namespace window_teardown_window_test {
 
+// The current Track's parameters that a Pin shows as a plain knob.
+std::vector<std::string> plainKnobKeys(app_window::AppWindow& rig) {
+    ControllerState& s = rig.state();
+    const Track& t = s.project.tracks[std::size_t(s.track)];
+    std::vector<std::string> keys;
+    for (const paramlist::Row& row : paramlist::rows(s.project, s.track))
+        if (row.code >= 1000 && pins::valid(t, row.key) && std::find(keys.begin(), keys.end(), row.key) == keys.end() &&
+            pinOptions(s, PinSlot{row.code, row.key, ""}).empty())
+            keys.push_back(row.key);
+    return keys;
+}
+
 struct TeardownRig : app_window::AppWindow {
     TeardownRig() : AppWindow("tarvel-window-teardown-") {
         launch(1400, 900, Keys::active);
@@ -33,15 +46,7 @@ struct TeardownRig : app_window::AppWindow {
         QCoreApplication::processEvents();
     }
     Track& track() { return state().project.tracks[std::size_t(state().track)]; }
-    std::vector<std::string> plainPinKeys() {
-        Track& t = track();
-        std::vector<std::string> keys;
-        for (const paramlist::Row& row : paramlist::rows(state().project, state().track))
-            if (row.code >= 1000 && pins::valid(t, row.key) && std::find(keys.begin(), keys.end(), row.key) == keys.end() &&
-                pinOptions(state(), PinSlot{row.code, row.key, ""}).empty())
-                keys.push_back(row.key);
-        return keys;
-    }
+    std::vector<std::string> plainPinKeys() { return plainKnobKeys(*this); }
     void pin(std::vector<std::string> keys, int count) {
         keys.resize(std::size_t(std::min<int>(count, int(keys.size()))));
         pins::setKeys(track(), pins::Keys(keys.begin(), keys.end()));
@@ -126,6 +131,31 @@ TEST(WindowTeardownWindow, AWindowGoingWithoutAQuitDropsAFocusedFieldsTypedValue
     ASSERT_TRUE(typed.field && typed.field->hasFocus());
     // No quit: the controller and its window go as they stand (the sanitizers catch a layout
     // that reaches the half-gone controller).
+    rig->app.reset();
+    rig.reset();
+}
+
+TEST(WindowTeardownWindow, AWindowGoingWithoutAQuitDropsADraftKnobFieldsTypedValue) {
+    auto rig = std::make_unique<app_window::DraftWindow>("tarvel-window-teardown-draft-");
+    ASSERT_TRUE(rig->app);
+    rig->app->window()->show();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(rig->openMelodicClip());
+    rig->openIdea();
+    ASSERT_TRUE(rig->session().active());
+    rig->app->drafts().startTyping(0);
+    QCoreApplication::processEvents();
+    auto* field = qobject_cast<QLineEdit*>(rig->widget(3300));
+    ASSERT_TRUE(field);
+    field->setFocus(Qt::OtherFocusReason);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(field->hasFocus());
+    field->selectAll();
+    test::typeKey(field, Qt::Key_4, Qt::NoModifier, "4");
+    // The sound's Pins change just before the window goes.
+    std::vector<std::string> keys = plainKnobKeys(*rig);
+    keys.resize(std::min<std::size_t>(keys.size(), 8));
+    pins::setKeys(rig->state().project.tracks[std::size_t(rig->state().track)], pins::Keys(keys.begin(), keys.end()));
     rig->app.reset();
     rig.reset();
 }
