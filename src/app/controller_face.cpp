@@ -314,6 +314,7 @@ void KelvoController::placeWindowButtons() {
 }
 
 void KelvoController::layoutInstrument() {
+    if (going_) return;
     QWidget* root = kit_.root();
     if (!root || !face_) return placeScreen();
     Face& f = *face_;

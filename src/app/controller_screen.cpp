@@ -156,6 +156,7 @@ void KelvoController::windowResized() {
 }
 
 void KelvoController::layout() {
+    if (going_) return;
     if (face_) layoutInstrument();
     else placeScreen();
 }

@@ -402,6 +402,9 @@ KelvoController::KelvoController(ControlKit& kit, app::AgentServerPort agentServ
 }
 
 KelvoController::~KelvoController() {
+    // What the dying window sends on its way out (a focused field's commit as it deactivates)
+    // finds no controls to lay out or make: it is dropped. A quit has committed it already.
+    going_ = true;
     stopAgentServer();
     export_.join();
     cli_.join();
@@ -704,7 +707,7 @@ MadeControl KelvoController::popup(const std::vector<std::string>& items, int ta
 void KelvoController::refresh() {
     // Any refresh brings the screen's full frame rate back.
     frameLoop_.wake();
-    if (!launched_) return;
+    if (!launched_ || going_) return;
     if (app::guardMacroMapping(*state_)) return;
     if (schedule_.deferRefresh && !schedule_.immediate) {
         schedule_.refreshPending = true;
@@ -788,7 +791,10 @@ void KelvoController::action(int tag) {
     action(sender);
 }
 
-void KelvoController::action(const app::ActionSender& sender) { dispatcher_.action(sender); }
+void KelvoController::action(const app::ActionSender& sender) {
+    if (going_) return;
+    dispatcher_.action(sender);
+}
 
 bool KelvoController::keyEvent(const app::KeyEvent& event, bool down) {
     if (shortcuts_.handle(event, down, *shortcutLink_)) return true;
@@ -1214,6 +1220,8 @@ bool KelvoController::shouldTerminate() {
     // An open, suspended or parked Draft is applied first, so the final copy holds it.
     draftsLink_->session().leaveSession();
     draftsLink_->sync();
+    // The roll takes the keys: a field's typed text is committed now, so the final copy holds it.
+    focusRollForQuit();
     keys_.releaseKeys();
     panelLink_->settleForQuit();
     if (Engine* engine = engineLink_->get()) engine->setRecording(false);
@@ -1234,6 +1242,14 @@ bool KelvoController::shouldTerminate() {
     if (timer_) timer_->stop();
     audio_.stop();
     return true;
+}
+
+void KelvoController::focusRollForQuit() {
+    if (!window_) return;
+    if (QWidget* roll = rollLink_ ? rollLink_->rollView() : nullptr) roll->setFocus(Qt::OtherFocusReason);
+    // A hidden roll takes no focus: the text field lets it go all the same, and so commits.
+    QWidget* focus = QApplication::focusWidget();
+    if (focus && window_->isAncestorOf(focus) && focus->inherits("QLineEdit")) focus->clearFocus();
 }
 
 bool KelvoController::commitData() {

@@ -428,6 +428,8 @@ public:
     const Project& heardProject(const Project& live);
 
 private:
+    // The quit's first step: the roll takes the keys, so a field still being typed in commits.
+    void focusRollForQuit();
     // ControllerHooks
     void hint(const std::string& text, int kind) override;
     void releaseKeys() override { keys_.releaseKeys(); }
@@ -629,6 +631,8 @@ private:
     std::int64_t perfListCycle_ = -1;  // the frame "open" began toggling at
     bool launched_ = false;
     bool quitting_ = false;
+    // Set as the controller goes: the window's last signals reach no action, refresh or layout.
+    bool going_ = false;
 
     QPointer<QWidget> window_;
     app::ControlRegistry controls_;
