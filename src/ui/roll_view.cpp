@@ -26,6 +26,7 @@
 #include "model/arena.h"
 #include "model/names.h"
 #include "ui/board_view.h"
+#include "ui/text_helpers.h"
 #include "ui/theme.h"
 
 namespace kelvo::ui {
@@ -938,7 +939,9 @@ void PianoRoll::drawPass(QPainter& p) {
                     const char* name = padName(s.project.tracks[s.track], pitch);
                     const QString text =
                         name && app::validUtf8(name, std::strlen(name)) ? QString::fromUtf8(name) : "?";
-                    drawTextInRect(p, text, dimInkColour().now(), true, QRectF(0, y + 3, left - 3, h), 9);
+                    // A long Pad name is set smaller to fit the label column rather than cut.
+                    const QRectF box(0, y + 3, left - 3, h);
+                    drawTextInRect(p, text, dimInkColour().now(), true, box, fittedMonoSize(text, box.width(), 9, 7));
                 }
                 continue;
             }

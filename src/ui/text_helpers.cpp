@@ -37,6 +37,12 @@ void drawTextInRect(QPainter& p, const QString& text, const ThemeColour* colour,
     p.restore();
 }
 
+double fittedMonoSize(const QString& text, double width, double size, double least) {
+    for (; size > least; size -= 0.5)
+        if (QFontMetricsF(monoFont(size)).horizontalAdvance(text) <= width) return size;
+    return least;
+}
+
 void drawTextOnBaseline(QPainter& p, const QString& text, const QFont& font, const QColor& colour, double x,
                         double baseline, double width) {
     const QFontMetricsF metrics(font);

@@ -20,6 +20,9 @@ const QFont& textFont(bool monospaced, double size);
 // Left-aligned from the rectangle's top left, wrapped at words and clipped; no colour is ink.
 void drawTextInRect(QPainter& p, const QString& text, const ThemeColour* colour, bool monospaced, const QRectF& rect,
                     double size);
+// The monospaced point size, from `size` down to `least` in half points, at which one line of text
+// fits `width`; `least` when even that is wider.
+double fittedMonoSize(const QString& text, double width, double size, double least);
 void drawTextOnBaseline(QPainter& p, const QString& text, const QFont& font, const QColor& colour, double x,
                         double baseline, double width);
 // The chain-link glyph of Macro links.

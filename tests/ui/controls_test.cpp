@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QFontInfo>
+#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -21,6 +22,29 @@ namespace controls_test {
 
 using uitest::RecordingOwner;
 using uitest::uiMouse;
+
+// A label column narrower than its text takes the text at the largest half-point size that fits,
+// never below the least; a text that fits keeps its size.
+TEST(TextFit, ALineIsSetAtTheLargestSizeThatFits) {
+    uitest::uiApp();
+    const QString name = "CLOSED HAT";
+    const double at9 = QFontMetricsF(ui::monoFont(9)).horizontalAdvance(name);
+    struct Case {
+        double width;
+        double expected;  // 0: smaller than 9, and it fits
+    };
+    for (const Case c : {Case{at9 + 1, 9}, Case{at9 - 2, 0}, Case{4, 7}}) {
+        const double size = ui::fittedMonoSize(name, c.width, 9, 7);
+        if (c.expected > 0) {
+            EXPECT_EQ(size, c.expected) << c.width;
+            continue;
+        }
+        EXPECT_LT(size, 9) << c.width;
+        EXPECT_GE(size, 7) << c.width;
+        EXPECT_LE(QFontMetricsF(ui::monoFont(size)).horizontalAdvance(name), c.width) << size;
+        EXPECT_GT(QFontMetricsF(ui::monoFont(size + 0.5)).horizontalAdvance(name), c.width) << size;
+    }
+}
 
 TEST(InstrumentButton, FillLevelsByState) {
     struct Case {
