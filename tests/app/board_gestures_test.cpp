@@ -16,31 +16,13 @@
 #include "edit/markers.h"
 #include "edit/workspace.h"
 #include "model/arena.h"
+#include "support/quiet_board_host.h"
 #include "sound/track_ops.h"
 
 namespace kelvo::app {
 namespace board_gestures_test {
 
-struct Host : GestureHost, BoardHost {
-    void refresh() override {}
-    void redraw() override {}
-    void leaveMode() override {}
-    void takeFocus() override {}
-    void action(int) override {}
-    void focusTrackList() override {}
-    void beginRenameMarker(int) override {}
-    void boardScrolled() override {}
-    void beep() override {}
-    void refreshBoardContent() override {}
-    void revealFrom(double, double) override {}
-    void syncLoop() override {}
-    void cancelRollGesture() override {}
-    void focusRoll() override {}
-    void cancelGesture() override {}
-    void forgetRowInView() override {}
-    void selectTrack(int) override {}
-    void submitWaitingProject() override {}
-    void holdMarker(int, bool) override {}
+struct Host : test::QuietBoardHost {
     std::vector<std::pair<std::string, int>> hints;
     std::vector<int> playhead, cursors;
     std::vector<double> rowScrolls;

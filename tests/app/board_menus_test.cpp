@@ -15,36 +15,12 @@
 #include "edit/markers.h"
 #include "edit/workspace.h"
 #include "model/arena.h"
+#include "support/quiet_board_host.h"
 
 namespace kelvo::app {
 namespace board_menus_test {
 
-struct Host : GestureHost, BoardHost {
-    void boardHint(const std::string&, int) override {}
-    void refresh() override {}
-    void redraw() override {}
-    void leaveMode() override {}
-    void takeFocus() override {}
-    void action(int) override {}
-    void focusTrackList() override {}
-    void fitSong() override {}
-    void setCursor(int) override {}
-    void scrollRowsBy(double) override {}
-    void boardScrolled() override {}
-    bool enginePlaying() override { return false; }
-    void beep() override {}
-    void refreshBoardContent() override {}
-    void revealFrom(double, double) override {}
-    void syncLoop() override {}
-    void cancelRollGesture() override {}
-    void focusRoll() override {}
-    void cancelGesture() override {}
-    void forgetRowInView() override {}
-    void selectTrack(int) override {}
-    void submitWaitingProject() override {}
-    void jumpTo(int) override {}
-    void holdMarker(int, bool) override {}
-    double now() override { return 0; }
+struct Host : test::QuietBoardHost {
     std::vector<int> playhead;
     int renamed = -1;
     void placePlayheadAtSong(int step) override { playhead.push_back(step); }

@@ -19,38 +19,14 @@
 #include "edit/board.h"
 #include "edit/workspace.h"
 #include "model/arena.h"
+#include "support/quiet_board_host.h"
 #include "ui/board_view.h"
 #include "ui_fixture.h"
 
 namespace kelvo {
 namespace board_gestures_view_test {
 
-struct Host : app::GestureHost, app::BoardHost {
-    void refresh() override {}
-    void redraw() override {}
-    void leaveMode() override {}
-    void takeFocus() override {}
-    void action(int) override {}
-    void focusTrackList() override {}
-    void fitSong() override {}
-    void beginRenameMarker(int) override {}
-    void setCursor(int) override {}
-    void scrollRowsBy(double) override {}
-    void boardScrolled() override {}
-    bool enginePlaying() override { return false; }
-    void beep() override {}
-    void refreshBoardContent() override {}
-    void revealFrom(double, double) override {}
-    void syncLoop() override {}
-    void cancelRollGesture() override {}
-    void focusRoll() override {}
-    void cancelGesture() override {}
-    void forgetRowInView() override {}
-    void selectTrack(int) override {}
-    void submitWaitingProject() override {}
-    void jumpTo(int) override {}
-    void holdMarker(int, bool) override {}
-    double now() override { return 0; }
+struct Host : test::QuietBoardHost {
     std::vector<std::pair<std::string, int>> hints;
     std::vector<int> playhead;
     void boardHint(const std::string& text, int kind) override { hints.push_back({text, kind}); }
