@@ -216,15 +216,33 @@ analysis::SpectrogramOptions pictureOptions(const Args& args, const AnalysisSpan
     return options;
 }
 
-json::Json spectrogramResult(const std::string& out, const AnalysisSpan& span, bool drewGrid) {
+// The picture's own failures in the command line's terms: a write that failed, or options the
+// picture cannot take.
+template <typename Draw>
+void drawPicture(Draw draw) {
+    try {
+        draw();
+    } catch (const analysis::WriteFailure& error) {
+        throw fileError("write_failed", error.what(), "");
+    } catch (const Failure&) {
+        throw;
+    } catch (const std::runtime_error& error) {
+        throw Failure("invalid_option", error.what(), "", kExitInvalid);
+    }
+}
+
+// What a spectrogram command answers; `vsOffset` only for a picture with a second panel.
+json::Json spectrogramResult(const std::string& out, const AnalysisSpan& span, bool drewGrid, int panels = 1,
+                             const double* vsOffset = nullptr) {
     json::Json result = json::Json::object();
     result.set("png", out);
     json::Json spanSeconds = json::Json::array();
     spanSeconds.append(analysis::roundedTo(span.start, 2));
     spanSeconds.append(analysis::roundedTo(span.end, 2));
     result.set("span_s", std::move(spanSeconds));
-    result.set("panels", 1);
+    result.set("panels", panels);
     if (drewGrid) result.set("grid", analysis::gridJson(span.grid));
+    if (vsOffset) result.set("vs_offset_s", analysis::roundedTo(*vsOffset, 3));
     result.set("read", kSpectrogramRead);
     return result;
 }
@@ -248,7 +266,7 @@ json::Json sideBySideSpectrogram(const Args& args, double bpm, InputSource& firs
     });
     AnalysisSpan span = seconds;
     bool drewGrid = false;
-    try {
+    drawPicture([&] {
         analysis::spectrogramImage(out, second, frames, std::filesystem::path(input).filename().string(), options,
                                    [&](analysis::SpectrogramOptions& settled) {
                                        span = fitted.get();
@@ -257,13 +275,7 @@ json::Json sideBySideSpectrogram(const Args& args, double bpm, InputSource& firs
                                        settled.downbeat = span.grid.downbeat;
                                        drewGrid = true;
                                    });
-    } catch (const analysis::WriteFailure& error) {
-        throw fileError("write_failed", error.what(), "");
-    } catch (const Failure&) {
-        throw;
-    } catch (const std::runtime_error& error) {
-        throw Failure("invalid_option", error.what(), "", kExitInvalid);
-    }
+    });
     return spectrogramResult(out, span, drewGrid);
 }
 
@@ -296,7 +308,7 @@ json::Json streamedSpectrogram(const Args& args, double bpm, InputSource& first)
         options.bpm = span.grid.bpm;
         options.downbeat = span.grid.downbeat;
     }
-    try {
+    drawPicture([&] {
         const std::string name = std::filesystem::path(input).filename().string();
         if (mixKept) {
             KeptMix kept(mixPath);
@@ -306,24 +318,9 @@ json::Json streamedSpectrogram(const Args& args, double bpm, InputSource& first)
             InputSource second(openAudioFile(input));
             analysis::spectrogramImage(out, second, frames, name, options);
         }
-    } catch (const analysis::WriteFailure& error) {
-        throw fileError("write_failed", error.what(), "");
-    } catch (const Failure&) {
-        throw;
-    } catch (const std::runtime_error& error) {
-        throw Failure("invalid_option", error.what(), "", kExitInvalid);
-    }
+    });
 
-    json::Json result = json::Json::object();
-    result.set("png", out);
-    json::Json spanSeconds = json::Json::array();
-    spanSeconds.append(analysis::roundedTo(span.start, 2));
-    spanSeconds.append(analysis::roundedTo(span.end, 2));
-    result.set("span_s", std::move(spanSeconds));
-    result.set("panels", 1);
-    if (options.bpm > 0) result.set("grid", analysis::gridJson(span.grid));
-    result.set("read", kSpectrogramRead);
-    return result;
+    return spectrogramResult(out, span, options.bpm > 0);
 }
 
 }  // namespace
@@ -383,25 +380,12 @@ json::Json runSpectrogram(const Args& args) {
         panels.push_back(std::move(shiftedSecond));
         names.emplace_back("RENDER");
     }
-    try {
+    drawPicture([&] {
         analysis::spectrogramImage(out, panels, names, options);
-    } catch (const analysis::WriteFailure& error) {
-        throw fileError("write_failed", error.what(), "");
-    } catch (const std::runtime_error& error) {
-        throw Failure("invalid_option", error.what(), "", kExitInvalid);
-    }
+    });
 
-    json::Json result = json::Json::object();
-    result.set("png", out);
-    json::Json spanSeconds = json::Json::array();
-    spanSeconds.append(analysis::roundedTo(span.start, 2));
-    spanSeconds.append(analysis::roundedTo(span.end, 2));
-    result.set("span_s", std::move(spanSeconds));
-    result.set("panels", int(panels.size()));
-    if (options.bpm > 0) result.set("grid", analysis::gridJson(span.grid));
-    if (vs != args.options.end()) result.set("vs_offset_s", analysis::roundedTo(offset, 3));
-    result.set("read", kSpectrogramRead);
-    return result;
+    return spectrogramResult(out, span, options.bpm > 0, int(panels.size()),
+                             vs != args.options.end() ? &offset : nullptr);
 }
 
 json::Json runPartials(const Args& args) {
