@@ -116,14 +116,15 @@ StepHits drumActivations(const Features& f, const Grid& g) {
     const auto frames = static_cast<long long>(f.frameMelDb.size());
     auto level = [&](long long j, int k) { return std::max(static_cast<double>(f.frameMelDb[j][k]), floorDb); };
 
-    // Rises of every band within each Step's window, against the lowest of the six frames before.
+    // Rises of every band within each Step's window, against the lowest of the six frames before;
+    // before the recording starts it is silent, so a hit on its very first frame still rises.
     std::vector<Row> rises(steps, Row{});
     for (int i = 0; i < steps; ++i) {
         const auto [from, to] = stepWindow(g, i);
-        for (long long j = std::max(from, 1LL); j <= to && j < frames; ++j) {
+        for (long long j = std::max(from, 0LL); j <= to && j < frames; ++j) {
             for (int k = 0; k < kMelBands; ++k) {
-                double base = level(j - 1, k);
-                for (long long back = 2; back <= std::min(j, 6LL); ++back) base = std::min(base, level(j - back, k));
+                double base = j >= 6 ? level(j - 1, k) : floorDb;
+                for (long long back = 1; back <= std::min(j, 6LL); ++back) base = std::min(base, level(j - back, k));
                 rises[i][k] = std::max(rises[i][k], std::max(level(j, k) - base, 0.0));
             }
         }

@@ -89,6 +89,19 @@ TEST(StepHits, DrumLoopHitsLandOnItsSteps) {
     }
 }
 
+// A recording that starts on its first kick, with no silence before it: the hit on the very
+// first frame is a hit, as the same kick is in every later bar.
+TEST(StepHits, AHitOnTheFirstFrameIsAHit) {
+    const test::DrumLoop loop{.bpm = 120, .downbeat = 0, .bars = 4, .tail = 0.5, .chord = false};
+    const Features f = analyze(test::drumLoop(loop), 0, Score{});
+    const StepHits drums = drumActivations(f, grid(120, 0));
+    for (const int bar : {1, 2}) {
+        bool kick = false;
+        for (const StepNote& n : drumHits(drums, bar, 1, 0, 1, 2, 0.35)) kick = kick || (n.step == 0 && n.pitch == 0);
+        EXPECT_TRUE(kick) << "bar " << bar;
+    }
+}
+
 TEST(StepHits, SilenceGivesNoDrums) {
     const StepHits drums = drumActivations(silentFeatures(8.5), grid(120, 0.5));
     ASSERT_EQ(drums.bars, 4);
