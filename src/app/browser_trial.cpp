@@ -176,7 +176,7 @@ std::string nextPresetName(const Track& track, const preset::PresetLibrary* libr
         return library != nullptr ? library->resolve(name) != nullptr : preset::findFactory(name) != nullptr;
     };
     for (int i = first; i <= 9999; ++i) {
-        const std::string suffix = " " + std::to_string(i);
+        const std::string suffix = std::string(" ").append(std::to_string(i));
         std::string candidate = base.substr(0, std::size_t(std::max<int>(0, 20 - int(suffix.size()))));
         while (!candidate.empty() && candidate.back() == ' ') candidate.pop_back();
         candidate += suffix;

@@ -415,7 +415,7 @@ void KelvoController::RollLink::refreshControls() {
         const std::array<int, 3> shown{step, notes ? 1 : 0, step == s.editor.state.cursor ? 1 : 0};
         if (stepShown_[std::size_t(k)] == shown) continue;
         stepShown_[std::size_t(k)] = shown;
-        char title[8];
+        char title[12];  // room for any int
         std::snprintf(title, sizeof title, "%02d", step + 1);
         button->setTitle(title);
         std::string label = "Step " + std::to_string(step + 1) + (notes ? ", recorded" : ", empty");

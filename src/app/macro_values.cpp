@@ -139,7 +139,7 @@ std::string MacroValues::macroTargetName(const MacroTarget& target) const {
         t.kind != std::uint8_t(TrackKind::DRUMS))
         return engineParamName(synthKindOf(t), key[6] - '1');
     if (key == "send_1" || key == "send_2") return state_.sendName(key[5] - '1');
-    if (info->scope == param::Scope::PAD) return "P" + std::to_string(target.pad + 1) + " " + info->label;
+    if (info->scope == param::Scope::PAD) return std::string("P").append(std::to_string(target.pad + 1)) + " " + info->label;
     return info->label;
 }
 

@@ -33,7 +33,8 @@ bool parseThreshold(std::string_view text, float& dB) {
     }
     if (t.size() >= 2 && t.compare(t.size() - 2, 2, "DB") == 0) t.erase(t.size() - 2);
     trim(t);
-    for (std::size_t at; (at = t.find("\u2212")) != std::string::npos;) t.replace(at, 3, "-");
+    // U+2212 (three bytes) as '-'.
+    for (std::size_t at; (at = t.find("\u2212")) != std::string::npos;) t = t.substr(0, at) + '-' + t.substr(at + 3);
     double v = 0;
     if (t.empty() || !parseFieldNumber(t, v, false) || !(v >= -90 && v <= 0)) return false;
     dB = v == -90 ? kThresholdOff : std::max(float(v), -60.0f);

@@ -43,7 +43,7 @@ std::string keepAside(const std::string& path, const std::string& tag, std::stri
     const std::string stem = hasExtension ? path.substr(0, dot) : path;
     const std::string extension = hasExtension ? path.substr(dot) : std::string();
     for (int n = 1; n < 1000; ++n) {
-        const std::string candidate = stem + "." + tag + (n > 1 ? "-" + std::to_string(n) : "") + extension;
+        const std::string candidate = stem + "." + tag + (n > 1 ? std::string("-").append(std::to_string(n)) : "") + extension;
         // link refuses an existing name, so an earlier copy kept aside is never replaced.
         if (::link(path.c_str(), candidate.c_str()) == 0) {
             ::unlink(path.c_str());

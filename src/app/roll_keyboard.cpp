@@ -110,7 +110,7 @@ bool RollKeyboard::held(int key) const {
 
 std::string RollKeyboard::keysShown() const {
     std::string s = std::to_string(drums() ? 1 : 0);
-    for (int key = 0; key < kKeys; ++key) s += "|" + std::to_string(held(key) ? 1 : 0) + label(key);
+    for (int key = 0; key < kKeys; ++key) s.append("|").append(std::to_string(held(key) ? 1 : 0)).append(label(key));
     return s;
 }
 

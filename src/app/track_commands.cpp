@@ -273,7 +273,7 @@ std::vector<TrackMenuItem> TrackCommands::trackMenu(int i) {
         allDrums = allDrums && d;
         anyDrums = anyDrums || d;
     }
-    const std::string many = c > 1 ? " " + std::to_string(c) + " tracks" : "";
+    const std::string many = c > 1 ? std::string(" ").append(std::to_string(c)).append(" tracks") : "";
     return {
         {"Rename…", kTrackRename, c == 1, false},
         {"Duplicate" + many, kTrackDuplicate, n + c <= kMaxTracks, false},

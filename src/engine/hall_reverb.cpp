@@ -675,7 +675,7 @@ void HallCore::frameReference(float inLeft, float inRight, float& outLeft, float
     alignas(16) float diffGainFirst[4];
     alignas(16) float diffFirst[8];
     bool gainsHeld = true;  // every line's gains hold over the run: low and high go unwritten
-    alignas(16) float lowFirst[kLines], highFirst[kLines];  // the gains at the run's first frame
+    alignas(16) float lowFirst[kLines]{}, highFirst[kLines]{};  // the gains at the run's first frame
     int filterCount = 0;
     std::uint32_t cutsSeen = 0;  // cutDesigns_ at the last design the run added
     // Between two control steps every step size holds, so each glide runs over the frames of a

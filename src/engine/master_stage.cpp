@@ -395,7 +395,7 @@ inline __attribute__((always_inline)) void masterEffectsRun(EngineState& s, cons
         wr[k] = dsp::sample(wetRight[k]);
     }
     // An effect's values over the run; a held one's the first frame's throughout.
-    float column[kRunFrames];
+    float column[kRunFrames]{};
     const auto valuesOf = [&](PerformanceEffect e) {
         if (perfs.step[std::size_t(effect(e))] == 0) {
             const float v = perf(0, e);

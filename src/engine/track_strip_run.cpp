@@ -1317,7 +1317,7 @@ bool eqBands(std::array<TrackEqSection, 2>& eq, float* L, float* R, int n, bool 
     // One past the last running band (0 when none runs).
     constexpr int kLast = std::bit_width(kRuns);
     auto &left = eq[0].bands, &right = eq[1].bands;
-    Four b0[kBands], b1[kBands], b2[kBands], a1[kBands], a2[kBands], s1[kBands], s2[kBands];
+    Four b0[kBands]{}, b1[kBands]{}, b2[kBands]{}, a1[kBands]{}, a2[kBands]{}, s1[kBands]{}, s2[kBands]{};
     for (int b = 0; b < kBands; ++b) {
         if (!runs(b)) continue;
         b0[b] = pairOf(left[b].b0, right[b].b0);

@@ -53,7 +53,16 @@ inline void writeBytes(const std::string& path, const std::vector<unsigned char>
 
 // Builds RIFF/WAVE bytes chunk by chunk.
 struct WavBytes {
-    std::vector<unsigned char> bytes{'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E'};
+    std::vector<unsigned char> bytes;
+
+    WavBytes() {
+        id("RIFF");
+        u32(0);
+        id("WAVE");
+    }
+    void id(const char* four) {
+        for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<unsigned char>(four[i]));
+    }
 
     void u16(unsigned v) {
         bytes.push_back(static_cast<unsigned char>(v));
@@ -63,7 +72,7 @@ struct WavBytes {
         for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<unsigned char>(v >> (8 * i)));
     }
     void chunk(const char* id, const std::vector<unsigned char>& data, std::uint32_t declared) {
-        bytes.insert(bytes.end(), id, id + 4);
+        this->id(id);
         u32(declared);
         bytes.insert(bytes.end(), data.begin(), data.end());
     }

@@ -246,7 +246,7 @@ TEST(AgentMethods, AnAppliedSpecIsOneUndoStepWithItsNote) {
 TEST(AgentMethods, ThirtyThreeAppliesKeepThirtyTwoSteps) {
     Fixture f;
     for (int i = 0; i < 33; ++i)
-        f.call("project.apply", applyParams(renamedSpec(f.state->project, "N" + std::to_string(i))));
+        f.call("project.apply", applyParams(renamedSpec(f.state->project, std::string("N").append(std::to_string(i)))));
     EXPECT_EQ(f.state->undoStack.size(), 32u);
     EXPECT_EQ(std::string(f.state->undoStack.front().project.name.data()), "N0");
     EXPECT_EQ(f.state->editRevision, 34u);

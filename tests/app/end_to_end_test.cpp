@@ -790,7 +790,7 @@ TEST(AppAgent, EdgeCasesAgainstTheRunningController) {
     };
     auto rename = [](KelvoController& app, double revision) {
         json::Json spec = spec::write(app.state().project, false);
-        spec.set("name", "N" + std::to_string(app.state().editRevision));
+        spec.set("name", std::string("N").append(std::to_string(app.state().editRevision)));
         json::Json params = json::Json::object();
         params.set("spec", spec);
         if (revision >= 0) params.set("if_revision", revision);

@@ -174,7 +174,7 @@ TEST(MacroCells, TheAddButtonIsDisabledAtSixteenMacros) {
     EXPECT_FALSE(r.look().addFull);
     EXPECT_EQ(r.look().addTip,
               "+ Macro\nA new Macro for this sound, pinned and named at once.\n\u26d3 on its cell maps knobs to it.");
-    for (int i = 0; i < kMaxMacros; ++i) r.add("M" + std::to_string(i + 1));
+    for (int i = 0; i < kMaxMacros; ++i) r.add(std::string("M").append(std::to_string(i + 1)));
     EXPECT_TRUE(r.look().addFull);
     EXPECT_EQ(r.look().addTip, "+ Macro\nA sound holds at most 16 Macros.\nRemove one to add another.");
     r.state->modeOpening = true;

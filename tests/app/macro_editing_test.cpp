@@ -110,7 +110,7 @@ TEST(MacroEditing, ANewMacroTakesTheFirstFreeNumber) {
 
 TEST(MacroEditing, AFullSoundAndABusRefuseANewMacro) {
     Rig rig;
-    for (int i = 0; i < kMaxMacros; ++i) rig.add(("M" + std::to_string(i)).c_str());
+    for (int i = 0; i < kMaxMacros; ++i) rig.add(std::string("M").append(std::to_string(i)).c_str());
     rig.editing.addMacro();
     EXPECT_EQ(rig.host.hints.back(), std::make_pair(std::string("A sound holds at most 16 Macros"), 1));
     EXPECT_TRUE(rig.state->undoStack.empty());

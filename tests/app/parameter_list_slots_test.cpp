@@ -56,7 +56,7 @@ TEST(ParameterListSlots, TheLargestSoundsKeepEveryRowWithinThe256Slots) {
             if (s.kind >= 0) setSynthKind(t, SynthKind(s.kind));
             std::string why;
             for (int m = 0; m < kMaxMacros; ++m)
-                ASSERT_GE(macros::add(state->project, 1, "M" + std::to_string(m + 1), false, 0, why), 0) << why;
+                ASSERT_GE(macros::add(state->project, 1, std::string("M").append(std::to_string(m + 1)), false, 0, why), 0) << why;
             source = paramlist::rows(state->project, 1);
         }
         // The first 32 rows that take a Pin pinned.

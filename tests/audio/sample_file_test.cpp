@@ -38,7 +38,9 @@ void put16(std::vector<std::uint8_t>& b, std::uint16_t v) {
 void put32(std::vector<std::uint8_t>& b, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) b.push_back(std::uint8_t(v >> (8 * i)));
 }
-void tag(std::vector<std::uint8_t>& b, const char* t) { b.insert(b.end(), t, t + 4); }
+void tag(std::vector<std::uint8_t>& b, const char* t) {
+    for (int i = 0; i < 4; ++i) b.push_back(std::uint8_t(t[i]));
+}
 
 // A RIFF/WAVE file with the given fmt body and data, optionally a chunk in between.
 std::vector<std::uint8_t> wav(const std::vector<std::uint8_t>& fmt, const std::vector<std::uint8_t>& data,

@@ -151,7 +151,7 @@ void expectTempo(const Excerpt& e, bool octaveMayDiffer) {
     std::string alternatives;
     bool listed = false;
     for (const auto& [bpm, ratio] : grid.alternatives) {
-        alternatives += " " + std::to_string(bpm);
+        alternatives.append(" ").append(std::to_string(bpm));
         listed = listed || near(bpm, e.bpm);
     }
     std::string report = e.name + ": true " + std::to_string(e.bpm) + ", grid " + std::to_string(grid.bpm) +

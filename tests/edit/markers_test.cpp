@@ -19,7 +19,7 @@ using namespace board;
 
 std::unique_ptr<Project> withMarkers(const std::vector<std::uint32_t>& steps) {
     auto p = std::make_unique<Project>();
-    for (std::uint32_t at : steps) EXPECT_TRUE(addMarker(*p, at, "M" + std::to_string(at)));
+    for (std::uint32_t at : steps) EXPECT_TRUE(addMarker(*p, at, std::string("M").append(std::to_string(at))));
     return p;
 }
 

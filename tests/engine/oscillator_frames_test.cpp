@@ -24,7 +24,9 @@
 namespace kelvo {
 namespace oscillator_frames_test {
 
-std::uint32_t bits(float x) { return std::bit_cast<std::uint32_t>(x); }
+// A float's bits, for results two paths must give to the bit. Every NaN is one value: which sign
+// and payload a NaN comes out with depends on how the compiler arranged the arithmetic.
+std::uint32_t bits(float x) { return std::isnan(x) ? 0x7fc00000u : std::bit_cast<std::uint32_t>(x); }
 
 // DUAL settings the frames made ahead are checked over: both waves morphing, B silent, each of A's
 // pairs of the morph, no width at a fast increment.

@@ -323,7 +323,8 @@ TEST(JsonValue, MakingValues) {
     EXPECT_EQ(Json().kind, Json::Null);
     EXPECT_EQ(Json(nullptr).kind, Json::Null);
     EXPECT_EQ(Json("s").kind, Json::String);
-    EXPECT_EQ(Json(std::string("s")).text, "s");
+    const Json made(std::string("s"));
+    EXPECT_EQ(made.text, "s");
     EXPECT_EQ(Json(true).kind, Json::Bool);
     EXPECT_EQ(Json(7u).number, 7);
     EXPECT_EQ(Json(std::uint64_t{1} << 40).number, 1099511627776.0);

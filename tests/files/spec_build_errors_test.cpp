@@ -436,7 +436,7 @@ std::string fullestSpecText() {
     std::string text = R"({"name": "FULL", "project": {"bpm": 120}, "tracks": [)";
     for (int t = 0; t < kMaxTracks; ++t) {
         text += (t ? "," : "") + std::string(R"({"index": )") + std::to_string(t) + R"(, "params": {)";
-        for (int k = 0; k < 300; ++k) text += (k ? "," : "") + std::string("\"p") + std::to_string(k) + "\": 0.5";
+        for (int k = 0; k < 300; ++k) text.append(k ? "," : "").append("\"p").append(std::to_string(k)).append("\": 0.5");
         text += R"(}, "macros": [)";
         for (int m = 0; m < kMaxMacros; ++m) {
             text += (m ? "," : "") + std::string(R"({"name": "M", "polarity": "bi", "value": 0, "targets": [)");
@@ -454,7 +454,7 @@ std::string fullestSpecText() {
     for (int t = 0; t < kMaxTracks; ++t) {
         text += (t ? "," : "") + std::string(R"({"track": )") + std::to_string(t) + R"(, "id": 0, "notes": [)";
         for (int n = 0; n < notesPerTrack; ++n) {
-            text += (n ? "," : "") + std::string(R"({"step": )") + std::to_string(n) +
+            text.append(n ? "," : "").append(R"({"step": )").append(std::to_string(n)) +=
                     R"(, "pitch": 60, "velocity": 90, "length": 100, "nudge": 1, "slide": true, "accent": true, )"
                     R"("ratchet": 2, "chance": 8, "slot": 0, "locks": [)";
             for (int l = 0; l < kLocksPerNote; ++l)

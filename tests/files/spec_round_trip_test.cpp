@@ -112,7 +112,7 @@ TEST_P(SpecRoundTripPart, RandomSongs) {
         std::string message;
         for (int t = 0; t < kMaxTracks; ++t) {
             if (uniform(3) != 0) continue;
-            const int m = macros::add(s, t, "M" + std::to_string(round), uniform(2) == 1, 0.5f, message);
+            const int m = macros::add(s, t, std::string("M").append(std::to_string(round)), uniform(2) == 1, 0.5f, message);
             if (m >= 0)
                 macros::map(s, t, m, *param::find("send_1"), 0, 0.25f, std::numeric_limits<float>::quiet_NaN(), 0, 1,
                             message);

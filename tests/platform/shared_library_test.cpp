@@ -52,7 +52,8 @@ TEST(LoadedOnUse, CommandsOnProjectsLoadNoneOfThem) {
         int exitCode = -1;
         const std::string trace = loadedFiles(command, exitCode);
         EXPECT_EQ(exitCode, 0) << command[0];
-        ASSERT_NE(trace.find("file=libstdc++.so.6"), std::string::npos) << "no loader trace:\n" << trace;
+        // libc, as every build loads it: outside the sanitizer build the C++ runtime is linked in.
+        ASSERT_NE(trace.find("file=libc.so.6"), std::string::npos) << "no loader trace:\n" << trace;
         for (const std::string& library : kLoadedOnUse)
             EXPECT_EQ(trace.find("file=" + library), std::string::npos)
                 << command.back() << " loaded " << library << ":\n"

@@ -32,7 +32,7 @@ std::unique_ptr<Project> project() {
 void addMacros(Project& p, int track, int n) {
     std::string message;
     for (int i = 0; i < n; ++i)
-        ASSERT_GE(macros::add(p, track, "M" + std::to_string(i + 1), i == 1, 0, message), 0) << message;
+        ASSERT_GE(macros::add(p, track, std::string("M").append(std::to_string(i + 1)), i == 1, 0, message), 0) << message;
 }
 
 TEST(Knobs, RowsBehindCodes) {

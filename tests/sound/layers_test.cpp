@@ -36,7 +36,7 @@ std::unique_ptr<Project> project() {
 void addMacros(Project& p, int track, int n) {
     std::string message;
     for (int i = 0; i < n; ++i)
-        ASSERT_GE(macros::add(p, track, "M" + std::to_string(i + 1), false, 0.25f, message), 0) << message;
+        ASSERT_GE(macros::add(p, track, std::string("M").append(std::to_string(i + 1)), false, 0.25f, message), 0) << message;
 }
 
 std::vector<std::string> names(const Project& p, Page page, int track, int bus = 0) {

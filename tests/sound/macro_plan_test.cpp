@@ -114,7 +114,7 @@ TEST(MacroPlan, FullTrackFitsTheArrays) {
     p->tracks[0] = defaultTrack(TrackKind::DRUMS);
     std::string m;
     for (int i = 0; i < kMaxMacros; ++i) {
-        ASSERT_EQ(macros::add(*p, 0, "M" + std::to_string(i), false, 0, m), i) << m;
+        ASSERT_EQ(macros::add(*p, 0, std::string("M").append(std::to_string(i)), false, 0, m), i) << m;
         for (int pad = 0; pad < kPadCount; ++pad) {
             ASSERT_TRUE(macros::map(*p, 0, i, row("pad_decay"), pad, 0.1f, 0, 0, 1, m)) << m;
             ASSERT_TRUE(macros::map(*p, 0, i, row(i % 2 ? "pad_tone" : "pad_level"), pad, 0.1f, 0, 0, 1, m)) << m;

@@ -137,7 +137,7 @@ TEST(MacroEdits, RefusalMessages) {
          "The sound already has a Macro named GRIT"},
         {"add a 17th",
          [](Project& p, std::string& m) {
-             for (int i = 2; i < 16; ++i) macros::add(p, 0, "M" + std::to_string(i), false, 0, m);
+             for (int i = 2; i < 16; ++i) macros::add(p, 0, std::string("M").append(std::to_string(i)), false, 0, m);
              return macros::add(p, 0, "LAST", false, 0, m) >= 0;
          },
          "A sound holds at most 16 Macros"},

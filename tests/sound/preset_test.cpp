@@ -198,7 +198,7 @@ TEST(PresetNormalize, MacrosAndPins) {
     uni.targetCount = 1;
     p.macros.push_back(uni);
     p.macros.push_back(macroNamed("BEND"));  // a second BEND
-    for (int i = 0; i < 16; ++i) p.macros.push_back(macroNamed(("M" + std::to_string(i)).c_str()));
+    for (int i = 0; i < 16; ++i) p.macros.push_back(macroNamed(std::string("M").append(std::to_string(i)).c_str()));
     p.ownPins = true;
     p.pins = {"bend", "cutoff", "CUTOFF", "cutoff", "bpm", "M15", "m3"};
     normalize(p);
