@@ -203,6 +203,7 @@ void KelvoController::removeControl(int tag) {
             made->deleteLater();
             made = nullptr;
         }
+    controlIndex_.erase(tag);
     controls_.erase(tag);
 }
 

@@ -123,14 +123,16 @@ void KelvoController::showRecordedLane(int target) {
     if (paramsLink_) paramsLink_->redrawRows();
 }
 
-void KelvoController::refreshKnobs() {
+void KelvoController::refreshKnobs() { refreshKnobs(false); }
+
+void KelvoController::refreshKnobs(bool topOnly) {
     const app::ControllerState& s = *state_;
     const Telemetry& t = s.telemetry;
     const float pulse = t.playing && !app::reducedMotion() ? knobs::pulse(t.step + t.stepPhase) : 1.0f;
     // The top knobs, then the Pin knobs past them.
     std::vector<std::pair<int, QWidget*>> shown;
     for (std::size_t k = 0; k < knobs_.size(); ++k) shown.emplace_back(int(k), knobs_[k].data());
-    if (app::SoundViews* views = panelLink_ ? panelLink_->views() : nullptr)
+    if (app::SoundViews* views = !topOnly && panelLink_ ? panelLink_->views() : nullptr)
         for (int pin = 4; pin < panelLink_->pinCount(); ++pin)
             shown.emplace_back(app::pinKnobIndex(pin), views->pinKnob(pin));
     // The link marks and text of a knob a Macro moves; none for a Draft knob, the threshold knob,
@@ -178,8 +180,9 @@ void KelvoController::refreshKnobs() {
         f.setEnabled(look.enabled);
         if (f.editing() && !schedule_.fieldRefreshing) continue;
         std::string text = look.enabled ? (linkText.empty() ? look.reading : linkText) : std::string();
-        if (QWidget* w = controlWidget(tag);
-            w && !linkText.empty() &&
+        // The field is looked up only for a link text, which may need the short form.
+        if (QWidget* w = linkText.empty() ? nullptr : controlWidget(tag);
+            w &&
             QFontMetricsF(w->font()).horizontalAdvance(QString::fromStdString(text)) > w->width() - 8)
             text = app::shortLinkText(plays);
         if (f.text() != text) f.setText(text);

@@ -867,8 +867,17 @@ void KelvoController::hintUndo() {
 }
 
 QWidget* KelvoController::controlWidget(int tag) const {
+    // A refresh asks for the same controls many times over: the one found is kept by its tag while
+    // it lives and still carries that tag (each tag names one control).
+    if (const auto it = controlIndex_.find(tag); it != controlIndex_.end()) {
+        if (it->second && it->second->property("tag").toInt() == tag) return it->second;
+        controlIndex_.erase(it);
+    }
     for (const QPointer<QWidget>& made : madeWidgets_)
-        if (made && made->property("tag").toInt() == tag) return made;
+        if (made && made->property("tag").toInt() == tag) {
+            controlIndex_[tag] = made;
+            return made;
+        }
     return nullptr;
 }
 

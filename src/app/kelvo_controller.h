@@ -175,6 +175,8 @@ public:
     void knobTouched(int slot);
     // Value, caption, ring and ink of each top knob from the model.
     void refreshKnobs();
+    // The four top knobs only, or every shown knob with the Pins past them.
+    void refreshKnobs(bool topOnly);
     // The record button's right-click gives the record menu.
     void attachRecordMenu();
     // The armed record button's pulse and count-in cue.
@@ -456,7 +458,9 @@ private:
     void tickPhrase() override;
     // Typing in a field outside the Draft panel keeps a suspended session waiting.
     bool typingAside() const override;
-    void refreshTopKnobs() override { refreshKnobs(); }
+    // While the transport runs or a pass records, the Pins follow their Lanes too; a held place
+    // moves only the top knobs' readings, and anything else that moves a Pin refreshes in full.
+    void refreshTopKnobs() override { refreshKnobs(!state_->telemetry.playing && !state_->knobRecorderOn); }
     app::TickEngine* engine() override;
     bool popTiming(AudioHost::Timing& timing) override;
     void logTiming(const AudioHost::Timing& timing) override;
@@ -637,6 +641,8 @@ private:
     QPointer<QWidget> window_;
     app::ControlRegistry controls_;
     std::vector<QPointer<QWidget>> madeWidgets_;
+    // controlWidget's finds by tag; each one is checked against the widget's tag when used.
+    mutable std::map<int, QPointer<QWidget>> controlIndex_;
     std::map<int, QWidget*> labels_;
     QTimer* timer_ = nullptr;
     QAction* sleepRelay_ = nullptr;

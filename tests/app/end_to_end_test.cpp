@@ -265,6 +265,17 @@ TEST(AppControls, FactoriesRegisterByTag) {
     const MadeControl second = app->button("Two", 9000);
     EXPECT_EQ(app->controls().at(9000), second.control);
     EXPECT_EQ(first.widget->parent(), second.widget->parent());
+    // Found by tag: the first made under it, while it keeps the tag, asked once or again.
+    EXPECT_EQ(app->controlWidget(9000), first.widget);
+    EXPECT_EQ(app->controlWidget(9000), first.widget);
+    first.widget->setProperty("tag", 9003);
+    EXPECT_EQ(app->controlWidget(9000), second.widget);
+    EXPECT_EQ(app->controlWidget(9003), first.widget);
+    second.widget->setProperty("tag", 0);
+    EXPECT_EQ(app->controlWidget(9000), nullptr);
+    first.widget->setProperty("tag", 9000);
+    EXPECT_EQ(app->controlWidget(9003), nullptr);
+    EXPECT_EQ(app->controlWidget(9000), first.widget);
 
     // A field without the action flag reports nothing through the dispatcher.
     const MadeControl loose = app->makeField(9001, 11, 1, false);

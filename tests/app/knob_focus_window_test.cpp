@@ -21,8 +21,10 @@
 #include "app/panel_pins.h"
 #include "app/shortcuts.h"
 #include "app_window.h"
+#include "engine/engine.h"
 #include "model/arena.h"
 #include "model/defaults.h"
+#include "model/registry.h"
 #include "platform/audio_device.h"
 #include "sound/paramlist.h"
 #include "sound/pictures.h"
@@ -122,6 +124,62 @@ TEST(KnobFocusWindow, AFocusedKnobGivesItsCodeOnlyWhileItIsTheCurrentKnob) {
     rig.app->roll().underRoll().chooseLane(0, 0);
     ASSERT_EQ(rig.app->currentKnobCode(), -1);
     EXPECT_EQ(rig.app->focusedKnobCode(), -1);
+}
+
+// The tick redraws the top knobs while the transport holds its place and the Pins with them
+// while it plays: a value moved without a refresh still reaches its knob on the next tick.
+TEST(KnobFocusWindow, TheTickRedrawsTheTopKnobsWhileStoppedAndThePinsWhilePlaying) {
+    FocusRig rig;
+    ASSERT_TRUE(rig.app);
+    ASSERT_TRUE(rig.spin([&] { return dynamic_cast<Engine*>(rig.app->audio().engine()) != nullptr; }, 20));
+    Track& t = rig.track();
+    t.kind = 0;
+    setSynthKind(t, SynthKind::ANALOG);
+    rig.pinPlainKnobs(6);
+    auto* pin = dynamic_cast<ui::Knob*>(rig.views().pinKnob(4));
+    ui::Knob* top = rig.knob(0);
+    ASSERT_TRUE(pin && top);
+    // The value behind Pin `index`, moved to the other end of its range.
+    auto nudge = [&](int index) {
+        const param::Info* row = param::find(pins::keys(rig.track())[std::size_t(index)].c_str());
+        ASSERT_TRUE(row && row->get && row->set);
+        Project& p = rig.state().project;
+        const int track = rig.state().track;
+        row->set(p, track, 0, row->get(p, track, 0) >= row->max ? row->min : row->max);
+    };
+    double now = KelvoController::uptime();
+    ASSERT_TRUE(rig.spin(
+        [&] {
+            rig.app->tickAt(now += 1.0 / 30);
+            return rig.state().telemetry.paused && !rig.state().telemetry.playing;
+        },
+        10))
+        << "the stopped transport holds its place";
+
+    const QString topBefore = top->reading();
+    nudge(0);
+    rig.app->tickAt(now += 1.0 / 30);
+    EXPECT_NE(top->reading(), topBefore) << "a top knob follows its value while stopped";
+
+    auto* engine = dynamic_cast<Engine*>(rig.app->audio().engine());
+    ASSERT_TRUE(engine);
+    rig.state().playing = true;
+    engine->setPlaying(true);
+    ASSERT_TRUE(rig.spin(
+        [&] {
+            rig.app->tickAt(now += 1.0 / 30);
+            return rig.state().telemetry.playing;
+        },
+        10));
+    const QString pinBefore = pin->reading();
+    const QString topPlaying = top->reading();
+    nudge(4);
+    nudge(0);
+    rig.app->tickAt(now += 1.0 / 30);
+    EXPECT_NE(pin->reading(), pinBefore) << "a Pin follows its value while playing";
+    EXPECT_NE(top->reading(), topPlaying);
+    rig.state().playing = false;
+    engine->setPlaying(false);
 }
 
 TEST(KnobFocusWindow, TheOpenListsRowsTakeTheScreensInksWhenTheyChange) {
