@@ -10,6 +10,7 @@
 
 #include "engine/dsp.h"
 #include "engine/oscillator.h"
+#include "engine/target_region.h"
 
 namespace kelvo::drum {
 
@@ -50,7 +51,11 @@ inline float exp2Within(float x) {
 // as they happen to be: only the lowest is read, and clearing the others cost an instruction.
 inline float flushed(float x) {
     __m128 v;
+#if defined(__clang__)
+    v = _mm_set_ss(x);  // clang's back end cannot tie a float to a vector register
+#else
     asm("" : "=x"(v) : "0"(x));
+#endif
     const __m128 magnitude = _mm_and_ps(v, _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff)));
     return _mm_cvtss_f32(_mm_andnot_ps(_mm_cmplt_ss(magnitude, _mm_set_ss(1e-20f)), v));
 }
@@ -249,8 +254,7 @@ inline dsp::Four psin4Within(dsp::Four p) {
 
 // psin4Within over eight lanes, for code built for the wider registers: two sets of four phases
 // share each division, and the divider is what a sine's four divisions wait for.
-#pragma GCC push_options
-#pragma GCC target("avx2")
+TARVEL_TARGET_BEGIN("avx2")
 using Eight = float __attribute__((vector_size(32)));
 using EightInts = std::int32_t __attribute__((vector_size(32)));
 [[gnu::always_inline]] inline Eight psin8Within(Eight p) {
@@ -360,7 +364,7 @@ inline dsp::Four pairSquaresOfFour(dsp::Four& p, dsp::Four increments) {
     return dsp::Four(_mm_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0))) +
            dsp::Four(_mm_shuffle_ps(low, high, _MM_SHUFFLE(3, 1, 3, 1)));
 }
-#pragma GCC pop_options
+TARVEL_TARGET_END
 
 // osc::polyBlep lane by lane.
 inline dsp::Four polyBlep4(dsp::Four t, dsp::Four dt) {

@@ -3,6 +3,7 @@
 #include "engine/drum_voice.h"
 #include "engine/drum_lanes.h"
 #include "engine/dsp.h"
+#include "engine/target_region.h"
 
 #include <algorithm>
 #include <bit>
@@ -1123,7 +1124,7 @@ template <bool Wide, typename Store>
     // The power frame 0 made ahead, then each next frame's from the envelopes the frame before
     // stepped, and the one after the last frame's for the next sample, as makePower makes it.
     const Four ahead = drum::exp2Within4(blip * dv.blipLevel + (1 - tail) * dv.tailDrift);
-    const Four power = __builtin_shuffle(Four{dv.power, 0, 0, 0}, ahead, FourInts{0, 4, 5, 6});
+    const Four power = __builtin_shufflevector(Four{dv.power, 0, 0, 0}, ahead, 0, 4, 5, 6);
     const Four hz = dv.baseHz * dv.pitchRatio * (1 + dv.pitchDepth * pitchEnv) * power;
     // stepped4's limits on the increments, taken once for the four frames.
     const Four bodyInc = drum::clampLanes4(hz / dv.rate, 0.0f, 0.45f);
@@ -1190,8 +1191,7 @@ template <bool Wide, typename Store>
 
 // The eight-frame forms below are only ever inlined into code built for the wider registers, so
 // their vectors never cross a call.
-#pragma GCC push_options
-#pragma GCC target("avx2")
+TARVEL_TARGET_BEGIN("avx2")
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpsabi"
 
@@ -2033,7 +2033,7 @@ int percEight(DrumVoice& dv) {
 }
 
 #pragma GCC diagnostic pop
-#pragma GCC pop_options
+TARVEL_TARGET_END
 
 // Four TOM frames of a Pad run side by side, as kickFour takes KICK's: the envelopes as rows
 // ({amp, pitch, click, blip} and {tail, release, second, third}), the two sines and the mix in a
@@ -2119,7 +2119,7 @@ template <bool Wide, typename Store>
         ramp = select4(ns < dv.attackCount, select4(1.0f < rising, ramp, rising), ramp);
     }
     const Four ahead = drum::exp2Within4(blip * dv.blipLevel + (1 - tail) * dv.tailDrift);
-    const Four power = __builtin_shuffle(Four{dv.power, 0, 0, 0}, ahead, FourInts{0, 4, 5, 6});
+    const Four power = __builtin_shufflevector(Four{dv.power, 0, 0, 0}, ahead, 0, 4, 5, 6);
     const Four hz = dv.baseHz * dv.pitchRatio * (1 + dv.pitchDepth * pitchEnv) * power;
     const Four r{dv.rate, dv.rate, dv.rate, dv.rate};
     const Four bodyInc = drum::clampLanes4(hz / r, 0.0f, 0.45f);
@@ -2299,7 +2299,7 @@ template <int M, bool Wide, typename Store>
         // The power frame 0 made ahead, then each next frame's from the pitch the frame before stepped.
         const Four pitchAfter = drum::thirdLanes(rows[1], rows[2], rows[3], rows[4]);
         const Four ahead = drum::exp2Within4(pitchAfter * dv.pitchDepth);
-        const Four power = __builtin_shuffle(Four{dv.power, 0, 0, 0}, ahead, FourInts{0, 4, 5, 6});
+        const Four power = __builtin_shufflevector(Four{dv.power, 0, 0, 0}, ahead, 0, 4, 5, 6);
         const Four ratio = dv.pitchRatio * power;
         const Four hz = dv.baseHz * ratio;
         const Four r = Four{dv.rate, dv.rate, dv.rate, dv.rate};

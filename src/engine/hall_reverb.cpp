@@ -2,6 +2,7 @@
 #include "engine/hall_reverb.h"
 
 #include "engine/line_runs.h"
+#include "engine/target_region.h"
 
 #include <algorithm>
 #include <bit>
@@ -137,8 +138,7 @@ using linerun::loadUints;
 
 // Eight frames a vector, for the run in the three-operand encoding: built for the wide registers,
 // so they are inlined only once the run's body is in code built for them too.
-#pragma GCC push_options
-#pragma GCC target("avx2")
+TARVEL_TARGET_BEGIN("avx2")
 // Eight rows of eight to eight columns.
 inline void transpose8(Eight* r) {
     Eight t[8], u[8];
@@ -169,7 +169,7 @@ inline void transposeEights(const From& from, To& to, int rowEnd, int colEnd) {
             for (int k = 0; k < 8; ++k) store8(&to[c + k][r], v[k]);
         }
 }
-#pragma GCC pop_options
+TARVEL_TARGET_END
 
 // The run's body, its helpers and both its encodings below call the wide forms from plain code:
 // in the three-operand run they are all inlined, so no call passes a vector, and in the plain one

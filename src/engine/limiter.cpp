@@ -11,6 +11,7 @@
 
 #include "engine/dsp.h"
 #include "engine/line_runs.h"
+#include "engine/target_region.h"
 
 namespace kelvo::dsp {
 namespace {
@@ -171,8 +172,7 @@ const WideTapRows kWideRows = wideTapRows();
 // fourStereoStretchPeaks eight frames at a time, where the processor has the wider registers:
 // each lane still adds its products in stretchPeak's order (no fused multiply-adds), so the
 // peaks are the same.
-#pragma GCC push_options
-#pragma GCC target("avx2")
+TARVEL_TARGET_BEGIN("avx2")
 
 using Eight = float __attribute__((vector_size(32)));
 using EightInts = std::int32_t __attribute__((vector_size(32)));
@@ -254,7 +254,7 @@ inline void limitedEight(float* ringLeft, float* ringRight, const float* delayed
     linerun::store8(right, clampTo(linerun::load8(delayedRight) * g));
 }
 
-#pragma GCC pop_options
+TARVEL_TARGET_END
 
 // Whether the `window` gains before ring slot `at` all equal `value`: the stretch up to the
 // ring's end, then the rest from its start, each four at a time with the lanes' answers gathered

@@ -12,6 +12,7 @@
 #include <type_traits>
 
 #include "engine/dsp.h"
+#include "engine/target_region.h"
 #include "engine/wide_sine.h"
 
 namespace kelvo::linerun {
@@ -210,7 +211,7 @@ struct SvfChain {
 
 // Whether four read indices are one.
 inline bool sameWhole(FourInts i) {
-    const FourInts first = __builtin_shuffle(i, FourInts{0, 0, 0, 0});
+    const FourInts first = __builtin_shufflevector(i, i, 0, 0, 0, 0);
     return _mm_movemask_ps(__m128(i == first)) == 0xf;
 }
 
@@ -320,8 +321,7 @@ void rangesAt(const int* marks, int count, Position&& position, ReadSpan* out) {
 // only once a run's body is in code built for them too.
 using dsp::wide::Eight;
 using dsp::wide::EightInts;
-#pragma GCC push_options
-#pragma GCC target("avx2")
+TARVEL_TARGET_BEGIN("avx2")
 // A store typed as floats, not memcpy's store of bytes: then it cannot alias the lines' sizes,
 // masks and pointers, which a run need not read again after it. The load is typed too: one
 // through memcpy may pass through the stack where many vectors are live.
@@ -459,7 +459,7 @@ inline Eight loadAs(const Eight*, const float* p) { return load8(p); }
 inline void storeAs(float* p, Eight v) { store8(p, v); }
 inline Eight splatAs(const Eight*, float x) { return splat8(x); }
 inline Eight clamped(Eight v, float lo, float hi) { return between8(v, lo, hi); }
-#pragma GCC pop_options
+TARVEL_TARGET_END
 [[gnu::always_inline]] inline Four loadAs(const Four*, const float* p) { return load4(p); }
 [[gnu::always_inline]] inline void storeAs(float* p, Four v) { store4(p, v); }
 [[gnu::always_inline]] inline Four splatAs(const Four*, float x) { return splat(x); }

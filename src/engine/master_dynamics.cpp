@@ -11,6 +11,7 @@
 
 #include "engine/dsp.h"
 #include "engine/line_runs.h"
+#include "engine/target_region.h"
 
 namespace kelvo {
 namespace {
@@ -65,8 +66,7 @@ namespace {
     for (; k < n; ++k) x[k] = drive(x[k]);
 }
 
-#pragma GCC push_options
-#pragma GCC target("avx2")
+TARVEL_TARGET_BEGIN("avx2")
 
 // curve over eight lanes.
 [[gnu::always_inline]] inline dsp::wide::Eight curve8(dsp::wide::Eight y) {
@@ -92,7 +92,7 @@ void saturateEncoded(float* x, int n, const Drive& drive) {
     saturateFours(x, k, n, drive);
 }
 
-#pragma GCC pop_options
+TARVEL_TARGET_END
 
 }  // namespace
 

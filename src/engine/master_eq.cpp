@@ -10,6 +10,7 @@
 #include <immintrin.h>
 
 #include "engine/dsp.h"
+#include "engine/target_region.h"
 
 namespace kelvo::dsp {
 namespace {
@@ -235,8 +236,7 @@ namespace {
 // The wavefront's steps while every section is busy, two sections to a register where the
 // processor has the wider ones: lanes 0 and 1 section 2j's left and right, lanes 2 and 3 section
 // 2j + 1's. Each lane takes the steps the narrow form takes, so the samples are the same.
-#pragma GCC push_options
-#pragma GCC target("avx2")
+TARVEL_TARGET_BEGIN("avx2")
 
 using FourDoubles = double __attribute__((vector_size(32)));
 using FourLongs = std::int64_t __attribute__((vector_size(32)));
@@ -345,7 +345,7 @@ void wideRun(const double* current, MasterEqRunState::Two* z1, MasterEqRunState:
     }
 }
 
-#pragma GCC pop_options
+TARVEL_TARGET_END
 
 }  // namespace
 

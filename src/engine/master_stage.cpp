@@ -16,6 +16,7 @@
 #include "engine/line_runs.h"
 #include "engine/playback_modulation.h"
 #include "engine/send_buses.h"
+#include "engine/target_region.h"
 #include "engine/track_strip_stages.h"
 
 namespace kelvo {
@@ -310,8 +311,7 @@ inline void noiseFrame(EngineState& s, float value, bool redesign, float& left, 
     }
 }
 
-#pragma GCC push_options
-#pragma GCC target("avx2")
+TARVEL_TARGET_BEGIN("avx2")
 
 // The run's four inputs through dsp::sample, eight frames at a time, each lane with sample4's
 // operations; returns the frames done. Only for code in the three-operand encoding.
@@ -352,7 +352,7 @@ inline int clampedEights(const float* left, const float* right, const float* cei
     return whole;
 }
 
-#pragma GCC pop_options
+TARVEL_TARGET_END
 
 // masterEffectsFrame over a run, effect by effect: each keeps only its own state, so each takes
 // the frames as frame by frame. An effect whose every frame would return at once (no value and

@@ -14,6 +14,7 @@
 #include "engine/dsp.h"
 #include "engine/engine_state.h"
 #include "engine/sampler.h"
+#include "engine/target_region.h"
 
 namespace kelvo {
 namespace {
@@ -270,8 +271,7 @@ namespace {
 
 // A Drums track's eight Pad peaks over a run with all eight side by side, where the processor has
 // the wider registers: each lane its own Pad's steps, as meterRun's four-lane form takes them.
-#pragma GCC push_options
-#pragma GCC target("avx2")
+TARVEL_TARGET_BEGIN("avx2")
 
 using Eight = float __attribute__((vector_size(32)));
 using EightInts = std::int32_t __attribute__((vector_size(32)));
@@ -313,7 +313,7 @@ bool widePadPeaks(std::array<float, kPadCount>& peaks, const std::array<std::arr
     return _mm256_movemask_ps(__m256(peak != 0.0f)) != 0;
 }
 
-#pragma GCC pop_options
+TARVEL_TARGET_END
 
 }  // namespace
 

@@ -10,6 +10,7 @@
 #include <immintrin.h>
 
 #include "engine/line_runs.h"
+#include "engine/target_region.h"
 #include "engine/wide_sine.h"
 
 namespace kelvo::dsp {
@@ -331,8 +332,7 @@ struct Glides {
 // The block's sines eight frames at a time where the processor has AVX2: each lane takes
 // psin4's steps in its order (no fused multiply-adds), so each sine has the same bits. Returns
 // the frames done, whole groups of eight.
-#pragma GCC push_options
-#pragma GCC target("avx2")
+TARVEL_TARGET_BEGIN("avx2")
 
 using Eight = float __attribute__((vector_size(32)));
 using EightInts = std::int32_t __attribute__((vector_size(32)));
@@ -426,7 +426,7 @@ template <bool kUpward>
     }
 }
 
-#pragma GCC pop_options
+TARVEL_TARGET_END
 
 // m frames of an LFO phase stepped by `advance` (above 0) and wrapped, as modStep steps it; returns
 // the last. Each step leaves the phase no lower, so where the last one's sum lies below 1 no frame
@@ -620,8 +620,7 @@ void blockControls(ModFx& fx, ModHot& h, ModFxType mode, float targetDepth, floa
                      t * (ym1 - 2.5f * y0 + 2.0f * y1 - 0.5f * y2 + t * (1.5f * (y0 - y1) + (y2 - ym1) * 0.5f)));
 }
 
-#pragma GCC push_options
-#pragma GCC target("avx2")
+TARVEL_TARGET_BEGIN("avx2")
 
 // readFour of eight frames where the processor has AVX2, frame i's read when the line's write
 // index is writeIndex + i: each lane takes readFour's steps (no fused multiply-adds), so each
@@ -845,7 +844,7 @@ void blockControls(ModFx& fx, ModHot& h, ModFxType mode, float targetDepth, floa
     return lowest;
 }
 
-#pragma GCC pop_options
+TARVEL_TARGET_END
 
 // DelayLine::write of n samples, n at most the line's size: in at most two stretches, four at a time.
 void writeBlock(DelayLine& line, const float* in, int n) {
@@ -1140,8 +1139,7 @@ void phaserWavefront(ModHot& h, const BlockControls& c, int m, float wet[2][kBlo
         for (int s = 0; s < S; ++s) h.allpassState[ch][s] = state[ch][s / 4][s % 4];
 }
 
-#pragma GCC push_options
-#pragma GCC target("avx2")
+TARVEL_TARGET_BEGIN("avx2")
 
 // phaserWavefront with both channels in one vector of eight, the left's four stages low and the
 // right's high: a shift by one stage is then one alignr, which moves each half on its own. Each
@@ -1246,7 +1244,7 @@ template <int S>
         }
 }
 
-#pragma GCC pop_options
+TARVEL_TARGET_END
 
 template <int... S>
 bool phaserWavefrontWideOf(int stages, ModHot& h, const BlockControls& c, int m, float wet[2][kBlock],

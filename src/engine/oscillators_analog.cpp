@@ -12,6 +12,7 @@
 
 #include "engine/dsp.h"
 #include "engine/oscillator_lanes.h"
+#include "engine/target_region.h"
 
 namespace kelvo {
 
@@ -443,8 +444,7 @@ int pairsOf(const AnalogState& st) { return 4 * st.pair[0] + (st.withB ? st.pair
 
 // Each lane takes morph4's and blep4's steps (no fused multiply-adds: the target adds none), so
 // the frames are the four-lane ones to the bit.
-#pragma GCC push_options
-#pragma GCC target("avx2")
+TARVEL_TARGET_BEGIN("avx2")
 
 using Eight = float __attribute__((vector_size(32)));
 using EightInts = std::int32_t __attribute__((vector_size(32)));
@@ -821,7 +821,7 @@ bool stretchWavesWith(AnalogState& st, const AnalogSettings& settings, const Osc
     st.stretchEnd = end;
 }
 
-#pragma GCC pop_options
+TARVEL_TARGET_END
 
 // The frames from `from` to kAhead from the kept values and the phases now, made for the calls to
 // hand out; false (none made) where a phase is outside 0..1 or a wave is 0, which take keptFrame's

@@ -13,6 +13,7 @@
 #include "engine/drum_lanes.h"
 #include "engine/dsp.h"
 #include "engine/oscillator_lanes.h"
+#include "engine/target_region.h"
 #include "engine/wide_sine.h"
 
 namespace kelvo {
@@ -616,8 +617,7 @@ template <bool Modulated>
     }
 }
 
-#pragma GCC push_options
-#pragma GCC target("avx2")
+TARVEL_TARGET_BEGIN("avx2")
 
 using dsp::wide::Eight;
 using dsp::wide::EightInts;
@@ -735,7 +735,7 @@ template <bool Modulated>
     }
 }
 
-#pragma GCC pop_options
+TARVEL_TARGET_END
 
 // The first frame made ahead handed out: its samples already on the line, its outputs kept in
 // aheadMods after y2 and y1 as they were.

@@ -13,6 +13,7 @@
 
 #include "engine/dsp.h"
 #include "engine/oscillator_lanes.h"
+#include "engine/target_region.h"
 
 namespace kelvo {
 
@@ -157,8 +158,7 @@ inline float decayed(const TineState& state, float D) {
 
 // makeAhead eight frames to the lanes, for the processors with the wider registers: each lane
 // still takes renderTine's steps in its order, so the same bits, in half the vector steps.
-#pragma GCC push_options
-#pragma GCC target("avx2")
+TARVEL_TARGET_BEGIN("avx2")
 using Eight = float __attribute__((vector_size(32)));
 using EightInts = std::int32_t __attribute__((vector_size(32)));
 
@@ -233,7 +233,7 @@ Four highHalf(Eight v) { return __builtin_shufflevector(v, v, 4, 5, 6, 7); }
         std::memcpy(state.mids.data() + g, &mids, sizeof mids);
     }
 }
-#pragma GCC pop_options
+TARVEL_TARGET_END
 
 // The frame made ahead from frame k's phases and decay, stepping them on.
 [[gnu::always_inline]] inline float handOut(TineState& state, std::size_t k, float* phases, float& side) {

@@ -11,6 +11,7 @@
 
 #include "engine/dsp.h"
 #include "engine/oscillator_lanes.h"
+#include "engine/target_region.h"
 #include "engine/wide_sine.h"
 
 namespace kelvo {
@@ -196,8 +197,7 @@ void spread(float value, int& i, float& f) {
     aheadFrames(st, in, sine, bank, phases);
 }
 
-#pragma GCC push_options
-#pragma GCC target("avx2")
+TARVEL_TARGET_BEGIN("avx2")
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpsabi"
 
@@ -307,7 +307,7 @@ void aheadFramesWide(WavetableState& st, const OscillatorInput& in, const float*
 }
 
 #pragma GCC diagnostic pop
-#pragma GCC pop_options
+TARVEL_TARGET_END
 
 // A frame whose inputs moved, out of line: its plan is made again and kept, in the plain encoding.
 [[gnu::noinline]] float keepFrame(WavetableState& st, const OscillatorInput& in, const float* sine, const float* bank,

@@ -2,6 +2,7 @@
 #include "engine/room.h"
 
 #include "engine/line_runs.h"
+#include "engine/target_region.h"
 
 #include <algorithm>
 #include <bit>
@@ -435,8 +436,7 @@ struct LineFrames {
 };
 
 // The forms below run eight frames at a time where the processor has the wider registers.
-#pragma GCC push_options
-#pragma GCC target("avx2")
+TARVEL_TARGET_BEGIN("avx2")
 
 using Eight = float __attribute__((vector_size(32)));
 using EightInts = std::int32_t __attribute__((vector_size(32)));
@@ -576,7 +576,7 @@ void wideEarlyTaps(const float* const* at, const float* heldFraction, const floa
     }
 }
 
-#pragma GCC pop_options
+TARVEL_TARGET_END
 
 // The eight lines over a stretch whose every read lies behind the writes of the frames before
 // it: the positions and gains of all frames first, then each line's reads as one span of it,

@@ -10,6 +10,7 @@
 #include "engine/line_runs.h"
 #include "engine/playback_modulation.h"
 #include "engine/playback_values.h"
+#include "engine/target_region.h"
 #include "model/sendfx_names.h"
 #include "model/targets.h"
 
@@ -430,8 +431,7 @@ namespace {
 
 using dsp::wide::Eight;
 using dsp::wide::EightInts;
-#pragma GCC push_options
-#pragma GCC target("avx2")
+TARVEL_TARGET_BEGIN("avx2")
 
 // maxOfMagnitudes over eight lanes.
 inline Eight maxOfMagnitudes8(Eight a, Eight b) {
@@ -470,7 +470,7 @@ int busOutputsWide(float* outLeft, float* outRight, const float* x, float output
     return k;
 }
 
-#pragma GCC pop_options
+TARVEL_TARGET_END
 
 // One bus over a run whose every frame is plain: its type settled and faded in, awake, and
 // unable to fall asleep (a playing transport, or too few silent frames to reach the limit). Each

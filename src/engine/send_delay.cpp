@@ -2,6 +2,7 @@
 #include "engine/send_delay.h"
 
 #include "engine/line_runs.h"
+#include "engine/target_region.h"
 #include "engine/wide_sine.h"
 
 #include <algorithm>
@@ -24,13 +25,12 @@ std::size_t lineLength(float rate, float maxTime) {
 [[gnu::always_inline]] inline dsp::Four atLeastTwo(dsp::Four g) {
     return dsp::select4(g < 2.0f, linerun::splat(2.0f), g);
 }
-#pragma GCC push_options
-#pragma GCC target("avx2")
+TARVEL_TARGET_BEGIN("avx2")
 inline dsp::wide::Eight sines(dsp::wide::Eight p) { return dsp::wide::psin8(p); }
 inline dsp::wide::Eight atLeastTwo(dsp::wide::Eight g) {
     return dsp::wide::select8(g < 2.0f, linerun::splat8(2.0f), g);
 }
-#pragma GCC pop_options
+TARVEL_TARGET_END
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <tuple>
 #include <type_traits>
 #include <utility>
 
@@ -13,6 +14,7 @@
 #include "engine/engine_state.h"
 #include "engine/meters.h"
 #include "engine/playback_modulation.h"
+#include "engine/target_region.h"
 #include "engine/track_params.h"
 #include "engine/track_strip.h"
 #include "engine/track_strip_stages.h"
@@ -162,8 +164,7 @@ bool silentRows(const RunScratch& run, int track, int n) {
     return ((run.summedTracks >> track) & 1) == 0 || silentRun(run.mid[track].data(), run.side[track].data(), n);
 }
 
-#pragma GCC push_options
-#pragma GCC target("avx2")
+TARVEL_TARGET_BEGIN("avx2")
 
 // Frames from .. n - 1 of column j of the run's list, eight frames to a gather where the
 // processor has AVX2; returns the frame where it stopped.
@@ -184,7 +185,7 @@ bool silentRows(const RunScratch& run, int track, int n) {
     return k;
 }
 
-#pragma GCC pop_options
+TARVEL_TARGET_END
 
 // Frames from .. n - 1 of column j of the run's list to `to`.
 void columnOf(const RunScratch& run, int j, float* to, int from, int n) {
@@ -1139,13 +1140,16 @@ void eqWavefrontNarrow(std::array<TrackEqSection, 2>& eq, const float* in, float
         return std::pair{Four{left[0].*field, right[0].*field, left[1].*field, right[1].*field},
                          Four{left[2].*field, right[2].*field, 0, 0}};
     };
-    const auto [b0A, b0B] = lanes(&TrackEqBiquad::b0);
-    const auto [b1A, b1B] = lanes(&TrackEqBiquad::b1);
-    const auto [b2A, b2B] = lanes(&TrackEqBiquad::b2);
-    const auto [a1A, a1B] = lanes(&TrackEqBiquad::a1);
-    const auto [a2A, a2B] = lanes(&TrackEqBiquad::a2);
-    const auto [s1A, s1B] = lanes(&TrackEqBiquad::s1);
-    const auto [s2A, s2B] = lanes(&TrackEqBiquad::s2);
+    // Named variables rather than structured bindings: the lambdas below capture them, which
+    // clang 14 refuses for bindings.
+    Four b0A, b0B, b1A, b1B, b2A, b2B, a1A, a1B, a2A, a2B, s1A, s1B, s2A, s2B;
+    std::tie(b0A, b0B) = lanes(&TrackEqBiquad::b0);
+    std::tie(b1A, b1B) = lanes(&TrackEqBiquad::b1);
+    std::tie(b2A, b2B) = lanes(&TrackEqBiquad::b2);
+    std::tie(a1A, a1B) = lanes(&TrackEqBiquad::a1);
+    std::tie(a2A, a2B) = lanes(&TrackEqBiquad::a2);
+    std::tie(s1A, s1B) = lanes(&TrackEqBiquad::s1);
+    std::tie(s2A, s2B) = lanes(&TrackEqBiquad::s2);
     const Four zero = {0, 0, 0, 0};
     const auto magnitude = [](Four x) { return (Four)((FourInts)x & 0x7fffffff); };
     Four t1A, t1B, t2A, t2B, leastA, leastB;
@@ -1201,8 +1205,7 @@ void eqWavefrontNarrow(std::array<TrackEqSection, 2>& eq, const float* in, float
     left[2].s2 = t2B[0], right[2].s2 = t2B[1];
 }
 
-#pragma GCC push_options
-#pragma GCC target("avx2")
+TARVEL_TARGET_BEGIN("avx2")
 
 // eqWavefrontNarrow with the three bands in the lanes of one vector of eight (left, right of each band,
 // two lanes of zeros), where the processor has the wider registers: each lane still does its
@@ -1274,7 +1277,7 @@ void eqWavefrontWide(std::array<TrackEqSection, 2>& eq, const float* in, float* 
     }
 }
 
-#pragma GCC pop_options
+TARVEL_TARGET_END
 
 void eqWavefront(std::array<TrackEqSection, 2>& eq, float* L, float* R, int n, bool wide) {
     alignas(16) float in[2 * kRunFrames + 4], out[2 * kRunFrames];
@@ -1810,8 +1813,7 @@ void mixNarrow(RunScratch& run, float* L, float* R, const float* panLeft, const 
     }
 }
 
-#pragma GCC push_options
-#pragma GCC target("avx2")
+TARVEL_TARGET_BEGIN("avx2")
 
 // metersNarrow where the processor has the wider registers: the strip's two sums and the meters'
 // two in the four lanes of one vector, each frame's square and difference's square added to
@@ -1891,7 +1893,7 @@ bool someFrameSilentWide(const float* mid, const float* side, int n) {
     return found;
 }
 
-#pragma GCC pop_options
+TARVEL_TARGET_END
 
 // Some frame of the run has no input (both sums at 0) and, with `modOn`, a mix not above 0, and
 // no CRUSH rate above 0 (where the lists are given): four frames at a time. Most runs have input

@@ -1,4 +1,5 @@
 // The track strips' VINYL.
+#include "engine/target_region.h"
 #include "engine/vinyl.h"
 
 #include <immintrin.h>
@@ -174,8 +175,7 @@ void noiseLevels(const float* gain, float m, float* noise, int n) {
 
 // The blocks in the three-operand encoding take four frames' wobble sines a call. Built for the
 // wide registers, so these are inlined only into the block built for them too.
-#pragma GCC push_options
-#pragma GCC target("avx2")
+TARVEL_TARGET_BEGIN("avx2")
 using Eight = float __attribute__((vector_size(32)));
 using EightInts = std::int32_t __attribute__((vector_size(32)));
 using wide::psin8;
@@ -196,7 +196,7 @@ inline void readsWide(float* const (&buffer)[2], const std::int32_t* from, const
     linerun::store8(readLeft, aL + t * (bL - aL));
     linerun::store8(readRight, aR + t * (bR - aR));
 }
-#pragma GCC pop_options
+TARVEL_TARGET_END
 
 // {*a, *b, 0, 0}.
 template <bool kWide>

@@ -2,6 +2,7 @@
 // side by side in lanes, then each voice's output stage four (or eight) frames at a time. Each lane
 // takes the steps one voice's frame takes, in its order, with selects where a frame branches, so
 // every value has the bits the voice's frames one by one would give.
+#include "engine/target_region.h"
 #include "engine/voice_filter.h"
 
 #include <immintrin.h>
@@ -320,8 +321,7 @@ int outputStage(const FilterRun& run, int from, const Filtered& f) {
 
 // --- The output stage eight frames at a time, where the processor has the wider registers ---
 
-#pragma GCC push_options
-#pragma GCC target("avx2")
+TARVEL_TARGET_BEGIN("avx2")
 
 using Eight = float __attribute__((vector_size(32)));
 using EightInts = std::int32_t __attribute__((vector_size(32)));
@@ -525,7 +525,7 @@ int wideOutputStage(const FilterRun& run, int from, const Filtered& f) {
     return unison ? wideOutputStage<false, true>(run, from, f) : wideOutputStage<false, false>(run, from, f);
 }
 
-#pragma GCC pop_options
+TARVEL_TARGET_END
 
 // After a lane's output stage, with the voice already holding the memory its run's filter left: its
 // filter again from 0 after each frame that blows up, with the output stage `stage` from there, and
@@ -561,8 +561,7 @@ void finishLane(const FilterRun& run, Filtered& f, bool wide) {
     finishLaneWith(run, f, stage(run.first), stage);
 }
 
-#pragma GCC push_options
-#pragma GCC target("avx2")
+TARVEL_TARGET_BEGIN("avx2")
 
 // finishLane with the wide output stages for each of `count` lanes, in one pass: each lane's
 // stage in line, with no call of its own.
@@ -585,7 +584,7 @@ void wideFinishLanes(FilterRun* const* runs, int count, Filtered* f) {
     }
 }
 
-#pragma GCC pop_options
+TARVEL_TARGET_END
 
 // A lone run: lanes would take as long for its one voice.
 void filterAlone(const FilterRun& run, bool wide) {
@@ -600,14 +599,14 @@ void filterAlone(const FilterRun& run, bool wide) {
 
 // Four rows in, four columns out.
 void transpose(Four& a, Four& b, Four& c, Four& d) {
-    const Four t0 = __builtin_shuffle(a, b, FourInts{0, 4, 1, 5});
-    const Four t1 = __builtin_shuffle(a, b, FourInts{2, 6, 3, 7});
-    const Four t2 = __builtin_shuffle(c, d, FourInts{0, 4, 1, 5});
-    const Four t3 = __builtin_shuffle(c, d, FourInts{2, 6, 3, 7});
-    a = __builtin_shuffle(t0, t2, FourInts{0, 1, 4, 5});
-    b = __builtin_shuffle(t0, t2, FourInts{2, 3, 6, 7});
-    c = __builtin_shuffle(t1, t3, FourInts{0, 1, 4, 5});
-    d = __builtin_shuffle(t1, t3, FourInts{2, 3, 6, 7});
+    const Four t0 = __builtin_shufflevector(a, b, 0, 4, 1, 5);
+    const Four t1 = __builtin_shufflevector(a, b, 2, 6, 3, 7);
+    const Four t2 = __builtin_shufflevector(c, d, 0, 4, 1, 5);
+    const Four t3 = __builtin_shufflevector(c, d, 2, 6, 3, 7);
+    a = __builtin_shufflevector(t0, t2, 0, 1, 4, 5);
+    b = __builtin_shufflevector(t0, t2, 2, 3, 6, 7);
+    c = __builtin_shufflevector(t1, t3, 0, 1, 4, 5);
+    d = __builtin_shufflevector(t1, t3, 2, 3, 6, 7);
 }
 
 // Frames b .. b + 3 of one field of four runs, as four frames of four lanes.
@@ -829,8 +828,7 @@ void filterLanes(const FilterRun* const* r, int begin, int end, const std::array
 // so each lane takes the four-lane steps above and gets their bits. The side's lanes that do not
 // move on keep their memory and pass their feed, as `step` leaves them. The stages take a fused
 // multiply where it rounds as the steps it stands for do, so these need the processor's FMA too.
-#pragma GCC push_options
-#pragma GCC target("avx2,fma")
+TARVEL_TARGET_BEGIN("avx2,fma")
 
 [[gnu::always_inline]] inline Eight joined(Four low, Four high) {
     return Eight(_mm256_insertf128_ps(_mm256_castps128_ps256(__m128(low)), __m128(high), 1));
@@ -1588,7 +1586,7 @@ bool packedLaddersOf(const FilterRun* const* r, int count, int begin, int end, c
     return done;
 }
 
-#pragma GCC pop_options
+TARVEL_TARGET_END
 
 // The lanes' values by lane.
 std::array<float, 4> byLane(Four x) {

@@ -5,11 +5,11 @@
 #include <cstdint>
 
 #include "engine/dsp.h"
+#include "engine/target_region.h"
 
 namespace kelvo::dsp::wide {
 
-#pragma GCC push_options
-#pragma GCC target("avx2")
+TARVEL_TARGET_BEGIN("avx2")
 
 using Eight = float __attribute__((vector_size(32)));
 using EightInts = std::int32_t __attribute__((vector_size(32)));
@@ -51,6 +51,6 @@ inline Eight wrap01x8(Eight p) {
     return select8(p >= 1.0f, p - whole, p);
 }
 
-#pragma GCC pop_options
+TARVEL_TARGET_END
 
 }  // namespace kelvo::dsp::wide
