@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QImage>
+#include <QScreen>
 #include <QWidget>
 
 #include <chrono>
@@ -39,6 +41,15 @@ bool spin(Done done, double seconds) {
         usleep(5000);
     }
     return true;
+}
+
+// What the window's pixels hold now, after every pending paint.
+inline QImage onScreen(QWidget* window) {
+    for (int i = 0; i < 4; ++i) {
+        QCoreApplication::processEvents();
+        usleep(5000);
+    }
+    return window->screen()->grabWindow(window->winId()).toImage().convertToFormat(QImage::Format_RGB32);
 }
 
 struct AppWindow {

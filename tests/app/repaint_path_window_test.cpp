@@ -29,15 +29,6 @@
 namespace kelvo::app {
 namespace repaint_path_window_test {
 
-// What the window's pixels hold now, after every pending paint.
-QImage onScreen(QWidget* window) {
-    for (int i = 0; i < 4; ++i) {
-        QCoreApplication::processEvents();
-        usleep(5000);
-    }
-    return window->screen()->grabWindow(window->winId()).toImage().convertToFormat(QImage::Format_RGB32);
-}
-
 void save(const QImage& image, const std::string& name) {
     const std::string file = (test::grabFolder() / name).string();
     EXPECT_TRUE(image.save(QString::fromStdString(file))) << file;
@@ -91,11 +82,11 @@ bool nothingCovers(QWidget* overlay) {
 // An overlay's inside (its rounded corners aside) stays as it was when the views under it go.
 bool coversWhatLiesBeneath(QWidget* window, QWidget* overlay, const std::vector<QWidget*>& beneath) {
     const QRect inside = QRect(overlay->mapTo(window, QPoint(0, 0)), overlay->size()).adjusted(10, 10, -10, -10);
-    const QImage over = onScreen(window).copy(inside);
+    const QImage over = app_window::onScreen(window).copy(inside);
     for (QWidget* view : beneath) view->hide();
-    const QImage alone = onScreen(window).copy(inside);
+    const QImage alone = app_window::onScreen(window).copy(inside);
     for (QWidget* view : beneath) view->show();
-    onScreen(window);
+    app_window::onScreen(window);
     return differences(over, alone).isEmpty();
 }
 
@@ -147,19 +138,19 @@ TEST_P(RepaintPathWindow, TheWindowAfterEditsIsTheWindowOpenedFreshOnTheSameStat
     const int first = melodicTrack(s, 0), second = melodicTrack(s, first + 1);
     ASSERT_GE(second, 0);
     QWidget* w = path->window();
-    onScreen(w);
+    app_window::onScreen(w);
     // Tracks of other sounds and Pins: the grid changes shape each time.
     path->app->action(200 + second);
     path->settle();
-    onScreen(w);
+    app_window::onScreen(w);
     path->app->action(200 + first);
     path->settle();
-    onScreen(w);
+    app_window::onScreen(w);
     // The browser over the roll: a Preset tried, kept, and the browser closed.
     const auto preset = s.project.tracks[std::size_t(first)].presetName;
     path->app->soundPanel().openBrowser(1);
     path->settle();
-    const QImage browsing = onScreen(w);
+    const QImage browsing = app_window::onScreen(w);
     ASSERT_TRUE(path->panel().browserShown());
     save(browsing, std::string("repaint_browser_") + c.name + ".png");
     EXPECT_TRUE(nothingCovers(path->panel().overlay())) << c.name << ": a view stands over the sound browser";
@@ -174,21 +165,21 @@ TEST_P(RepaintPathWindow, TheWindowAfterEditsIsTheWindowOpenedFreshOnTheSameStat
     path->app->soundPanel().highlight(b.row == 1 ? 2 : 1, true);
     path->app->soundPanel().closeBrowser(true);
     path->settle();
-    const QImage closed = onScreen(w);
+    const QImage closed = app_window::onScreen(w);
     for (const QPoint corner : {browser.topLeft(), browser.topRight(), browser.bottomLeft(), browser.bottomRight()})
         EXPECT_EQ(browsing.pixel(corner), closed.pixel(corner))
             << c.name << " browser corner at " << corner.x() << "," << corner.y();
     // A bus, then back to the Track.
     path->app->openBus(0);
     path->settle();
-    onScreen(w);
+    app_window::onScreen(w);
     path->app->action(200 + second);
     path->settle();
-    onScreen(w);
+    app_window::onScreen(w);
     // Opening the bus scrolled the rows to it; the wheel takes them back to the top.
     path->app->scrollRowsBy(-1e6);
     path->settle();
-    onScreen(w);
+    app_window::onScreen(w);
     // The parameter list opened with a search, and closed.
     path->app->params().openList();
     path->settle();
@@ -198,7 +189,7 @@ TEST_P(RepaintPathWindow, TheWindowAfterEditsIsTheWindowOpenedFreshOnTheSameStat
     QWidget* list = path->app->params().views()->overlay();
     ASSERT_TRUE(list->isVisible());
     EXPECT_TRUE(nothingCovers(list)) << c.name << ": a view stands over the parameter list";
-    save(onScreen(w), std::string("repaint_list_") + c.name + ".png");
+    save(app_window::onScreen(w), std::string("repaint_list_") + c.name + ".png");
     EXPECT_TRUE(coversWhatLiesBeneath(w, list, std::vector<QWidget*>{path->panel().scroll()}))
         << c.name << ": the parameter list";
     path->app->params().closeList(true);
@@ -210,7 +201,7 @@ TEST_P(RepaintPathWindow, TheWindowAfterEditsIsTheWindowOpenedFreshOnTheSameStat
     ASSERT_TRUE(path->spin([&] { return !hintShown(w); }, 3));
     // The search's knobs showed their page on the instrument screen for 1.5 s.
     path->spin([] { return false; }, 1.8);
-    const QImage after = onScreen(w);
+    const QImage after = app_window::onScreen(w);
     const QRect pathScreen = screenRect(w);
     save(after, std::string("repaint_path_") + c.name + ".png");
 
@@ -224,7 +215,7 @@ TEST_P(RepaintPathWindow, TheWindowAfterEditsIsTheWindowOpenedFreshOnTheSameStat
     fresh->state().project = project;
     fresh->app->action(200 + track);
     fresh->settle();
-    const QImage expected = onScreen(fresh->window());
+    const QImage expected = app_window::onScreen(fresh->window());
     save(expected, std::string("repaint_fresh_") + c.name + ".png");
     // The instrument screen's pictures move by themselves; the screen has tests of its own.
     const QRect screen = screenRect(fresh->window());

@@ -44,15 +44,6 @@ void doubleClick(QWidget* w, QPointF at) {
 
 QRect inRoot(QWidget* view, QWidget* root) { return {view->mapTo(root, QPoint(0, 0)), view->size()}; }
 
-// What the window's pixels hold now, after every pending paint.
-QImage onScreen(QWidget* window) {
-    for (int i = 0; i < 4; ++i) {
-        QCoreApplication::processEvents();
-        usleep(5000);
-    }
-    return window->screen()->grabWindow(window->winId()).toImage().convertToFormat(QImage::Format_RGB32);
-}
-
 
 TEST(RollHintWindow, TheDeletedHintStandsClearOfTheGridAndTheFieldsSoTheNextDoubleClickIsTheGrids) {
     for (const QSize size : {QSize(1600, 1000), QSize(1120, 860)}) {
@@ -131,20 +122,20 @@ TEST(RollHintWindow, AStripGapDragLeavesNoOldStripBehind) {
     rig.app->action(2781);  // Lanes: the velocity band under the notes
     rig.app->refresh();
     QWidget* w = rig.app->window();
-    onScreen(w);
+    app_window::onScreen(w);
     // Up in two moves, as a hand drags it; then down again past where it began.
     const layout::Rect gap = rig.app->roll().underRoll().stripGap();
     ASSERT_FALSE(gap.empty());
     for (const double to : {-30.0, -60.0, -20.0}) {
         rig.app->gapBegin(3, gap.midX(), gap.midY(), 1);
         rig.app->gapDragTo(gap.midX(), gap.midY() + to);
-        onScreen(w);
+        app_window::onScreen(w);
         rig.app->gapEnd();
-        const QImage dragged = onScreen(w);
+        const QImage dragged = app_window::onScreen(w);
         // Everything drawn again from nothing shows the same.
         for (QWidget* view : w->findChildren<QWidget*>()) view->update();
         w->update();
-        const QImage redrawn = onScreen(w);
+        const QImage redrawn = app_window::onScreen(w);
         EXPECT_TRUE(dragged == redrawn) << "after the drag to " << to;
         if (dragged != redrawn) {
             dragged.save(QString::fromStdString((test::grabFolder() / "roll_strip_dragged.png").string()));
